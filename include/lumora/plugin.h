@@ -1,0 +1,123 @@
+/*
+ * lumora/plugin.h: the boundary between a host player and a Lumora visual plug-in.
+ *
+ * Plain C, so that any host can include it. A plug-in module exports exactly one function,
+ * QueryModule, which answers a static PluginDescriptor. The host drives the plug-in through
+ * the seven entry points that the descriptor lists:
+ *
+ *     const PluginDescriptor* d = QueryModule();
+ *     d->ResetShow();
+ *     for each frame shown:  d->DrawFrame(pixels, width, height, pitch, &record);
+ *     whenever it likes:     d->ToggleMode();   d->IdleHookA() ... d->IdleHookD();
+ *
+ * Every call comes from one host thread at a time; the plug-in starts no thread and takes no
+ * lock. The buffer and the sample record are borrowed for one DrawFrame call only.
+ */
+#ifndef LUMORA_PLUGIN_H
+#define LUMORA_PLUGIN_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Entry points use the C calling convention: arguments on the stack, removed by the caller,
+ * so an entry point that ignores its arguments accepts any list the host passes. */
+#if defined(_WIN32) && (defined(__i386__) || defined(_M_IX86))
+#define LUMORA_CDECL __cdecl
+#else
+#define LUMORA_CDECL
+#endif
+
+/* The one exported function is visible; everything else in a module stays hidden. */
+#if defined(_WIN32)
+#define LUMORA_EXPORT __declspec(dllexport)
+#else
+#define LUMORA_EXPORT __attribute__((visibility("default")))
+#endif
+
+/* A pixel: 0x00RRGGBB, stored little-endian (bytes blue, green, red, 0). */
+typedef uint32_t LumoraPixel;
+
+/* The samples of one frame, lent by the host to DrawFrame and only read by the plug-in.
+ * Column x of a frame reads Samples[0][x % 256] for the upper trace and Samples[1][x % 256]
+ * for the lower trace; nothing else of the record is ever read. */
+typedef struct HostSampleRecord {
+    uint32_t HeaderWord;     /* the host's; never read */
+    uint8_t Samples[2][512]; /* [0] upper trace, [1] lower trace; entries 0..255 are read */
+} HostSampleRecord;
+
+/* ResetShow: called by the host after QueryModule and before the first DrawFrame, and again
+ * whenever it wants the show to start over. Puts the show to its defaults, sets the
+ * floating-point mode of the calling thread for the show and seeds the palette's random source. */
+typedef void(LUMORA_CDECL* LumoraResetShowFn)(void);
+
+/* DrawFrame: called by the host once per frame shown. Draws the next frame of the running
+ * programme into Pixels, a buffer of Height rows of Pitch pixels each, of which columns
+ * 0..Width+1 may be written (never read, never cleared). Record is read, never written.
+ * Neither address is kept after the call. Always answers true. */
+typedef bool(LUMORA_CDECL* LumoraDrawFrameFn)(LumoraPixel* Pixels, int32_t Width, int32_t Height,
+                                              int32_t Pitch, const HostSampleRecord* Record);
+
+/* ToggleMode: called by the host at any moment between other calls; switches between the
+ * cycling programme and the palette programme, which joins its own timeline at the next frame.
+ * Ignores any arguments; always answers true. */
+typedef bool(LUMORA_CDECL* LumoraToggleModeFn)(void);
+
+/* IdleHookA..D: the host may call them at any moment between other calls; they do nothing,
+ * ignore any arguments and always answer true. */
+typedef bool(LUMORA_CDECL* LumoraIdleHookFn)(void);
+
+/* The descriptor that QueryModule answers: static, constant, valid while the module is loaded.
+ * The host reads it; the plug-in never writes it. */
+typedef struct PluginDescriptor {
+    uint32_t LeadWord;       /* always 1; its meaning is the host's */
+    const char* DisplayName; /* "Lumora visual plugin by KQ-TX", NUL-terminated */
+    uint32_t FlagWord;       /* always 7; the meaning of its bits is the host's */
+    LumoraResetShowFn ResetShow;
+    LumoraDrawFrameFn DrawFrame;
+    LumoraIdleHookFn IdleHookA;
+    LumoraIdleHookFn IdleHookB;
+    LumoraIdleHookFn IdleHookC;
+    LumoraToggleModeFn ToggleMode;
+    LumoraIdleHookFn IdleHookD;
+} PluginDescriptor;
+
+/* QueryModule: the module's only export, found by name. The host may call it any number of
+ * times, also before ResetShow; it changes nothing and always answers the same address. */
+typedef const PluginDescriptor*(LUMORA_CDECL* LumoraQueryModuleFn)(void);
+
+#define LUMORA_QUERY_MODULE_SYMBOL "QueryModule"
+
+#ifdef __cplusplus
+#define LUMORA_STATIC_ASSERT static_assert
+#else
+#define LUMORA_STATIC_ASSERT _Static_assert
+#endif
+
+#if defined(__i386__) || defined(_M_IX86)
+/* The 32-bit layout that hosts of this kind were built against. */
+LUMORA_STATIC_ASSERT(sizeof(HostSampleRecord) == 1028, "sample record is 1028 bytes");
+LUMORA_STATIC_ASSERT(offsetof(HostSampleRecord, Samples) == 4, "samples start at offset 4");
+LUMORA_STATIC_ASSERT(offsetof(HostSampleRecord, Samples[1]) == 516, "lower samples at offset 516");
+LUMORA_STATIC_ASSERT(sizeof(PluginDescriptor) == 40, "descriptor is 40 bytes");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, DisplayName) == 4, "DisplayName at 4");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, FlagWord) == 8, "FlagWord at 8");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, ResetShow) == 12, "ResetShow at 12");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, DrawFrame) == 16, "DrawFrame at 16");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, IdleHookA) == 20, "IdleHookA at 20");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, IdleHookB) == 24, "IdleHookB at 24");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, IdleHookC) == 28, "IdleHookC at 28");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, ToggleMode) == 32, "ToggleMode at 32");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, IdleHookD) == 36, "IdleHookD at 36");
+LUMORA_STATIC_ASSERT(sizeof(bool) == 1, "booleans are one byte");
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* LUMORA_PLUGIN_H */

@@ -1,0 +1,24 @@
+// The module's one export and the descriptor it answers.
+#include "lumora/plugin.h"
+#include "module/entry_points.h"
+
+namespace {
+
+constexpr PluginDescriptor Descriptor{
+    1,                               // LeadWord
+    "Lumora visual plugin by KQ-TX", // DisplayName
+    7,                               // FlagWord
+    lumora::ResetShow,
+    lumora::DrawFrame,
+    lumora::IdleHookA,
+    lumora::IdleHookB,
+    lumora::IdleHookC,
+    lumora::ToggleMode,
+    lumora::IdleHookD,
+};
+
+} // namespace
+
+extern "C" LUMORA_EXPORT const PluginDescriptor* LUMORA_CDECL QueryModule(void) {
+    return &Descriptor;
+}
