@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "canvas.h"
+#include "draw/exact.h"
+#include "draw/gradient_scope.h"
+#include "show/floating_point_mode.h"
+
+namespace lumora::test {
+namespace {
+
+class GradientScopeTest : public ::testing::Test {
+  protected:
+    GradientScopeTest() { ResetGradient(show_); }
+
+    ShowFloatingPointScope mode_;
+    ShowState show_{};
+};
+
+// 1.0 plus `steps` additions of 0.01, each rounded as the show rounds it.
+double ScaleAfter(int steps) {
+    double scale = 1.0;
+    for (int i = 0; i < steps; ++i) {
+        scale = Add(scale, 0.01);
+    }
+    return scale;
+}
+
+struct ColumnCase {
+    int32_t x;
+    LumoraPixel upper_centre, upper_arm, lower_centre, lower_arm;
+};
+
+TEST_F(GradientScopeTest, FirstCallCompressesTheGradient) {
+    ScopeProbe probe(512);
+    DrawGradientScope(show_, probe.AsFrame());
+    const ColumnCase cases[] = {
+        {1, 0x000C0602, 0x00000000, 0x0002060C, 0x00000000},
+        {21, 0x00FC7E2A, 0x00AC2E00, 0x002A7EFC, 0x00002EAC},
+        {22, 0x00FF842C, 0x00B83400, 0x002C84FF, 0x000034B8},
+        {127, 0x00FFFFFE, 0x00FFFFAE, 0x00FEFFFF, 0x00AEFFFF},
+        {128, 0x00FFFFFF, 0x00FFFFB0, 0x00FFFFFF, 0x00B0FFFF},
+    };
+    for (const ColumnCase& c : cases) {
+        EXPECT_EQ(probe.UpperCentre(c.x), c.upper_centre) << "column " << c.x;
+        EXPECT_EQ(probe.UpperArm(c.x), c.upper_arm) << "column " << c.x;
+        EXPECT_EQ(probe.LowerCentre(c.x), c.lower_centre) << "column " << c.x;
+        EXPECT_EQ(probe.LowerArm(c.x), c.lower_arm) << "column " << c.x;
+    }
+    EXPECT_EQ(show_.Scale, ScaleAfter(302));
+    EXPECT_EQ(show_.LastWidth, 512);
+}
+
+// Column 128 grows the divisor after it is drawn; 129 divides by 1.01 and grows it again; 130
+// divides by 1.02 and fits.
+TEST_F(GradientScopeTest, ScaleGrowsOneStepPerColumnThatOverflows) {
+    const struct {
+        int32_t width;
+        double scale;
+        double blue;
+    } cases[] = {
+        {127, 1.0, 254.0},
+        {128, ScaleAfter(1), 256.0},
+        {129, ScaleAfter(2), Divide(258, ScaleAfter(1))},
+        {130, ScaleAfter(2), Divide(260, ScaleAfter(2))},
+    };
+    for (const auto& c : cases) {
+        ResetGradient(show_);
+        ScopeProbe probe(c.width);
+        DrawGradientScope(show_, probe.AsFrame());
+        EXPECT_EQ(show_.Scale, c.scale) << "width " << c.width;
+        EXPECT_EQ(show_.Blue, c.blue) << "width " << c.width;
+    }
+    EXPECT_NEAR(Divide(258, ScaleAfter(1)), 255.45, 0.01);
+    EXPECT_NEAR(Divide(260, ScaleAfter(2)), 254.90, 0.01);
+}
+
+TEST_F(GradientScopeTest, FirstCallAtAWidthLeavesTheScaleThatFitsIt) {
+    const struct {
+        int32_t width;
+        int increases;
+    } cases[] = {{100, 0}, {127, 0}, {128, 1},   {256, 101},  {320, 151},
+                 {512, 302}, {640, 402}, {800, 528}, {1024, 704}, {1920, 1406}};
+    for (const auto& c : cases) {
+        ResetGradient(show_);
+        ScopeProbe probe(c.width);
+        DrawGradientScope(show_, probe.AsFrame());
+        EXPECT_EQ(show_.Scale, ScaleAfter(c.increases)) << "width " << c.width;
+        EXPECT_LE(Divide(2 * c.width, show_.Scale), 255.0) << "width " << c.width;
+    }
+}
+
+TEST_F(GradientScopeTest, LaterCallsStretchTheGradientOverTheWidth) {
+    ScopeProbe first(512);
+    DrawGradientScope(show_, first.AsFrame());
+    const double scale = show_.Scale;
+
+    ScopeProbe second(512);
+    DrawGradientScope(show_, second.AsFrame());
+    EXPECT_EQ(show_.Scale, scale);
+    EXPECT_EQ(second.UpperCentre(256), 0x00FFFF7Fu);
+    EXPECT_EQ(second.UpperArm(256), 0x00FFFF2Fu);
+    EXPECT_EQ(second.UpperCentre(512), 0x00FFFFFFu);
+    EXPECT_EQ(second.LowerCentre(512), 0x00FFB9F2u);
+    EXPECT_NEAR(show_.Red, 1528.36, 0.01);
+    EXPECT_NEAR(show_.Blue, 254.73, 0.01);
+}
+
+TEST_F(GradientScopeTest, ScaleFollowsTheWidthButNotTheHeight) {
+    ScopeProbe narrow(512);
+    DrawGradientScope(show_, narrow.AsFrame());
+    ScopeProbe wide(640);
+    DrawGradientScope(show_, wide.AsFrame());
+    EXPECT_EQ(show_.Scale, ScaleAfter(402));
+    EXPECT_EQ(show_.LastWidth, 640);
+
+    Canvas taller(640, 700, 642);
+    DrawGradientScope(show_, taller.AsFrame());
+    EXPECT_EQ(show_.Scale, ScaleAfter(402));
+}
+
+TEST_F(GradientScopeTest, NoColumnsDrawsNothingAndKeepsTheStartingScale) {
+    Canvas canvas(4, 9, 6);
+    DrawGradientScope(show_, Frame{canvas.Pixels.data(), 0, 9, 6, &canvas.Record});
+    EXPECT_EQ(canvas.CountWritten(), 0u);
+    EXPECT_EQ(show_.LastWidth, 0);
+    EXPECT_EQ(show_.Scale, 1.0);
+}
+
+// A freshly loaded module has Scale 0.0; the first call must set 1.0 before it divides.
+TEST_F(GradientScopeTest, ZeroedStateStartsFromScaleOne) {
+    ShowState zeroed{};
+    ScopeProbe probe(64);
+    DrawGradientScope(zeroed, probe.AsFrame());
+    EXPECT_EQ(zeroed.Scale, 1.0);
+    EXPECT_EQ(probe.UpperCentre(1), 0x000C0602u);
+}
+
+} // namespace
+} // namespace lumora::test
