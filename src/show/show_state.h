@@ -26,6 +26,8 @@ struct ShowState {
     int32_t FrameCounter; // last frame handled in the current programme loop; 0 before it begins
     int32_t ShowMode;     // 0 cycling programme, 1 palette programme
     int32_t Palette[6];
+
+    bool operator==(const ShowState&) const = default;
 };
 
 // The module-wide show. Zero-filled until the first ResetShow.

@@ -1,0 +1,111 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "show/floating_point_mode.h"
+#include "show_fixture.h"
+
+namespace lumora::test {
+namespace {
+
+ShowState Defaults() {
+    ShowState show{};
+    show.Red = 255.0;
+    show.Scale = 1.0;
+    show.GreenRising = 1;
+    show.RedStep = 1;
+    show.GreenStep = 2;
+    show.BlueStep = 3;
+    const int32_t palette[6] = {400, 400, 200, 0, 80, 250};
+    std::copy(std::begin(palette), std::end(palette), show.Palette);
+    return show;
+}
+
+// A state every field of which differs from every reset's values.
+ShowState Scrambled() {
+    ShowState show{};
+    show.Red = show.Green = show.Blue = 7.5;
+    show.Scale = 4.02;
+    show.RedFalling = show.GreenFalling = show.BlueFalling = 1;
+    show.RedRising = show.BlueRising = 1;
+    show.GreenRising = 0;
+    show.LastWidth = 512;
+    show.RedStep = -1;
+    show.GreenStep = 2;
+    show.BlueStep = -3;
+    show.FrameCounter = 150;
+    show.ShowMode = 1;
+    for (int32_t& entry : show.Palette) {
+        entry = 33;
+    }
+    return show;
+}
+
+TEST(SegmentResets, EachWritesOnlyItsOwnFields) {
+    ShowState expected = Scrambled();
+    ShowState show = Scrambled();
+    ResetGradient(show);
+    expected.Red = expected.Green = expected.Blue = 0.0;
+    expected.Scale = 1.0;
+    expected.RedFalling = expected.GreenFalling = expected.BlueFalling = 0;
+    expected.RedRising = expected.BlueRising = 0;
+    expected.GreenRising = 1;
+    expected.LastWidth = 0;
+    EXPECT_EQ(show, expected); // steps keep their signs: -1, 2, -3
+
+    show = Scrambled();
+    expected = Scrambled();
+    ResetHueCycle(show);
+    expected.Red = 255.0;
+    expected.Green = expected.Blue = 0.0;
+    expected.RedFalling = expected.GreenFalling = expected.BlueFalling = 0;
+    expected.RedRising = expected.BlueRising = 0;
+    expected.GreenRising = 1;
+    EXPECT_EQ(show, expected); // Scale 4.02 and LastWidth 512 stay
+
+    show = Scrambled();
+    expected = Scrambled();
+    ResetPulse(show);
+    expected.Red = expected.Green = expected.Blue = 255.0;
+    expected.RedStep = 1;
+    expected.GreenStep = 2;
+    expected.BlueStep = 3;
+    EXPECT_EQ(show, expected); // phase flags stay where the hue cycle left them
+}
+
+using ResetShowTest = ShowTest;
+
+TEST_F(ResetShowTest, RestoresEveryDefaultWhateverCameBefore) {
+    TheShow = Scrambled();
+    plugin_->ResetShow();
+    EXPECT_EQ(Show(), Defaults());
+    plugin_->ResetShow();
+    EXPECT_EQ(Show(), Defaults());
+}
+
+TEST_F(ResetShowTest, MidPaletteProgrammeRestartsTheCyclingProgramme) {
+    Toggle();
+    Skip(350); // past a refresh, into the second layout
+    ASSERT_EQ(Show().ShowMode, 1);
+    Reset();
+    EXPECT_EQ(Show(), Defaults());
+    ScopeProbe probe(1);
+    Draw(probe);
+    EXPECT_EQ(Show().FrameCounter, 1);
+    EXPECT_EQ(probe.UpperCentre(1), 0x000C0602u); // the gradient's first column
+}
+
+TEST_F(ResetShowTest, SetsTheShowFloatingPointModeAndLeavesIt) {
+    WriteFloatingPointMode({0x027F, 0x7F80}); // 53-bit x87, SSE rounding toward zero
+    plugin_->ResetShow();
+    const FloatingPointMode mode = ReadFloatingPointMode();
+    EXPECT_EQ(mode.X87Control & ~0x40, 0x133F); // bit 6 is reserved and reads as 1
+    EXPECT_EQ(mode.SseControl & 0xFFC0u, 0x1F80u); // ignore the sticky exception flags
+    volatile double zero = 0.0;
+    EXPECT_TRUE(std::isinf(1.0 / zero));
+    EXPECT_TRUE(std::isnan(zero / zero));
+}
+
+} // namespace
+} // namespace lumora::test
