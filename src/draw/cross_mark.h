@@ -17,8 +17,7 @@ struct Cross {
 
 // The arm colour is the centre's three channel values each less 80, taken before clamping.
 inline Cross CrossOf(double c1, double c2, double c3) {
-    return {PackColour(c1, c2, c3),
-            PackColour(Subtract(c1, 80.0), Subtract(c2, 80.0), Subtract(c3, 80.0))};
+    return {PackColour(c1, c2, c3), PackColour(Less80(c1), Less80(c2), Less80(c3))};
 }
 
 // Centre at (row, x), arms left, right, above and below. The five writes never put different

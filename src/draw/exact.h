@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 namespace lumora {
@@ -21,6 +22,16 @@ inline double Add(double a, double b) {
 
 inline double Subtract(double a, double b) {
     return static_cast<double>(static_cast<Extended>(a) - static_cast<Extended>(b));
+}
+
+// a - 80, the arm colour's offset. Where |a| >= 1/16 (or a is 0) the exact difference spans at
+// most 64 bits, so the extended step rounds nothing and the double subtraction rounds once, just
+// as the store does. Smaller values take the extended step.
+inline double Less80(double a) {
+    if (std::fabs(a) >= 0x1p-4 || a == 0.0) {
+        return a - 80.0;
+    }
+    return Subtract(a, 80.0);
 }
 
 // An exact whole number (such as a column product) divided by a double.

@@ -23,13 +23,26 @@ inline double ClampChannel(double value) {
 // No channel is rounded by itself: the sum is formed at a 64-bit significand and rounded to an
 // integer once (to nearest, ties to even), so a fraction of red spills into the lower bytes and
 // the sum may carry upward.
-inline LumoraPixel PackColour(double red, double green, double blue) {
-    const Extended r = ClampChannel(red);
-    const Extended g = ClampChannel(green);
-    const Extended b = ClampChannel(blue);
-    Extended sum = r * 65536.0L + g * 256.0L;
-    sum = sum + b;
+inline LumoraPixel PackExtended(double red, double green, double blue) {
+    Extended sum = static_cast<Extended>(red) * 65536.0L + static_cast<Extended>(green) * 256.0L;
+    sum = sum + static_cast<Extended>(blue);
     return static_cast<LumoraPixel>(std::llrint(sum));
+}
+
+// The same packing of clamped channels, mostly in doubles. Both sums stay below 2^24, so the
+// double sum lies within 2^-28 of the extended one: unless it is that close to a half, both
+// round to the same integer. Only then is the extended sum needed.
+inline LumoraPixel PackClamped(double red, double green, double blue) {
+    const double sum = (red * 65536.0 + green * 256.0) + blue;
+    const long rounded = std::lrint(sum);
+    if (std::fabs(sum - static_cast<double>(rounded)) < 0.5 - 0x1p-20) {
+        return static_cast<LumoraPixel>(rounded);
+    }
+    return PackExtended(red, green, blue);
+}
+
+inline LumoraPixel PackColour(double red, double green, double blue) {
+    return PackClamped(ClampChannel(red), ClampChannel(green), ClampChannel(blue));
 }
 
 } // namespace lumora
