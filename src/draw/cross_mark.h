@@ -15,9 +15,22 @@ struct Cross {
     LumoraPixel Arm;
 };
 
-// The arm colour is the centre's three channel values each less 80, taken before clamping.
-inline Cross CrossOf(double c1, double c2, double c3) {
-    return {PackColour(c1, c2, c3), PackColour(Less80(c1), Less80(c2), Less80(c3))};
+// One column's three channel values, clamped for the centre colour and, less 80 before
+// clamping, for the arm colour. Both traces pack them, each in its own channel order.
+struct ChannelValues {
+    double Centre[3];
+    double Arm[3];
+};
+
+inline ChannelValues ChannelValuesOf(double c1, double c2, double c3) {
+    return {{ClampChannel(c1), ClampChannel(c2), ClampChannel(c3)},
+            {ClampChannel(Less80(c1)), ClampChannel(Less80(c2)), ClampChannel(Less80(c3))}};
+}
+
+// The cross whose red, green and blue bytes come from values r, g and b (indices 0..2).
+inline Cross CrossOf(const ChannelValues& v, int r, int g, int b) {
+    return {PackClamped(v.Centre[r], v.Centre[g], v.Centre[b]),
+            PackClamped(v.Arm[r], v.Arm[g], v.Arm[b])};
 }
 
 // Centre at (row, x), arms left, right, above and below. The five writes never put different

@@ -34,8 +34,8 @@ void DrawGradientScope(ShowState& show, const Frame& frame) {
         SetGradientChannels(show, x);
         GrowScale(show);
         // The lower trace shows the channels in reversed order.
-        return ColumnColours{CrossOf(show.Red, show.Green, show.Blue),
-                             CrossOf(show.Blue, show.Green, show.Red)};
+        const ChannelValues v = ChannelValuesOf(show.Red, show.Green, show.Blue);
+        return ColumnColours{CrossOf(v, 0, 1, 2), CrossOf(v, 2, 1, 0)};
     });
 }
 

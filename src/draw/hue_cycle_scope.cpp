@@ -48,8 +48,8 @@ void DrawHueCycleScope(ShowState& show, const Frame& frame) {
         StepHueCycle(show);
         // The lower trace is a third of the wheel ahead: red byte from blue, green from red,
         // blue from green.
-        return ColumnColours{CrossOf(show.Red, show.Green, show.Blue),
-                             CrossOf(show.Blue, show.Red, show.Green)};
+        const ChannelValues v = ChannelValuesOf(show.Red, show.Green, show.Blue);
+        return ColumnColours{CrossOf(v, 0, 1, 2), CrossOf(v, 2, 0, 1)};
     });
 }
 

@@ -25,8 +25,8 @@ void DrawPulseScope(ShowState& show, const Frame& frame) {
     Bounce(show.Blue, show.BlueStep);
     // One set of colours for the whole frame; the lower trace takes red from green, green from
     // blue and blue from red.
-    const ColumnColours marks{CrossOf(show.Red, show.Green, show.Blue),
-                              CrossOf(show.Green, show.Blue, show.Red)};
+    const ChannelValues v = ChannelValuesOf(show.Red, show.Green, show.Blue);
+    const ColumnColours marks{CrossOf(v, 0, 1, 2), CrossOf(v, 1, 2, 0)};
     WalkColumns(frame, [&marks](int64_t) { return marks; });
 }
 
