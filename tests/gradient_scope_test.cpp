@@ -105,6 +105,27 @@ TEST_F(GradientScopeTest, LaterCallsStretchTheGradientOverTheWidth) {
     EXPECT_NEAR(show_.Blue, 254.73, 0.01);
 }
 
+// From the third call on the colours are reused; they must be what the columns compute, and
+// another state at the same width but another Scale must not get them.
+TEST_F(GradientScopeTest, RepeatedCallsDrawTheSameStretchedGradient) {
+    ScopeProbe first(700);
+    ScopeProbe second(700);
+    ScopeProbe third(700);
+    DrawGradientScope(show_, first.AsFrame());
+    DrawGradientScope(show_, second.AsFrame());
+    const ShowState after_second = show_;
+    DrawGradientScope(show_, third.AsFrame());
+    EXPECT_EQ(third.Pixels, second.Pixels);
+    EXPECT_EQ(show_, after_second);
+
+    ShowState other{};
+    ResetGradient(other);
+    ScopeProbe fresh(700);
+    DrawGradientScope(other, fresh.AsFrame());
+    EXPECT_EQ(fresh.Pixels, first.Pixels);
+    EXPECT_EQ(fresh.UpperCentre(128), 0x00FFFFFFu);
+}
+
 TEST_F(GradientScopeTest, ScaleFollowsTheWidthButNotTheHeight) {
     ScopeProbe narrow(512);
     DrawGradientScope(show_, narrow.AsFrame());
