@@ -3,7 +3,7 @@
  * printing one digest per frame. Every target (native, 32-bit, both Windows DLLs) must print
  * the same lines, byte for byte.
  *
- *     lumora_scenario MODULE        (lumora.so or lumora.dll)
+ *     lumora_scenario [--host-x87-mode HEX] MODULE        (lumora.so or lumora.dll)
  *
  * The module is found by path (dlopen/dlsym, or LoadLibrary/GetProcAddress on Windows) and only
  * QueryModule is looked up by name; everything else goes through the descriptor it answers.
@@ -16,8 +16,10 @@
  * ResetShow and calls ResetShow again in the middle of the show. Samples come from a fixed seed
  * through the driver's own generator, so every target lends the same bytes.
  *
- * The host's thread runs in the x87 mode a Windows thread starts with (53-bit precision) or,
- * for a stretch, with upward rounding too; the frames must not depend on it.
+ * By default the host's thread keeps the floating-point mode it starts with, which differs
+ * between the systems (a Windows thread's x87 starts at 53-bit precision, a Linux thread's at
+ * 64-bit). With --host-x87-mode the driver loads that x87 control word before every call, as a
+ * host that lowers the precision between calls does; the frames must not change.
  *
  * Palette refresh: the palette programme redraws its palette from a clock-seeded random source
  * every 200 frames, so the colours after a refresh differ from run to run and from target to
@@ -86,12 +88,16 @@ static LumoraQueryModuleFn LoadPlugin(const char* path) {
 
 /* ---- the host thread's x87 mode --------------------------------------------------------------- */
 
-enum {
-    WindowsThreadMode = 0x027F, /* 53-bit precision, round to nearest, every exception masked */
-    UpwardMode = 0x0A7F         /* the same, rounding upward */
-};
+enum { Untouched = -1 }; /* the driver leaves the x87 mode to the system and the plug-in */
 
-static void SetHostX87Mode(uint16_t control) { __asm__ volatile("fldcw %0" : : "m"(control)); }
+static int host_mode = Untouched;
+
+static void SetHostX87Mode(void) {
+    if (host_mode != Untouched) {
+        const uint16_t word = (uint16_t)host_mode;
+        __asm__ volatile("fldcw %0" : : "m"(word));
+    }
+}
 
 /* ---- samples from a fixed seed ----------------------------------------------------------------- */
 
@@ -230,7 +236,6 @@ static uint64_t ShapeDigest(const uint32_t* words, size_t count) {
 
 static const PluginDescriptor* plugin;
 static unsigned frame_sequence;
-static uint16_t host_mode = WindowsThreadMode;
 static int failures;
 
 static void Answered(bool answer, const char* entry) {
@@ -247,7 +252,7 @@ static void DrawFrames(const char* step, unsigned count, enum GeometryId id, enu
         FillSamples(&samples);
         size_t words = 0;
         uint32_t* pixels = g->no_pixels ? NULL : PrepareArena(g, &words);
-        SetHostX87Mode(host_mode);
+        SetHostX87Mode();
         Answered(plugin->DrawFrame(pixels, g->width, g->height, g->pitch, &samples.record),
                  "DrawFrame");
         const uint64_t digest = g->no_pixels          ? 0
@@ -259,7 +264,7 @@ static void DrawFrames(const char* step, unsigned count, enum GeometryId id, enu
 }
 
 static void Reset(void) {
-    SetHostX87Mode(host_mode);
+    SetHostX87Mode();
     plugin->ResetShow();
     printf("reset\n");
 }
@@ -321,12 +326,10 @@ static void PlayScenario(void) {
 
     /* ResetShow in the middle of the show, then the palette programme on the default palette. */
     Reset();
-    host_mode = UpwardMode;
     Toggle();
     DrawFrames("palette", 99, Square, Exact);      /* 1..99 first layout */
     DrawFrames("palette", 1, Wide, Exact);         /* 100 draws nothing */
     DrawFrames("palette", 50, Odd, Exact);         /* 101..150 second layout */
-    host_mode = WindowsThreadMode;
     Toggle(); /* the cycling programme joins its own timeline at 151 */
     DrawFrames("palette-visit", 10, Wide, Exact);  /* 151..160 gradient */
     Toggle();
@@ -350,15 +353,27 @@ static void PlayScenario(void) {
 }
 
 int main(int argc, char** argv) {
+    const char* usage = "usage: lumora_scenario [--host-x87-mode HEX] MODULE\n";
+    if (argc == 4 && strcmp(argv[1], "--host-x87-mode") == 0) {
+        char* end = NULL;
+        const unsigned long mode = strtoul(argv[2], &end, 16);
+        if (*argv[2] == '\0' || *end != '\0' || mode > 0xFFFF) {
+            fprintf(stderr, "lumora_scenario: '%s' is not a 16-bit hexadecimal control word\n",
+                    argv[2]);
+            return 2;
+        }
+        host_mode = (int)mode;
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 2) {
-        fprintf(stderr, "usage: lumora_scenario MODULE\n");
+        fputs(usage, stderr);
         return 2;
     }
 #if defined(_WIN32)
     /* The digest lines must be the same bytes on every target: no CR before each newline. */
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    SetHostX87Mode(host_mode);
     const LumoraQueryModuleFn query = LoadPlugin(argv[1]);
     if (query == NULL) {
         return 1;
