@@ -31,8 +31,9 @@
  * refresh frame draws nothing, that the frame count starts over and that both layouts draw on
  * their frames, while the exact comparison keeps covering everything that is deterministic.
  *
- * Every byte the plug-in could touch lies in an arena around the frame's Height x Pitch pixels;
- * the digest covers the whole arena, so a stray write outside the buffer shows as a difference.
+ * Every byte the plug-in could touch lies in an arena around the frame's Height x Pitch pixels.
+ * A write outside those pixels fails the run (the guards around them must keep their pattern),
+ * and so does an entry point that answers false; the exit status is then 1.
  */
 #include <inttypes.h>
 #include <stdbool.h>
@@ -206,6 +207,17 @@ static uint32_t* PrepareArena(const Geometry* g, size_t* words) {
     return arena + GuardWords(g);
 }
 
+/* Whether the guards on both sides of the buffer still hold the pattern. */
+static bool GuardsIntact(const Geometry* g, size_t words) {
+    const size_t guard = GuardWords(g);
+    for (size_t i = 0; i < words; ++i) {
+        if ((i < guard || i >= words - guard) && arena[i] != PatternAt(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 /* ---- digests ------------------------------------------------------------------------------------ */
 
 enum Compare { Exact, Shape };
@@ -255,6 +267,11 @@ static void DrawFrames(const char* step, unsigned count, enum GeometryId id, enu
         SetHostX87Mode();
         Answered(plugin->DrawFrame(pixels, g->width, g->height, g->pitch, &samples.record),
                  "DrawFrame");
+        if (!g->no_pixels && !GuardsIntact(g, words)) {
+            printf("frame %u (%s) wrote outside its %dx%d/%d buffer\n", frame_sequence + 1,
+                   g->name, g->width, g->height, g->pitch);
+            ++failures;
+        }
         const uint64_t digest = g->no_pixels          ? 0
                                 : compare == Exact ? ExactDigest(arena, words)
                                                    : ShapeDigest(arena, words);
@@ -389,7 +406,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (failures != 0) {
-        fprintf(stderr, "lumora_scenario: %d wrong answers from the module\n", failures);
+        fprintf(stderr, "lumora_scenario: %d faults of the module\n", failures);
         return 1;
     }
     return 0;
