@@ -7,4 +7,6 @@ extern "C" __declspec(dllexport) const void* QueryModule() {
     return name.c_str();
 }
 
-extern "C" __declspec(dllexport) int ExtraExport() { return 1; }
+extern "C" __declspec(dllexport) int ExtraExport() {
+    return 1;
+}

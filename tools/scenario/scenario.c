@@ -52,7 +52,7 @@
 #include <dlfcn.h>
 #endif
 
-/* ---- loading, as a host does ---------------------------------------------------------------- */
+/* loading, as a host does */
 
 static LumoraQueryModuleFn LoadPlugin(const char* path) {
 #if defined(_WIN32)
@@ -87,7 +87,7 @@ static LumoraQueryModuleFn LoadPlugin(const char* path) {
 #endif
 }
 
-/* ---- the host thread's x87 mode --------------------------------------------------------------- */
+/* the host thread's x87 mode */
 
 enum { Untouched = -1 }; /* the driver leaves the x87 mode to the system and the plug-in */
 
@@ -100,7 +100,7 @@ static void SetHostX87Mode(void) {
     }
 }
 
-/* ---- samples from a fixed seed ----------------------------------------------------------------- */
+/* samples from a fixed seed */
 
 static uint64_t generator_state = UINT64_C(0x4C756D6F72610001);
 
@@ -127,7 +127,7 @@ static void FillSamples(SampleBlock* block) {
     }
 }
 
-/* ---- geometries ---------------------------------------------------------------------------------- */
+/* geometries */
 
 typedef struct Geometry {
     const char* name;
@@ -136,19 +136,19 @@ typedef struct Geometry {
 } Geometry;
 
 enum GeometryId {
-    Wide,       /* Pitch > Width, more than 256 columns */
-    Square,     /* Pitch = Width */
-    Tall,       /* Pitch = Width, tall enough for any sample to move a mark */
-    Odd,        /* Pitch > Width, odd sizes, Height 515 */
-    Small,      /* Pitch > Width at the smallest Height, 3 */
-    Column,     /* Pitch = Width = 1 at the smallest Height, 5 */
-    Flat,       /* outside: Height 2 */
-    ShortEqual, /* outside: Pitch = Width with Height 4 */
-    NarrowPitch,/* outside: Pitch < Width */
-    Upside,     /* outside: negative Height */
-    NoPixels,   /* outside: no buffer at all */
-    NoColumns,  /* Width 0: draws nothing */
-    Backwards,  /* Width negative: draws nothing */
+    Wide,        /* Pitch > Width, more than 256 columns */
+    Square,      /* Pitch = Width */
+    Tall,        /* Pitch = Width, tall enough for any sample to move a mark */
+    Odd,         /* Pitch > Width, odd sizes, Height 515 */
+    Small,       /* Pitch > Width at the smallest Height, 3 */
+    Column,      /* Pitch = Width = 1 at the smallest Height, 5 */
+    Flat,        /* outside: Height 2 */
+    ShortEqual,  /* outside: Pitch = Width with Height 4 */
+    NarrowPitch, /* outside: Pitch < Width */
+    Upside,      /* outside: negative Height */
+    NoPixels,    /* outside: no buffer at all */
+    NoColumns,   /* Width 0: draws nothing */
+    Backwards,   /* Width negative: draws nothing */
     GeometryCount
 };
 
@@ -168,12 +168,14 @@ static const Geometry geometries[GeometryCount] = {
     [Backwards] = {"backwards", -5, 64, 64, false},
 };
 
-/* ---- the arena around a frame's buffer ---------------------------------------------------------- */
+/* the arena around a frame's buffer */
 
 static uint32_t* arena;
 static size_t arena_words;
 
-static int64_t Magnitude(int32_t v) { return v < 0 ? -(int64_t)v : v; }
+static int64_t Magnitude(int32_t v) {
+    return v < 0 ? -(int64_t)v : v;
+}
 
 /* Guard on each side: two rows and two columns more than any mark can reach past the buffer. */
 static size_t GuardWords(const Geometry* g) {
@@ -218,7 +220,7 @@ static bool GuardsIntact(const Geometry* g, size_t words) {
     return true;
 }
 
-/* ---- digests ------------------------------------------------------------------------------------ */
+/* digests */
 
 enum Compare { Exact, Shape };
 
@@ -244,7 +246,7 @@ static uint64_t ShapeDigest(const uint32_t* words, size_t count) {
     return h;
 }
 
-/* ---- the scenario ------------------------------------------------------------------------------- */
+/* the scenario */
 
 static const PluginDescriptor* plugin;
 static unsigned frame_sequence;
@@ -268,11 +270,11 @@ static void DrawFrames(const char* step, unsigned count, enum GeometryId id, enu
         Answered(plugin->DrawFrame(pixels, g->width, g->height, g->pitch, &samples.record),
                  "DrawFrame");
         if (!g->no_pixels && !GuardsIntact(g, words)) {
-            printf("frame %u (%s) wrote outside its %dx%d/%d buffer\n", frame_sequence + 1,
-                   g->name, g->width, g->height, g->pitch);
+            printf("frame %u (%s) wrote outside its %dx%d/%d buffer\n", frame_sequence + 1, g->name,
+                   g->width, g->height, g->pitch);
             ++failures;
         }
-        const uint64_t digest = g->no_pixels          ? 0
+        const uint64_t digest = g->no_pixels       ? 0
                                 : compare == Exact ? ExactDigest(arena, words)
                                                    : ShapeDigest(arena, words);
         printf("%04u %-18s %-12s %-5s %016" PRIx64 "\n", ++frame_sequence, step, g->name,
@@ -302,32 +304,32 @@ static void Idle(void) {
 /* Frames 1..900 of the cycling loop, in blocks of one geometry each so that the gradient and the
  * hue cycle carry their state over frames of one width, with frames outside the limits between. */
 static void CyclingLoop(const char* step) {
-    DrawFrames(step, 60, Wide, Exact);         /* 1..60 gradient */
-    DrawFrames(step, 3, Flat, Exact);          /* 61..63 */
-    DrawFrames(step, 1, NarrowPitch, Exact);   /* 64 */
-    DrawFrames(step, 1, NoPixels, Exact);      /* 65 */
-    DrawFrames(step, 40, Square, Exact);       /* 66..105, a new width restarts the stretch */
+    DrawFrames(step, 60, Wide, Exact);       /* 1..60 gradient */
+    DrawFrames(step, 3, Flat, Exact);        /* 61..63 */
+    DrawFrames(step, 1, NarrowPitch, Exact); /* 64 */
+    DrawFrames(step, 1, NoPixels, Exact);    /* 65 */
+    DrawFrames(step, 40, Square, Exact);     /* 66..105, a new width restarts the stretch */
     Idle();
-    DrawFrames(step, 40, Tall, Exact);         /* 106..145 */
-    DrawFrames(step, 55, Odd, Exact);          /* 146..200, 200 draws nothing */
-    DrawFrames(step, 30, Small, Exact);        /* 201..230 yellow over green */
-    DrawFrames(step, 2, ShortEqual, Exact);    /* 231..232 */
-    DrawFrames(step, 30, Column, Exact);       /* 233..262 */
+    DrawFrames(step, 40, Tall, Exact);      /* 106..145 */
+    DrawFrames(step, 55, Odd, Exact);       /* 146..200, 200 draws nothing */
+    DrawFrames(step, 30, Small, Exact);     /* 201..230 yellow over green */
+    DrawFrames(step, 2, ShortEqual, Exact); /* 231..232 */
+    DrawFrames(step, 30, Column, Exact);    /* 233..262 */
     Toggle();
-    Toggle(); /* twice in a row: nothing changes */
-    DrawFrames(step, 39, Wide, Exact);         /* 263..301, 301 starts the hue cycle */
-    DrawFrames(step, 90, Wide, Exact);         /* 302..391 */
-    DrawFrames(step, 1, Upside, Exact);        /* 392 */
-    DrawFrames(step, 60, Square, Exact);       /* 393..452 */
-    DrawFrames(step, 1, NoColumns, Exact);     /* 453 */
-    DrawFrames(step, 1, Backwards, Exact);     /* 454 */
-    DrawFrames(step, 50, Odd, Exact);          /* 455..504, white over light blue from 501 */
+    Toggle();                              /* twice in a row: nothing changes */
+    DrawFrames(step, 39, Wide, Exact);     /* 263..301, 301 starts the hue cycle */
+    DrawFrames(step, 90, Wide, Exact);     /* 302..391 */
+    DrawFrames(step, 1, Upside, Exact);    /* 392 */
+    DrawFrames(step, 60, Square, Exact);   /* 393..452 */
+    DrawFrames(step, 1, NoColumns, Exact); /* 453 */
+    DrawFrames(step, 1, Backwards, Exact); /* 454 */
+    DrawFrames(step, 50, Odd, Exact);      /* 455..504, white over light blue from 501 */
     Idle();
-    DrawFrames(step, 100, Tall, Exact);        /* 505..604 */
-    DrawFrames(step, 100, Small, Exact);       /* 605..704, the pulse from 701 */
-    DrawFrames(step, 100, Column, Exact);      /* 705..804 */
-    DrawFrames(step, 60, Wide, Exact);         /* 805..864 */
-    DrawFrames(step, 36, Square, Exact);       /* 865..900, 900 draws nothing and ends the loop */
+    DrawFrames(step, 100, Tall, Exact);   /* 505..604 */
+    DrawFrames(step, 100, Small, Exact);  /* 605..704, the pulse from 701 */
+    DrawFrames(step, 100, Column, Exact); /* 705..804 */
+    DrawFrames(step, 60, Wide, Exact);    /* 805..864 */
+    DrawFrames(step, 36, Square, Exact);  /* 865..900, 900 draws nothing and ends the loop */
 }
 
 static void PlayScenario(void) {
@@ -339,29 +341,29 @@ static void PlayScenario(void) {
 
     Reset();
     CyclingLoop("cycling");
-    DrawFrames("cycling-again", 40, Wide, Exact); /* the next loop's gradient, grown stretch */
+    DrawFrames("cycling-again", 40, Wide, Exact); /* the next loop starts over at frame 1 */
 
     /* ResetShow in the middle of the show, then the palette programme on the default palette. */
     Reset();
     Toggle();
-    DrawFrames("palette", 99, Square, Exact);      /* 1..99 first layout */
-    DrawFrames("palette", 1, Wide, Exact);         /* 100 draws nothing */
-    DrawFrames("palette", 50, Odd, Exact);         /* 101..150 second layout */
+    DrawFrames("palette", 99, Square, Exact); /* 1..99 first layout */
+    DrawFrames("palette", 1, Wide, Exact);    /* 100 draws nothing */
+    DrawFrames("palette", 50, Odd, Exact);    /* 101..150 second layout */
     Toggle(); /* the cycling programme joins its own timeline at 151 */
-    DrawFrames("palette-visit", 10, Wide, Exact);  /* 151..160 gradient */
+    DrawFrames("palette-visit", 10, Wide, Exact); /* 151..160 gradient */
     Toggle();
-    DrawFrames("palette", 39, Small, Exact);       /* 161..199 second layout */
+    DrawFrames("palette", 39, Small, Exact); /* 161..199 second layout */
 
     /* Frame 200 refreshes the palette at random: compare by structure from here on. */
-    DrawFrames("palette-refreshed", 1, Square, Shape);   /* 200 draws nothing */
-    DrawFrames("palette-refreshed", 99, Square, Shape);  /* 1..99 */
-    DrawFrames("palette-refreshed", 1, Tall, Shape);     /* 100 draws nothing */
-    DrawFrames("palette-refreshed", 5, Tall, Shape);     /* 101..105 */
+    DrawFrames("palette-refreshed", 1, Square, Shape);  /* 200 draws nothing */
+    DrawFrames("palette-refreshed", 99, Square, Shape); /* 1..99 */
+    DrawFrames("palette-refreshed", 1, Tall, Shape);    /* 100 draws nothing */
+    DrawFrames("palette-refreshed", 5, Tall, Shape);    /* 101..105 */
     Toggle(); /* the cycling programme does not use the palette: exact again */
-    DrawFrames("after-refresh", 94, Column, Exact);      /* 106..199 gradient */
-    DrawFrames("after-refresh", 11, Wide, Exact);        /* 200..210 */
+    DrawFrames("after-refresh", 94, Column, Exact); /* 106..199 gradient */
+    DrawFrames("after-refresh", 11, Wide, Exact);   /* 200..210 */
     Toggle(); /* joins the palette programme past 200: refreshes at once */
-    DrawFrames("palette-refreshed", 4, Square, Shape);   /* 211 refresh, then 1..3 */
+    DrawFrames("palette-refreshed", 4, Square, Shape); /* 211 refresh, then 1..3 */
 
     /* ResetShow brings the default palette back. */
     Reset();
