@@ -1,10 +1,13 @@
 # make test   installs what is missing, builds, and runs the whole suite (native and sanitized)
 # make build  installs what is missing and builds the native release (build/default)
 # make bench  builds and runs the drawing benchmarks
+# make test-cross  builds the Windows DLLs and the 32-bit module, checks the DLL headers and
+#                  requires every target to draw the same frames (part of make test)
+# make dist   writes the release archives into dist/
 
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test test-native test-asan bench clean
+.PHONY: all deps deps-cross build test test-native test-asan test-cross bench dist clean
 
 all: build
 
@@ -23,10 +26,40 @@ test-asan: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-test: test-native test-asan
+deps-cross:
+	scripts/install-deps.sh build cross
+
+# The DLLs' header checks run as each Windows preset's tests; the scenario then runs natively,
+# under qemu-i386 and under wine64, and every digest line must agree.
+test-cross: build deps-cross
+	cmake --preset linux32
+	cmake --build --preset linux32 -j $(JOBS)
+	cmake --preset win32
+	cmake --build --preset win32 -j $(JOBS)
+	ctest --preset win32
+	cmake --preset win64
+	cmake --build --preset win64 -j $(JOBS)
+	ctest --preset win64
+	tools/scenario/crosscheck.sh
+
+test: test-native test-asan test-cross
 
 bench: build
 	build/default/bench/lumora_bench
 
+dist: deps-cross
+	rm -f dist/lumora-*
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	cpack --preset linux-x86_64
+	cmake --preset win32
+	cmake --build --preset win32 -j $(JOBS)
+	cpack --preset win32
+	cmake --preset win64
+	cmake --build --preset win64 -j $(JOBS)
+	cpack --preset win64
+	rm -rf dist/_CPack_Packages
+	ls -l dist
+
 clean:
-	rm -rf build
+	rm -rf build dist
