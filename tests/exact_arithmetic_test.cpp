@@ -117,5 +117,33 @@ TEST_F(ExactArithmeticTest, Less80AgreesAtEveryMagnitude) {
     }
 }
 
+TEST_F(ExactArithmeticTest, HueStepAgreesAtEveryMagnitude) {
+    const auto expect_same = [](double a) {
+        for (double step : {0.05, -0.05}) {
+            const double fast = AddHueStep(a, step);
+            const double extended = Add(a, step);
+            ASSERT_EQ(std::memcmp(&fast, &extended, sizeof fast), 0)
+                << std::hexfloat << a << " + " << step;
+        }
+    };
+    for (double a : {0.0, 0x1p-4, 0x1.fffffffffffffp-5, 255.5, 255.49999999999997, 255.05, 1e-17,
+                     -1e-17, 300.0, std::numeric_limits<double>::quiet_NaN()}) {
+        expect_same(a);
+    }
+    ShowState show{};
+    ResetHueCycle(show);
+    for (int column = 0; column < 100'000; ++column) {
+        StepHueCycle(show);
+        expect_same(show.Red);
+        expect_same(show.Green);
+        expect_same(show.Blue);
+    }
+    std::uniform_int_distribution<int> exponent(-70, 9);
+    std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
+    for (int i = 0; i < 2'000'000; ++i) {
+        expect_same(std::ldexp(mantissa(random_), exponent(random_)));
+    }
+}
+
 } // namespace
 } // namespace lumora

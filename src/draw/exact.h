@@ -34,6 +34,17 @@ inline double Less80(double a) {
     return Subtract(a, 80.0);
 }
 
+// a + step for the hue cycle's step of +-0.05, whose lowest set bit is 2^-56. Where
+// 1/16 <= |a| < 255.5 (or a is 0) the exact sum lies below 256 and spans at most 64 bits, so one
+// double rounding gives the extended step's result. Other values take the extended step.
+inline double AddHueStep(double a, double step) {
+    const double magnitude = std::fabs(a);
+    if ((magnitude >= 0x1p-4 && magnitude < 255.5) || a == 0.0) {
+        return a + step;
+    }
+    return Add(a, step);
+}
+
 // An exact whole number (such as a column product) divided by a double.
 inline double Divide(int64_t numerator, double denominator) {
     return static_cast<double>(static_cast<Extended>(numerator) /

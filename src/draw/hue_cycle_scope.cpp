@@ -11,7 +11,7 @@ constexpr double HueStep = 0.05;
 // A rise ends once the value exceeds 255; exactly 255 goes on rising.
 void Rise(double& channel, int32_t& rising, int32_t& next) {
     if (rising == 1) {
-        channel = Add(channel, HueStep);
+        channel = AddHueStep(channel, HueStep);
         if (channel > 255.0) {
             next = 1;
             rising = 0;
@@ -22,7 +22,7 @@ void Rise(double& channel, int32_t& rising, int32_t& next) {
 // A fall ends once the value is not >= 0; exactly 0 goes on falling.
 void Fall(double& channel, int32_t& falling, int32_t& next) {
     if (falling == 1) {
-        channel = Subtract(channel, HueStep);
+        channel = AddHueStep(channel, -HueStep);
         if (!(channel >= 0.0)) {
             falling = 0;
             next = 1;
