@@ -98,11 +98,10 @@ TEST_F(ExactArithmeticTest, PackingAgreesAlongTheHueCycle) {
 }
 
 TEST_F(ExactArithmeticTest, Less80AgreesAtEveryMagnitude) {
-    for (double a : {0.0, -0.0, 0x1p-4, -0x1p-4, 0x1.fffffffffffffp-5, 1e-300, -1e-300, 5e-324,
-                     80.0, 79.95, 0.05, 255.05, 1530.0, -1e300, 1e300,
-                     std::numeric_limits<double>::infinity(),
-                     -std::numeric_limits<double>::infinity(),
-                     std::numeric_limits<double>::quiet_NaN()}) {
+    for (double a :
+         {0.0, -0.0, 0x1p-4, -0x1p-4, 0x1.fffffffffffffp-5, 1e-300, -1e-300, 5e-324, 80.0, 79.95,
+          0.05, 255.05, 1530.0, -1e300, 1e300, std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
         ExpectSameLess80(a);
     }
     std::uniform_int_distribution<uint64_t> bits;

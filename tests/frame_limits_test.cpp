@@ -13,14 +13,21 @@ struct Geometry {
 };
 
 constexpr Geometry Geometries[] = {
-    {10, 3, 11, true, true, true},  {10, 2, 11, true, true, false},
-    {10, 5, 10, true, true, true},  {10, 4, 10, true, true, false},
-    {10, 9, 9, true, true, false},  {10, -5, 12, true, true, false},
-    {1, 3, 2, true, true, true},    {1, 5, 1, true, true, true},
-    {10, 9, 12, false, true, false}, {10, 9, 12, true, false, false},
-    {0, 9, 12, false, false, true}, {-4, -4, -4, false, false, true},
+    {10, 3, 11, true, true, true},
+    {10, 2, 11, true, true, false},
+    {10, 5, 10, true, true, true},
+    {10, 4, 10, true, true, false},
+    {10, 9, 9, true, true, false},
+    {10, -5, 12, true, true, false},
+    {1, 3, 2, true, true, true},
+    {1, 5, 1, true, true, true},
+    {10, 9, 12, false, true, false},
+    {10, 9, 12, true, false, false},
+    {0, 9, 12, false, false, true},
+    {-4, -4, -4, false, false, true},
     // Height x Pitch past 2^31 - 1: refused before any index is formed
-    {10, 46341, 46341, true, true, false}, {10, 1 << 20, 1 << 11, true, true, false},
+    {10, 46341, 46341, true, true, false},
+    {10, 1 << 20, 1 << 11, true, true, false},
 };
 
 TEST(FrameLimits, DecideWhichFramesAreDrawable) {

@@ -26,11 +26,11 @@ struct RowCase {
 
 TEST(TraceRows, FallBackToTheMiddleWhereTheSampleLeavesNoRoom) {
     const RowCase cases[] = {
-        {480, 0, 240, 240},   {480, 237, 3, 477},   {480, 238, 2, 240},   {480, 239, 240, 240},
-        {480, 255, 240, 240}, {6, 0, 3, 3},         {6, 1, 2, 3},         {6, 2, 3, 3},
-        {5, 0, 2, 2},         {5, 1, 2, 2},         {5, 255, 2, 2},       {9, 0, 4, 4},
-        {513, 255, 256, 256}, {514, 255, 2, 257},   {515, 255, 2, 512},   {3, 0, 1, 1},
-        {0, 0, 0, 0},         {1, 7, 0, 0},         {2, 1, 1, 1},
+        {480, 0, 240, 240},   {480, 237, 3, 477}, {480, 238, 2, 240}, {480, 239, 240, 240},
+        {480, 255, 240, 240}, {6, 0, 3, 3},       {6, 1, 2, 3},       {6, 2, 3, 3},
+        {5, 0, 2, 2},         {5, 1, 2, 2},       {5, 255, 2, 2},     {9, 0, 4, 4},
+        {513, 255, 256, 256}, {514, 255, 2, 257}, {515, 255, 2, 512}, {3, 0, 1, 1},
+        {0, 0, 0, 0},         {1, 7, 0, 0},       {2, 1, 1, 1},
     };
     for (const RowCase& c : cases) {
         const auto sample = static_cast<uint8_t>(c.sample);
@@ -107,9 +107,9 @@ TEST(CrossMarks, WidthOneTouchesColumnsZeroToTwo) {
     canvas.Record.Samples[1][1] = 20;
     DrawFixedColourScope(canvas.AsFrame(), YellowOverGreen);
     const Picture expected = {
-        {{230, 1}, UpperCentre}, {{230, 0}, UpperArm},   {{230, 2}, UpperArm},
-        {{229, 1}, UpperArm},    {{231, 1}, UpperArm},   {{260, 1}, LowerCentre},
-        {{260, 0}, LowerArm},    {{260, 2}, LowerArm},   {{259, 1}, LowerArm},
+        {{230, 1}, UpperCentre}, {{230, 0}, UpperArm}, {{230, 2}, UpperArm},
+        {{229, 1}, UpperArm},    {{231, 1}, UpperArm}, {{260, 1}, LowerCentre},
+        {{260, 0}, LowerArm},    {{260, 2}, LowerArm}, {{259, 1}, LowerArm},
         {{261, 1}, LowerArm},
     };
     ExpectPicture(canvas, expected);

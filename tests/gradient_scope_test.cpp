@@ -78,7 +78,7 @@ TEST_F(GradientScopeTest, FirstCallAtAWidthLeavesTheScaleThatFitsIt) {
     const struct {
         int32_t width;
         int increases;
-    } cases[] = {{100, 0}, {127, 0}, {128, 1},   {256, 101},  {320, 151},
+    } cases[] = {{100, 0},   {127, 0},   {128, 1},   {256, 101},  {320, 151},
                  {512, 302}, {640, 402}, {800, 528}, {1024, 704}, {1920, 1406}};
     for (const auto& c : cases) {
         ResetGradient(show_);

@@ -21,8 +21,8 @@ class HueCycleScopeTest : public ::testing::Test {
     }
 
     int SetFlag() const {
-        const int32_t flags[] = {show_.GreenRising, show_.RedFalling,   show_.BlueRising,
-                                 show_.GreenFalling, show_.RedRising, show_.BlueFalling};
+        const int32_t flags[] = {show_.GreenRising,  show_.RedFalling, show_.BlueRising,
+                                 show_.GreenFalling, show_.RedRising,  show_.BlueFalling};
         int set = -1;
         for (int i = 0; i < 6; ++i) {
             if (flags[i] == 1) {

@@ -71,8 +71,8 @@ TEST_F(PaletteProgrammeTest, NextLoopShowsTheRefreshedPalette) {
     const int32_t* p = Show().Palette;
     ScopeProbe probe(1);
     Draw(probe);
-    EXPECT_EQ(probe.UpperCentre(1), PackColour(std::min(p[0], 255), std::min(p[1], 255),
-                                               std::min(p[2], 255)));
+    EXPECT_EQ(probe.UpperCentre(1),
+              PackColour(std::min(p[0], 255), std::min(p[1], 255), std::min(p[2], 255)));
     EXPECT_EQ(probe.LowerArm(1), PackColour(p[3] - 80, p[4] - 80, p[5] - 80));
 }
 

@@ -96,12 +96,12 @@ class ShowScenario : public ShowTest {
 
 TEST_F(ShowScenario, DrawsTheSamePictureAsBefore) {
     Reset(7);
-    Frames(950);  // the whole cycling loop and into the next
-    Toggle();     // palette programme joins at frame 51
-    Frames(420);  // two refreshes
-    Toggle();     // back into the gradient segment without its reset
+    Frames(950); // the whole cycling loop and into the next
+    Toggle();    // palette programme joins at frame 51
+    Frames(420); // two refreshes
+    Toggle();    // back into the gradient segment without its reset
     Frames(300);
-    Reset(9);     // start over mid-show
+    Reset(9); // start over mid-show
     Frames(120);
     Toggle();
     Frames(150);

@@ -100,7 +100,7 @@ TEST_F(ResetShowTest, SetsTheShowFloatingPointModeAndLeavesIt) {
     WriteFloatingPointMode({0x027F, 0x7F80}); // 53-bit x87, SSE rounding toward zero
     plugin_->ResetShow();
     const FloatingPointMode mode = ReadFloatingPointMode();
-    EXPECT_EQ(mode.X87Control & ~0x40, 0x133F); // bit 6 is reserved and reads as 1
+    EXPECT_EQ(mode.X87Control & ~0x40, 0x133F);    // bit 6 is reserved and reads as 1
     EXPECT_EQ(mode.SseControl & 0xFFC0u, 0x1F80u); // ignore the sticky exception flags
     volatile double zero = 0.0;
     EXPECT_TRUE(std::isinf(1.0 / zero));

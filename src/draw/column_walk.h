@@ -17,8 +17,7 @@ struct ColumnColours {
 };
 
 // coloursOf(x) does the effect's work for column x and answers the colours of its two marks.
-template <class ColoursOfColumn>
-void WalkColumns(const Frame& frame, ColoursOfColumn&& coloursOf) {
+template <class ColoursOfColumn> void WalkColumns(const Frame& frame, ColoursOfColumn&& coloursOf) {
     if (frame.Width <= 0) {
         return;
     }

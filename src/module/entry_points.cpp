@@ -25,9 +25,17 @@ bool LUMORA_CDECL ToggleMode() noexcept {
     return true;
 }
 
-bool LUMORA_CDECL IdleHookA() noexcept { return true; }
-bool LUMORA_CDECL IdleHookB() noexcept { return true; }
-bool LUMORA_CDECL IdleHookC() noexcept { return true; }
-bool LUMORA_CDECL IdleHookD() noexcept { return true; }
+bool LUMORA_CDECL IdleHookA() noexcept {
+    return true;
+}
+bool LUMORA_CDECL IdleHookB() noexcept {
+    return true;
+}
+bool LUMORA_CDECL IdleHookC() noexcept {
+    return true;
+}
+bool LUMORA_CDECL IdleHookD() noexcept {
+    return true;
+}
 
 } // namespace lumora

@@ -7,7 +7,9 @@ namespace {
 constexpr FixedColours YellowOverGreen{400, 400, 80, 80, 400, 80};
 constexpr FixedColours WhiteOverLightBlue{260, 260, 260, 0, 200, 400};
 
-bool Within(int32_t n, int32_t first, int32_t last) { return n >= first && n <= last; }
+bool Within(int32_t n, int32_t first, int32_t last) {
+    return n >= first && n <= last;
+}
 
 } // namespace
 

@@ -6,10 +6,14 @@ namespace lumora {
 namespace {
 
 // Frames 1..99: upper from entries 0, 1, 2 and lower from 3, 4, 5.
-FixedColours FirstLayout(const int32_t (&p)[6]) { return {p[0], p[1], p[2], p[3], p[4], p[5]}; }
+FixedColours FirstLayout(const int32_t (&p)[6]) {
+    return {p[0], p[1], p[2], p[3], p[4], p[5]};
+}
 
 // Frames 101..199: upper from entries 2, 5, 3 and lower from 0, 1, 4.
-FixedColours SecondLayout(const int32_t (&p)[6]) { return {p[2], p[5], p[3], p[0], p[1], p[4]}; }
+FixedColours SecondLayout(const int32_t (&p)[6]) {
+    return {p[2], p[5], p[3], p[0], p[1], p[4]};
+}
 
 void RefreshPalette(ShowState& show) {
     for (int32_t& entry : show.Palette) {

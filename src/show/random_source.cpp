@@ -20,7 +20,9 @@ void SeedRandomSourceFromClock() {
     SeedRandomSource(static_cast<uint64_t>(now));
 }
 
-void SeedRandomSource(uint64_t seed) { Generator().seed(seed); }
+void SeedRandomSource(uint64_t seed) {
+    Generator().seed(seed);
+}
 
 int32_t NextPaletteValue() {
     std::uniform_int_distribution<int32_t> palette_value(0, 399);
