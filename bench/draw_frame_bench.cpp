@@ -1,5 +1,6 @@
 // Time of one DrawFrame per segment of the show, beside the floor: the same cross marks written
 // with colours already computed. Run: build/default/bench/lumora_bench
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -93,6 +94,35 @@ void WriteMarksOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The whole cycling loop against the floor, interleaved so that both see the same machine: the
+// counter "ratio" is the loop's time over 900 frames of the floor.
+void CyclingLoopOverFloor(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const PluginDescriptor* plugin = QueryModule();
+    Screen screen(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    const Frame f = screen.AsFrame();
+    const ColumnColours colours{{0x00FFFF50, 0x00FFFF00}, {0x0050FF50, 0x0000FF00}};
+    plugin->ResetShow();
+    Clock::duration show{};
+    Clock::duration floor{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int n = 0; n < 900; ++n) {
+            plugin->DrawFrame(f.Pixels, f.Width, f.Height, f.Pitch, f.Record);
+        }
+        benchmark::ClobberMemory();
+        const auto middle = Clock::now();
+        for (int n = 0; n < 900; ++n) {
+            WalkColumns(f, [&colours](int64_t) { return colours; });
+            benchmark::ClobberMemory();
+        }
+        show += middle - start;
+        floor += Clock::now() - middle;
+    }
+    state.counters["ratio"] =
+        std::chrono::duration<double>(show) / std::chrono::duration<double>(floor);
+}
+
 void Sizes(benchmark::internal::Benchmark* b, bool with_segment) {
     for (const auto& size : {std::pair{640, 480}, std::pair{1920, 1080}}) {
         if (with_segment) {
@@ -110,6 +140,9 @@ BENCHMARK(DrawSegment)
     ->Apply([](benchmark::internal::Benchmark* b) { Sizes(b, true); });
 BENCHMARK(WriteMarksOnly)->ArgNames({"width", "height"})->Apply([](auto* b) { Sizes(b, false); });
 BENCHMARK(DrawCyclingLoop)->ArgNames({"width", "height"})->Apply([](auto* b) { Sizes(b, false); });
+BENCHMARK(CyclingLoopOverFloor)
+    ->ArgNames({"width", "height"})
+    ->Apply([](auto* b) { Sizes(b, false); }) -> Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace lumora
