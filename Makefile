@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 all: build
 
 deps:
-	scripts/install-deps.sh build
+	scripts/install-deps.sh build host
 
 build: deps
 	cmake --preset default

@@ -7,6 +7,7 @@ set -euo pipefail
 
 declare -A GROUP_PACKAGES=(
     [build]="cmake make g++ binutils libgtest-dev libbenchmark-dev"
+    [host]="pkg-config ffmpeg libsndfile1-dev libspng-dev libcli11-dev hyperfine"
 )
 
 groups=("$@")
