@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "host_error.h"
 #include "interrupt.h"
+#include "progress_bar.h"
 
 int main(int argc, char** argv) {
     using namespace lumora::host;
@@ -22,7 +23,10 @@ int main(int argc, char** argv) {
         }
         return RunRender(std::get<RenderCommand>(command));
     } catch (const Interrupted&) {
-        std::fputs("\nlumora: interrupted; nothing written\n", stderr);
+        // Start a fresh line when the progress bar was drawn.
+        std::fputs(StderrIsTerminal() ? "\r\x1b[Klumora: interrupted; nothing written\n"
+                                      : "lumora: interrupted; nothing written\n",
+                   stderr);
         return 130;
     } catch (const HostError& e) {
         std::fprintf(stderr, "lumora: %s\n", e.what());
