@@ -4,15 +4,16 @@
 # make test-cross  builds the Windows DLLs and the 32-bit module, checks the DLL headers and
 #                  requires every target to draw the same frames (part of make test)
 # make dist   writes the release archives into dist/
+# make demo   installs what is missing, builds, and renders out/demo.mp4 and out/demo-sheet.png
 
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-cross build test test-native test-asan test-cross bench dist clean
+.PHONY: all deps deps-cross build test test-native test-asan test-cross bench dist demo clean
 
 all: build
 
 deps:
-	scripts/install-deps.sh build
+	scripts/install-deps.sh build host
 
 build: deps
 	cmake --preset default
@@ -60,6 +61,14 @@ dist: deps-cross
 	cpack --preset win64
 	rm -rf dist/_CPack_Packages
 	ls -l dist
+
+# The built-in signal through the whole 900-frame cycling programme (15 s at 60 fps), then the
+# palette programme.
+demo: build
+	mkdir -p out
+	build/default/lumora render -o out/demo.mp4 --toggle-at 15 --sheet out/demo-sheet.png -y
+	@echo "demo video:     $(CURDIR)/out/demo.mp4"
+	@echo "contact sheet:  $(CURDIR)/out/demo-sheet.png"
 
 clean:
 	rm -rf build dist

@@ -1,0 +1,46 @@
+// An output file that appears under its final name only when complete: it is written under a
+// hidden temporary name in the same directory and renamed at Commit. Until then, and whenever
+// the render fails or is interrupted, the temporary file is removed.
+#pragma once
+
+#include <filesystem>
+
+namespace lumora::host {
+
+class AtomicOutput {
+  public:
+    // Throws HostError when final exists and force is false, or when the directory is missing
+    // or not writable.
+    AtomicOutput(std::filesystem::path final_path, bool force);
+    ~AtomicOutput();
+    AtomicOutput(const AtomicOutput&) = delete;
+    AtomicOutput& operator=(const AtomicOutput&) = delete;
+
+    const std::filesystem::path& TempPath() const { return temp_; }
+    const std::filesystem::path& FinalPath() const { return final_; }
+    void Commit();
+
+  private:
+    std::filesystem::path final_;
+    std::filesystem::path temp_;
+    bool committed_ = false;
+};
+
+// The overwrite check alone, for outputs that are checked before anything is written.
+void CheckOverwrite(const std::filesystem::path& path, bool force);
+
+// A temporary file of our own elsewhere (for example the demo's sound track for ffmpeg),
+// removed when it goes out of scope.
+class TempFile {
+  public:
+    explicit TempFile(const std::string& suffix);
+    ~TempFile();
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+} // namespace lumora::host

@@ -1,0 +1,107 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "command_line.h"
+#include "host_error.h"
+#include "output_format.h"
+#include "programme_timeline.h"
+
+namespace lumora::host {
+namespace {
+
+TEST(ParseSizeTest, AcceptsSizesWithinLimitsAndRejectsTheRest) {
+    int32_t w = 0;
+    int32_t h = 0;
+    ParseSize("640x480", w, h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    ParseSize("1X3", w, h);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(h, 3);
+    for (const char* bad : {"640", "640x", "x480", "0x480", "640x2", "-4x480", "640x480x2",
+                            "9000x480", "64 x48", "axb"}) {
+        EXPECT_THROW(ParseSize(bad, w, h), HostError) << bad;
+    }
+}
+
+TEST(ParseFrameRateTest, KeepsRatesExact) {
+    struct Case {
+        const char* text;
+        int64_t num, den;
+    };
+    for (const Case c : {Case{"60", 60, 1}, Case{"29.97", 2997, 100},
+                         Case{"30000/1001", 30000, 1001}, Case{"12.5", 25, 2}}) {
+        const FrameRate rate = ParseFrameRate(c.text);
+        EXPECT_EQ(rate.num, c.num) << c.text;
+        EXPECT_EQ(rate.den, c.den) << c.text;
+    }
+    for (const char* bad : {"", "0", "-5", "fast", "60/0", "1/2", "2000", "nan"}) {
+        EXPECT_THROW(ParseFrameRate(bad), HostError) << bad;
+    }
+}
+
+TEST(ParseTimeTest, ReadsSecondsAndClockTimes) {
+    EXPECT_DOUBLE_EQ(ParseTime("12.5"), 12.5);
+    EXPECT_DOUBLE_EQ(ParseTime("1:30"), 90.0);
+    EXPECT_DOUBLE_EQ(ParseTime("1:02:03.5"), 3723.5);
+    for (const char* bad : {"", "-1", "1:60", "1:2:3:4", "soon", "1::2"}) {
+        EXPECT_THROW(ParseTime(bad), HostError) << bad;
+    }
+    EXPECT_EQ(ParseTimes("1,2.5,0:03"), (std::vector<double>{1.0, 2.5, 3.0}));
+    EXPECT_THROW(ParseTimes("1,,2"), HostError);
+}
+
+TEST(OutputFormatTest, FollowsTheOutputName) {
+    EXPECT_EQ(FormatFromPath("a/b.mp4"), OutputFormat::Mp4);
+    EXPECT_EQ(FormatFromPath("B.MKV"), OutputFormat::Mkv);
+    EXPECT_EQ(FormatFromPath("x.webm"), OutputFormat::Webm);
+    EXPECT_EQ(FormatFromPath("x.gif"), OutputFormat::Gif);
+    EXPECT_EQ(FormatFromPath("frames/%05d.png"), OutputFormat::PngSequence);
+    for (const char* bad : {"out.avi", "out", "frame.png", "out.null", "frames/%s.png"}) {
+        EXPECT_THROW(FormatFromPath(bad), HostError) << bad;
+    }
+}
+
+TEST(FramePathTest, NumbersFramesFromThePattern) {
+    EXPECT_EQ(FramePath("frames/%05d.png", 7), "frames/00007.png");
+    EXPECT_EQ(FramePath("f%d.png", 123), "f123.png");
+    EXPECT_EQ(FramePath("f%3d.png", 5), "f  5.png");
+    EXPECT_EQ(FramePath("100%%-%02d.png", 3), "100%-03.png");
+    EXPECT_EQ(FramePath("f%02d.png", 12345), "f12345.png");
+    EXPECT_THROW(FramePath("f%d%d.png", 1), HostError);
+    EXPECT_THROW(FramePath("f.png", 1), HostError);
+    EXPECT_THROW(FramePath("f%x.png", 1), HostError);
+}
+
+// The host's count must stay in step with the plug-in's FrameCounter through both loops and
+// through toggles in the middle of either.
+TEST(ProgrammeTimelineTest, FollowsBothLoopsAcrossToggles) {
+    ProgrammeTimeline timeline;
+    ProgrammeFrame drawn{};
+    for (int n = 1; n <= 900; ++n) {
+        drawn = timeline.Advance();
+    }
+    EXPECT_EQ(drawn.number, 900);
+    drawn = timeline.Advance();
+    EXPECT_EQ(drawn.programme, Programme::Cycling);
+    EXPECT_EQ(drawn.number, 1);
+    for (int n = 2; n <= 500; ++n) {
+        timeline.Advance();
+    }
+    timeline.Toggle();
+    drawn = timeline.Advance(); // the palette joins at 501, past its loop: it refreshes
+    EXPECT_EQ(drawn.programme, Programme::Palette);
+    EXPECT_EQ(drawn.number, 501);
+    EXPECT_EQ(timeline.Advance().number, 1);
+    for (int n = 2; n <= 150; ++n) {
+        timeline.Advance();
+    }
+    timeline.Toggle();
+    drawn = timeline.Advance(); // back on the cycling programme at 151
+    EXPECT_EQ(drawn.programme, Programme::Cycling);
+    EXPECT_EQ(drawn.number, 151);
+}
+
+} // namespace
+} // namespace lumora::host

@@ -1,0 +1,337 @@
+// The lumora program end to end, on small generated inputs: what ffprobe finds in a video, a PNG
+// frame against the module's own drawing of the same samples, and every kind of bad input.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sndfile.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "module_loader.h"
+#include "png_io.h"
+#include "render_pipeline.h"
+
+extern char** environ;
+
+namespace lumora::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1; // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class EndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/lumora-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Starts lumora with args in the test's directory; path_env replaces PATH when given.
+    pid_t Start(const std::vector<std::string>& args, const std::string& path_env = "") {
+        std::vector<std::string> all{LUMORA_PROGRAM};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<std::string> env_text;
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (path_env.empty() || std::string(*e).rfind("PATH=", 0) != 0) {
+                env_text.emplace_back(*e);
+            }
+        }
+        if (!path_env.empty()) {
+            env_text.push_back("PATH=" + path_env);
+        }
+        std::vector<char*> envp;
+        for (std::string& e : env_text) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "stdout.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    Result Finish(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        Result run;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.out = ReadAll(dir_ / "stdout.txt");
+        run.err = ReadAll(dir_ / "stderr.txt");
+        return run;
+    }
+
+    Result Lumora(const std::vector<std::string>& args, const std::string& path_env = "") {
+        return Finish(Start(args, path_env));
+    }
+
+    // Stereo 8-bit WAV: the file's bytes are exactly the sample bytes the offset mapping gives,
+    // so the test knows every record without going through the host's mapping.
+    fs::path WriteU8Wav(const std::string& name, int rate, int frames, uint8_t (*byte)(int, int)) {
+        const fs::path path = dir_ / name;
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr);
+        std::vector<short> samples(static_cast<size_t>(frames) * 2);
+        for (int i = 0; i < frames; ++i) {
+            for (int ch = 0; ch < 2; ++ch) {
+                samples[static_cast<size_t>(2 * i + ch)] =
+                    static_cast<short>((byte(i, ch) - 128) * 256);
+            }
+        }
+        sf_writef_short(file, samples.data(), frames);
+        sf_close(file);
+        return path;
+    }
+
+    // Files in the test directory other than the ones lumora itself writes its messages to.
+    std::vector<std::string> Outputs() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "stdout.txt" && name != "stderr.txt" && name != "in.wav" &&
+                name != "bad.wav" && !entry.is_directory()) {
+                names.push_back(fs::relative(entry.path(), dir_).string());
+            }
+        }
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+uint8_t Pattern(int i, int ch) { return static_cast<uint8_t>(ch == 0 ? (i * 7) % 200 + 20 : (i * 13 + 90) % 256); }
+
+std::map<std::string, std::string> Probe(const fs::path& file, const char* stream) {
+    const std::string command = std::string("ffprobe -v error -count_frames -select_streams ") +
+                                stream +
+                                " -show_entries stream=codec_name,width,height,r_frame_rate,"
+                                "nb_read_frames,pix_fmt -of default=noprint_wrappers=1 '" +
+                                file.string() + "'";
+    std::map<std::string, std::string> fields;
+    FILE* pipe = popen(command.c_str(), "r");
+    char line[256];
+    while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string text(line);
+        const size_t eq = text.find('=');
+        if (eq != std::string::npos) {
+            fields[text.substr(0, eq)] = text.substr(eq + 1, text.find_last_not_of("\n") - eq);
+        }
+    }
+    if (pipe != nullptr) {
+        pclose(pipe);
+    }
+    return fields;
+}
+
+TEST_F(EndToEndTest, Mp4HasTheSizeFramesRateAndSound) {
+    WriteU8Wav("in.wav", 8000, 16000, Pattern);
+    const Result run = Lumora({"render", "in.wav", "-o", "out.mp4", "--size", "96x64", "--fps", "25",
+                            "--duration", "1.2", "--preset", "ultrafast"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, ""); // no progress bar when stderr is not a terminal
+    auto video = Probe(dir_ / "out.mp4", "v:0");
+    EXPECT_EQ(video["codec_name"], "h264");
+    EXPECT_EQ(video["pix_fmt"], "yuv420p");
+    EXPECT_EQ(video["width"], "96");
+    EXPECT_EQ(video["height"], "64");
+    EXPECT_EQ(video["r_frame_rate"], "25/1");
+    EXPECT_EQ(video["nb_read_frames"], "30");
+    EXPECT_EQ(Probe(dir_ / "out.mp4", "a:0")["codec_name"], "aac");
+    EXPECT_EQ(Outputs(), std::vector<std::string>{"out.mp4"});
+}
+
+TEST_F(EndToEndTest, DemoSignalScaledWithSheetWhenNoAudioIsGiven) {
+    const Result run = Lumora({"render", "-o", "demo.mkv", "--size", "40x30", "--scale", "2",
+                            "--duration", "0.5", "--preset", "ultrafast", "--sheet", "sheet.png",
+                            "--toggle-every", "0.1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto video = Probe(dir_ / "demo.mkv", "v:0");
+    EXPECT_EQ(video["width"], "80");
+    EXPECT_EQ(video["height"], "60");
+    EXPECT_EQ(video["nb_read_frames"], "30");
+    EXPECT_EQ(Probe(dir_ / "demo.mkv", "a:0")["codec_name"], "flac");
+    const PngImage sheet = ReadPng(dir_ / "sheet.png");
+    EXPECT_GT(sheet.width, 5 * 40);
+    EXPECT_NE(run.out.find("sheet.png"), std::string::npos);
+}
+
+// Each PNG frame is exactly the picture the module draws through its entry points from the
+// same sample bytes, with the host's trail applied between frames.
+TEST_F(EndToEndTest, PngFramesEqualTheModulesDrawing) {
+    constexpr int Rate = 8000;
+    constexpr int Fps = 10;
+    constexpr int32_t W = 300; // wider than 256 columns: the samples wrap
+    constexpr int32_t H = 200;
+    constexpr int Frames = 4;
+    WriteU8Wav("in.wav", Rate, Rate, Pattern);
+    for (const char* trail : {"clear", "keep"}) {
+        SCOPED_TRACE(trail);
+        const std::string pattern = std::string(trail) + "/%03d.png";
+        const Result run = Lumora({"render", "in.wav", "-o", pattern, "--size", "300x200", "--fps",
+                                "10", "--duration", "0.4", "--trail", trail});
+        ASSERT_EQ(run.status, 0) << run.err;
+
+        PluginModule module(LUMORA_MODULE);
+        const PluginDescriptor& plugin = module.Descriptor();
+        std::vector<LumoraPixel> buffer(static_cast<size_t>(BufferPitch(W)) * H, 0);
+        plugin.ResetShow();
+        for (int k = 0; k < Frames; ++k) {
+            HostSampleRecord record{};
+            for (int i = 0; i < 512; ++i) {
+                record.Samples[0][i] = Pattern(k * Rate / Fps + i, 0);
+                record.Samples[1][i] = Pattern(k * Rate / Fps + i, 1);
+            }
+            if (std::string(trail) == "clear") {
+                std::fill(buffer.begin(), buffer.end(), 0);
+            }
+            plugin.DrawFrame(buffer.data(), W, H, BufferPitch(W), &record);
+            char name[32];
+            std::snprintf(name, sizeof name, "%03d.png", k + 1);
+            const PngImage image = ReadPng(dir_ / trail / name);
+            ASSERT_EQ(image.width, W);
+            ASSERT_EQ(image.height, H);
+            int differ = 0;
+            for (int y = 0; y < H; ++y) {
+                for (int x = 0; x < W; ++x) {
+                    differ += image.pixels[static_cast<size_t>(y * W + x)] !=
+                              buffer[static_cast<size_t>(y * BufferPitch(W) + x)];
+                }
+            }
+            EXPECT_EQ(differ, 0) << "frame " << k + 1;
+        }
+    }
+}
+
+TEST_F(EndToEndTest, InfoPrintsTheDescriptor) {
+    const Result run = Lumora({"info", "--plugin", LUMORA_MODULE});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Lumora visual plugin by KQ-TX"), std::string::npos);
+    EXPECT_NE(run.out.find("FlagWord      7"), std::string::npos);
+    EXPECT_NE(run.out.find("ToggleMode  present"), std::string::npos);
+}
+
+// Bad input: one line naming what and where, a non-zero status, and no output file.
+TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNothing) {
+    WriteU8Wav("in.wav", 8000, 8000, Pattern);
+    std::ofstream(dir_ / "bad.wav") << "RIFF this is not a sound file at all";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+        std::string path_env;
+    };
+    const std::vector<Case> cases = {
+        {{"render", "missing.wav", "-o", "a.mp4"}, "audio file not found: missing.wav", ""},
+        {{"render", "bad.wav", "-o", "a.mp4"}, "cannot decode audio bad.wav", ""},
+        {{"render", "in.wav", "-o", "a.avi"}, "unknown output type: a.avi", ""},
+        {{"render", "in.wav", "-o", "a.png"}, "needs a frame number", ""},
+        {{"render", "in.wav", "-o", "a.mp4", "--plugin", NOT_A_PLUGIN}, "exports no QueryModule", ""},
+        {{"render", "in.wav", "-o", "a.mp4", "--plugin", "in.wav"}, "cannot load plug-in in.wav", ""},
+        {{"render", "in.wav", "-o", "a.mp4", "--plugin", "nowhere.so"}, "plug-in not found: nowhere.so", ""},
+        {{"info", "--plugin", NOT_A_PLUGIN}, "exports no QueryModule", ""},
+        {{"render", "in.wav", "-o", "a.mp4"}, "ffmpeg not found", "/nonexistent"},
+        {{"render", "in.wav", "-o", "a.mp4", "--size", "65x48"}, "even width and height", ""},
+        {{"render", "in.wav", "-o", "a.mp4", "--start", "5"}, "past the end of the audio", ""},
+        {{"render", "in.wav", "-o", "a.mp4", "--trail", "smear"}, "--trail smear", ""},
+        {{"render", "in.wav", "-o", "a.mp4", "--bogus"}, "--bogus", ""},
+        {{"render", "in.wav"}, "no output", ""},
+        {{"render", "in.wav", "-o", "nodir/a.mp4"}, "does not exist", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.message);
+        const Result run = Lumora(c.args, c.path_env);
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.err.rfind("lumora: ", 0), 0U) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(Outputs(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(EndToEndTest, ExistingOutputsAreKeptWithoutForce) {
+    WriteU8Wav("in.wav", 8000, 8000, Pattern);
+    fs::create_directory(dir_ / "f");
+    for (const char* name : {"old.mp4", "sheet.png", "f/002.png"}) {
+        std::ofstream(dir_ / name) << "precious";
+    }
+    const std::vector<std::vector<std::string>> attempts = {
+        {"render", "in.wav", "-o", "old.mp4", "--size", "32x24"},
+        {"render", "in.wav", "-f", "null", "--sheet", "sheet.png"},
+        {"render", "in.wav", "-o", "f/%03d.png", "--size", "32x24", "--duration", "0.3"},
+    };
+    for (const auto& args : attempts) {
+        const Result run = Lumora(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("already exists (use -y to overwrite)"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadAll(dir_ / "old.mp4"), "precious");
+    EXPECT_EQ(ReadAll(dir_ / "sheet.png"), "precious");
+    EXPECT_FALSE(fs::exists(dir_ / "f/001.png"));
+
+    const Result forced = Lumora({"render", "in.wav", "-o", "old.mp4", "--size", "32x24",
+                               "--duration", "0.2", "--preset", "ultrafast", "-y"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_NE(ReadAll(dir_ / "old.mp4"), "precious");
+}
+
+// Ctrl-C in the middle of a render leaves nothing under the final name, and no temporary file.
+TEST_F(EndToEndTest, InterruptLeavesNoOutput) {
+    const pid_t pid = Start({"render", "-o", "long.mp4", "--size", "320x240", "--preset",
+                             "veryslow", "--duration", "20"});
+    // Wait until the render is under way (its temporary file exists), then interrupt it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Outputs().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(Outputs().empty()) << "render never started";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, SIGINT);
+    const Result run = Finish(pid);
+    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+    EXPECT_EQ(Outputs(), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace lumora::host
