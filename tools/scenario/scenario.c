@@ -63,13 +63,6 @@ static LumoraQueryModuleFn LoadPlugin(const char* path) {
         return NULL;
     }
     FARPROC query = GetProcAddress(module, LUMORA_QUERY_MODULE_SYMBOL);
-    if (query == NULL) {
-        fprintf(stderr, "lumora_scenario: %s has no %s export\n", path, LUMORA_QUERY_MODULE_SYMBOL);
-        return NULL;
-    }
-    LumoraQueryModuleFn fn;
-    memcpy(&fn, &query, sizeof fn);
-    return fn;
 #else
     void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (module == NULL) {
@@ -77,6 +70,7 @@ static LumoraQueryModuleFn LoadPlugin(const char* path) {
         return NULL;
     }
     void* query = dlsym(module, LUMORA_QUERY_MODULE_SYMBOL);
+#endif
     if (query == NULL) {
         fprintf(stderr, "lumora_scenario: %s has no %s export\n", path, LUMORA_QUERY_MODULE_SYMBOL);
         return NULL;
@@ -84,7 +78,6 @@ static LumoraQueryModuleFn LoadPlugin(const char* path) {
     LumoraQueryModuleFn fn;
     memcpy(&fn, &query, sizeof fn);
     return fn;
-#endif
 }
 
 /* the host thread's x87 mode */
