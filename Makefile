@@ -8,6 +8,9 @@
 
 JOBS ?= $(shell nproc)
 
+# Configure and build one preset.
+preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
+
 .PHONY: all deps deps-cross build test test-native test-asan test-cross bench dist demo clean
 
 all: build
@@ -16,15 +19,13 @@ deps:
 	scripts/install-deps.sh build host
 
 build: deps
-	cmake --preset default
-	cmake --build --preset default -j $(JOBS)
+	$(call preset,default)
 
 test-native: build
 	ctest --preset default -j $(JOBS)
 
 test-asan: deps
-	cmake --preset asan
-	cmake --build --preset asan -j $(JOBS)
+	$(call preset,asan)
 	ctest --preset asan -j $(JOBS)
 
 deps-cross:
@@ -33,13 +34,10 @@ deps-cross:
 # The DLLs' header checks run as each Windows preset's tests; the scenario then runs natively,
 # under qemu-i386 and under wine64, and every digest line must agree.
 test-cross: build deps-cross
-	cmake --preset linux32
-	cmake --build --preset linux32 -j $(JOBS)
-	cmake --preset win32
-	cmake --build --preset win32 -j $(JOBS)
+	$(call preset,linux32)
+	$(call preset,win32)
 	ctest --preset win32
-	cmake --preset win64
-	cmake --build --preset win64 -j $(JOBS)
+	$(call preset,win64)
 	ctest --preset win64
 	tools/scenario/crosscheck.sh
 
@@ -50,14 +48,11 @@ bench: build
 
 dist: deps-cross
 	rm -f dist/lumora-*
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
+	$(call preset,release)
 	cpack --preset linux-x86_64
-	cmake --preset win32
-	cmake --build --preset win32 -j $(JOBS)
+	$(call preset,win32)
 	cpack --preset win32
-	cmake --preset win64
-	cmake --build --preset win64 -j $(JOBS)
+	$(call preset,win64)
 	cpack --preset win64
 	rm -rf dist/_CPack_Packages
 	ls -l dist
