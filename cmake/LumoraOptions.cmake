@@ -2,7 +2,9 @@
 # CI), never in a user's plain build.
 function(lumora_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
-    set_property(TARGET ${target} PROPERTY COMPILE_WARNING_AS_ERROR ${LUMORA_WERROR})
+    if(LUMORA_WERROR)
+        set_property(TARGET ${target} PROPERTY COMPILE_WARNING_AS_ERROR ON)
+    endif()
 endfunction()
 
 # The show's arithmetic must round exactly as written: no fast-math, no contraction into fused
