@@ -1,17 +1,20 @@
-# make test   installs what is missing, builds, and runs the whole suite (native and sanitized)
+# make test   installs what is missing, checks the formatting, builds, and runs the whole suite
+#             (native and sanitized)
 # make build  installs what is missing and builds the native release (build/default)
 # make bench  builds and runs the drawing benchmarks
 # make test-cross  builds the Windows DLLs and the 32-bit module, checks the DLL headers and
 #                  requires every target to draw the same frames (part of make test)
 # make dist   writes the release archives into dist/
 # make demo   installs what is missing, builds, and renders out/demo.mp4 and out/demo-sheet.png
+# make format rewrites every C and C++ file to the root .clang-format (make test checks it)
 
 JOBS ?= $(shell nproc)
 
 # Configure and build one preset.
 preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
-.PHONY: all deps deps-cross build test test-native test-asan test-cross bench dist demo clean
+.PHONY: all deps deps-cross build test test-format test-native test-asan test-cross bench dist demo \
+	format clean
 
 all: build
 
@@ -20,6 +23,12 @@ deps:
 
 build: deps
 	$(call preset,default)
+
+test-format: deps
+	scripts/check-format.sh
+
+format: deps
+	scripts/check-format.sh --fix
 
 test-native: build
 	ctest --preset default -j $(JOBS)
@@ -41,7 +50,7 @@ test-cross: build deps-cross
 	ctest --preset win64
 	tools/scenario/crosscheck.sh
 
-test: test-native test-asan test-cross
+test: test-format test-native test-asan test-cross
 
 bench: build
 	build/default/bench/lumora_bench

@@ -7,11 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "draw/column_walk.h"
+#include "column_walk.h"
 #include "lumora/plugin.h"
-#include "show/show_state.h"
-
-extern "C" const PluginDescriptor* QueryModule(void);
+#include "show_state.h"
 
 namespace lumora {
 namespace {
@@ -38,17 +36,17 @@ enum Segment { GradientFirst, GradientLater, FixedColour, HueCycle, Pulse, Palet
 
 // The frame number before the one to time, in the programme that draws the segment.
 struct SegmentFrame {
-    int32_t show_mode;
+    ShowMode show_mode;
     int32_t previous_frame;
 };
 
 constexpr SegmentFrame SegmentFrames[] = {
-    {0, 0},   // frame 1: ResetGradient, then the first call at this width
-    {0, 1},   // frame 2: the stretched gradient
-    {0, 250}, // first fixed-colour segment
-    {0, 350}, // hue cycle
-    {0, 750}, // pulse
-    {1, 50},  // palette programme, first layout
+    {ShowMode::Cycling, 0},   // frame 1: ResetGradient, then the first call at this width
+    {ShowMode::Cycling, 1},   // frame 2: the stretched gradient
+    {ShowMode::Cycling, 250}, // first fixed-colour segment
+    {ShowMode::Cycling, 350}, // hue cycle
+    {ShowMode::Cycling, 750}, // pulse
+    {ShowMode::Palette, 50},  // palette programme, first layout
 };
 
 void DrawSegment(benchmark::State& state) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "draw/frame.h"
+#include "frame.h"
 #include "lumora/plugin.h"
 
 namespace lumora::test {

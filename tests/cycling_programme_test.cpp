@@ -1,17 +1,23 @@
+#include <optional>
+
 #include <gtest/gtest.h>
 
-#include "draw/gradient_scope.h"
-#include "show/programme.h"
+#include "gradient_scope.h"
+#include "programme.h"
 #include "show_fixture.h"
 
 namespace lumora::test {
 namespace {
 
+using programme::Effect;
+
 struct Segment {
     int32_t first, last;
-    Effect effect;
+    std::optional<Effect> effect; // empty: the frame draws nothing
     FixedColours colours;
 };
+
+constexpr std::optional<Effect> Blank{};
 
 constexpr FixedColours None{};
 constexpr FixedColours YellowOverGreen{400, 400, 80, 80, 400, 80};
@@ -20,23 +26,23 @@ constexpr FixedColours WhiteOverLightBlue{260, 260, 260, 0, 200, 400};
 TEST(CyclingProgramme, RunsFiveSegmentsWithBlankFramesBetween) {
     const Segment timeline[] = {
         {1, 199, Effect::Gradient, None},
-        {200, 200, Effect::None, None},
+        {200, 200, Blank, None},
         {201, 299, Effect::FixedColour, YellowOverGreen},
-        {300, 300, Effect::None, None},
+        {300, 300, Blank, None},
         {301, 499, Effect::HueCycle, None},
-        {500, 500, Effect::None, None},
+        {500, 500, Blank, None},
         {501, 699, Effect::FixedColour, WhiteOverLightBlue},
-        {700, 700, Effect::None, None},
+        {700, 700, Blank, None},
         {701, 899, Effect::Pulse, None},
-        {900, 900, Effect::None, None},
+        {900, 900, Blank, None},
     };
     for (const Segment& segment : timeline) {
         for (int32_t n = segment.first; n <= segment.last; ++n) {
             ShowState show{};
             show.FrameCounter = n;
             const FramePlan plan = StepCyclingProgramme(show, n);
-            ASSERT_EQ(plan.effect, segment.effect) << "frame " << n;
-            const FixedColours& c = plan.colours;
+            ASSERT_EQ(plan.Draws, segment.effect) << "frame " << n;
+            const FixedColours& c = plan.Colours;
             const FixedColours& e = segment.colours;
             EXPECT_TRUE(c.UpperRed == e.UpperRed && c.UpperGreen == e.UpperGreen &&
                         c.UpperBlue == e.UpperBlue && c.LowerRed == e.LowerRed &&

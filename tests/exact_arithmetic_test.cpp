@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "draw/cross_mark.h"
-#include "draw/hue_cycle_scope.h"
-#include "show/floating_point_mode.h"
+#include "cross_mark.h"
+#include "floating_point_mode.h"
+#include "hue_cycle_scope.h"
 
 namespace lumora {
 namespace {
@@ -81,14 +81,16 @@ TEST_F(ExactArithmeticTest, PackingAgreesOnRandomChannels) {
     }
 }
 
+// The hue cycle from pure red, green about to rise.
+constexpr HueCycleState HueCycleStart{255.0, 0.0, 0.0, 0, 0, 0, 0, 1, 0};
+
 TEST_F(ExactArithmeticTest, PackingAgreesAlongTheHueCycle) {
-    ShowState show{};
-    ResetHueCycle(show);
+    HueCycleState hue = HueCycleStart;
     for (int column = 0; column < 100'000; ++column) {
-        StepHueCycle(show);
-        for (double r : {show.Red, Less80(show.Red)}) {
-            for (double g : {show.Green, Less80(show.Green)}) {
-                for (double b : {show.Blue, Less80(show.Blue)}) {
+        StepHueCycle(hue);
+        for (double r : {hue.Red, Less80(hue.Red)}) {
+            for (double g : {hue.Green, Less80(hue.Green)}) {
+                for (double b : {hue.Blue, Less80(hue.Blue)}) {
                     ExpectSamePack(r, g, b);
                     ExpectSamePack(b, r, g);
                 }
@@ -129,13 +131,12 @@ TEST_F(ExactArithmeticTest, HueStepAgreesAtEveryMagnitude) {
                      -1e-17, 300.0, std::numeric_limits<double>::quiet_NaN()}) {
         expect_same(a);
     }
-    ShowState show{};
-    ResetHueCycle(show);
+    HueCycleState hue = HueCycleStart;
     for (int column = 0; column < 100'000; ++column) {
-        StepHueCycle(show);
-        expect_same(show.Red);
-        expect_same(show.Green);
-        expect_same(show.Blue);
+        StepHueCycle(hue);
+        expect_same(hue.Red);
+        expect_same(hue.Green);
+        expect_same(hue.Blue);
     }
     std::uniform_int_distribution<int> exponent(-70, 9);
     std::uniform_real_distribution<double> mantissa(-2.0, 2.0);

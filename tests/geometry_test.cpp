@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "canvas.h"
-#include "draw/fixed_colour_scope.h"
-#include "draw/trace_rows.h"
+#include "fixed_colour_scope.h"
+#include "trace_rows.h"
 
 namespace lumora::test {
 namespace {

@@ -3,26 +3,27 @@
 #include <gtest/gtest.h>
 
 #include "canvas.h"
-#include "draw/hue_cycle_scope.h"
-#include "show/floating_point_mode.h"
+#include "floating_point_mode.h"
+#include "hue_cycle_scope.h"
 
 namespace lumora::test {
 namespace {
 
+// Where each hue-cycle segment starts: pure red, green about to rise.
+constexpr HueCycleState Start{255.0, 0.0, 0.0, 0, 0, 0, 0, 1, 0};
+
 class HueCycleScopeTest : public ::testing::Test {
   protected:
-    HueCycleScopeTest() { ResetHueCycle(show_); }
-
     // Moves the state on by `columns` columns without drawing them.
     void Skip(int columns) {
         for (int i = 0; i < columns; ++i) {
-            StepHueCycle(show_);
+            StepHueCycle(state_);
         }
     }
 
     int SetFlag() const {
-        const int32_t flags[] = {show_.GreenRising,  show_.RedFalling, show_.BlueRising,
-                                 show_.GreenFalling, show_.RedRising,  show_.BlueFalling};
+        const int32_t flags[] = {state_.GreenRising,  state_.RedFalling, state_.BlueRising,
+                                 state_.GreenFalling, state_.RedRising,  state_.BlueFalling};
         int set = -1;
         for (int i = 0; i < 6; ++i) {
             if (flags[i] == 1) {
@@ -34,36 +35,36 @@ class HueCycleScopeTest : public ::testing::Test {
     }
 
     ShowFloatingPointScope mode_;
-    ShowState show_{};
+    HueCycleState state_ = Start;
 };
 
 TEST_F(HueCycleScopeTest, FirstColumnsLetGreenRise) {
     ScopeProbe probe(2);
-    DrawHueCycleScope(show_, probe.AsFrame());
+    DrawHueCycleScope(state_, probe.AsFrame());
     EXPECT_EQ(probe.UpperCentre(1), 0x00FF000Du);
     EXPECT_EQ(probe.UpperArm(1), 0x00AF0000u);
     EXPECT_EQ(probe.LowerCentre(1), 0x0000FF00u);
     EXPECT_EQ(probe.LowerArm(1), 0x0000AF00u);
     EXPECT_EQ(probe.UpperCentre(2), 0x00FF001Au);
-    EXPECT_EQ(show_.Green, 0.1);
+    EXPECT_EQ(state_.Green, 0.1);
 }
 
 TEST_F(HueCycleScopeTest, AFrameRunsOnFromTheLastColumnOfTheFrameBefore) {
     ScopeProbe whole(512);
-    DrawHueCycleScope(show_, whole.AsFrame());
+    DrawHueCycleScope(state_, whole.AsFrame());
     EXPECT_EQ(whole.UpperCentre(512), 0x00FF199Au);
-    EXPECT_NEAR(show_.Green, 25.6, 1e-9);
+    EXPECT_NEAR(state_.Green, 25.6, 1e-9);
     EXPECT_EQ(SetFlag(), 0);
-    const ShowState after_one = show_;
+    const HueCycleState after_one = state_;
 
-    ResetHueCycle(show_);
+    state_ = Start;
     ScopeProbe first(256);
     ScopeProbe second(256);
-    DrawHueCycleScope(show_, first.AsFrame());
-    DrawHueCycleScope(show_, second.AsFrame());
-    EXPECT_EQ(show_.Red, after_one.Red);
-    EXPECT_EQ(show_.Green, after_one.Green);
-    EXPECT_EQ(show_.Blue, after_one.Blue);
+    DrawHueCycleScope(state_, first.AsFrame());
+    DrawHueCycleScope(state_, second.AsFrame());
+    EXPECT_EQ(state_.Red, after_one.Red);
+    EXPECT_EQ(state_.Green, after_one.Green);
+    EXPECT_EQ(state_.Blue, after_one.Blue);
     EXPECT_EQ(SetFlag(), 0);
     EXPECT_EQ(second.UpperCentre(256), 0x00FF199Au);
 }
@@ -81,10 +82,10 @@ TEST_F(HueCycleScopeTest, PhaseBoundariesColourAsTheyCross) {
         {10199, 0x0000FF00, 0x0000AF00, 0x000000FF, 0x000000AF},
     };
     for (const BoundaryCase& c : cases) {
-        ResetHueCycle(show_);
+        state_ = Start;
         Skip(c.column - 1);
         ScopeProbe probe(1);
-        DrawHueCycleScope(show_, probe.AsFrame());
+        DrawHueCycleScope(state_, probe.AsFrame());
         EXPECT_EQ(probe.UpperCentre(1), c.upper_centre) << "column " << c.column;
         EXPECT_EQ(probe.UpperArm(1), c.upper_arm) << "column " << c.column;
         EXPECT_EQ(probe.LowerCentre(1), c.lower_centre) << "column " << c.column;
@@ -95,14 +96,14 @@ TEST_F(HueCycleScopeTest, PhaseBoundariesColourAsTheyCross) {
 TEST_F(HueCycleScopeTest, RiseHandsOverInTheSameColumnAndFallInTheNext) {
     Skip(5100);
     EXPECT_EQ(SetFlag(), 1);
-    EXPECT_GT(show_.Green, 255.0);
-    EXPECT_EQ(show_.Red, 254.95);
+    EXPECT_GT(state_.Green, 255.0);
+    EXPECT_EQ(state_.Red, 254.95);
     Skip(5099); // column 10199
     EXPECT_EQ(SetFlag(), 2);
-    EXPECT_LT(show_.Red, 0.0);
-    EXPECT_EQ(show_.Blue, 0.0);
+    EXPECT_LT(state_.Red, 0.0);
+    EXPECT_EQ(state_.Blue, 0.0);
     Skip(1); // column 10200
-    EXPECT_EQ(show_.Blue, 0.05);
+    EXPECT_EQ(state_.Blue, 0.05);
 }
 
 // The phases end where the accumulated steps cross their bounds: 5100 or 5101 steps each.
@@ -110,7 +111,7 @@ TEST_F(HueCycleScopeTest, PhaseEndsFollowFromTheArithmetic) {
     std::vector<int> ends;
     int phase = SetFlag();
     for (int column = 1; column <= 36000; ++column) {
-        StepHueCycle(show_);
+        StepHueCycle(state_);
         const int now = SetFlag();
         if (now != phase) {
             ends.push_back(column);
@@ -123,9 +124,9 @@ TEST_F(HueCycleScopeTest, PhaseEndsFollowFromTheArithmetic) {
 
 TEST_F(HueCycleScopeTest, NoColumnsTakeNoStep) {
     Canvas canvas(4, 9, 6);
-    DrawHueCycleScope(show_, Frame{canvas.Pixels.data(), -3, 9, 6, &canvas.Record});
+    DrawHueCycleScope(state_, Frame{canvas.Pixels.data(), -3, 9, 6, &canvas.Record});
     EXPECT_EQ(canvas.CountWritten(), 0u);
-    EXPECT_EQ(show_.Green, 0.0);
+    EXPECT_EQ(state_.Green, 0.0);
     EXPECT_EQ(SetFlag(), 0);
 }
 

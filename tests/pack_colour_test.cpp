@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "draw/pack_colour.h"
-#include "show/floating_point_mode.h"
+#include "floating_point_mode.h"
+#include "pack_colour.h"
 
 namespace lumora {
 namespace {

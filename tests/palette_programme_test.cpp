@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "draw/pack_colour.h"
+#include "pack_colour.h"
 #include "show_fixture.h"
 
 namespace lumora::test {

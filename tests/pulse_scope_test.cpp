@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "canvas.h"
-#include "draw/pulse_scope.h"
-#include "show/floating_point_mode.h"
+#include "floating_point_mode.h"
+#include "pulse_scope.h"
 
 namespace lumora::test {
 namespace {
@@ -13,6 +13,9 @@ struct PulseFrame {
     int32_t red_step, green_step, blue_step;
     LumoraPixel upper_centre, upper_arm, lower_centre, lower_arm;
 };
+
+// Where each pulse segment starts: white, steps 1, 2 and 3.
+constexpr PulseState Start{255.0, 255.0, 255.0, 1, 2, 3};
 
 TEST(PulseScope, FollowsItsTrajectoryFromTheReset) {
     const PulseFrame expected[] = {
@@ -26,22 +29,21 @@ TEST(PulseScope, FollowsItsTrajectoryFromTheReset) {
         {199, 100, 217, 132, 1, -2, 3, 0x0064D984, 0x00148934, 0x00D98464, 0x00893414},
     };
     const ShowFloatingPointScope mode;
-    ShowState show{};
-    ResetPulse(show);
+    PulseState state = Start;
     int frame = 0;
     for (const PulseFrame& e : expected) {
         ScopeProbe probe(2);
         while (frame < e.frame) {
             probe.Clear();
-            DrawPulseScope(show, probe.AsFrame());
+            DrawPulseScope(state, probe.AsFrame());
             ++frame;
         }
-        EXPECT_EQ(show.Red, e.red) << "frame " << e.frame;
-        EXPECT_EQ(show.Green, e.green) << "frame " << e.frame;
-        EXPECT_EQ(show.Blue, e.blue) << "frame " << e.frame;
-        EXPECT_EQ(show.RedStep, e.red_step) << "frame " << e.frame;
-        EXPECT_EQ(show.GreenStep, e.green_step) << "frame " << e.frame;
-        EXPECT_EQ(show.BlueStep, e.blue_step) << "frame " << e.frame;
+        EXPECT_EQ(state.Red, e.red) << "frame " << e.frame;
+        EXPECT_EQ(state.Green, e.green) << "frame " << e.frame;
+        EXPECT_EQ(state.Blue, e.blue) << "frame " << e.frame;
+        EXPECT_EQ(state.RedStep, e.red_step) << "frame " << e.frame;
+        EXPECT_EQ(state.GreenStep, e.green_step) << "frame " << e.frame;
+        EXPECT_EQ(state.BlueStep, e.blue_step) << "frame " << e.frame;
         for (int x = 1; x <= 2; ++x) { // every column gets the frame's colours
             EXPECT_EQ(probe.UpperCentre(x), e.upper_centre) << "frame " << e.frame;
             EXPECT_EQ(probe.UpperArm(x), e.upper_arm) << "frame " << e.frame;
@@ -53,13 +55,12 @@ TEST(PulseScope, FollowsItsTrajectoryFromTheReset) {
 
 TEST(PulseScope, AdvancesEvenWithNoColumns) {
     const ShowFloatingPointScope mode;
-    ShowState show{};
-    ResetPulse(show);
+    PulseState state = Start;
     Canvas canvas(4, 9, 6);
-    DrawPulseScope(show, Frame{canvas.Pixels.data(), 0, 9, 6, &canvas.Record});
+    DrawPulseScope(state, Frame{canvas.Pixels.data(), 0, 9, 6, &canvas.Record});
     EXPECT_EQ(canvas.CountWritten(), 0u);
-    EXPECT_EQ(show.Blue, 258.0);
-    EXPECT_EQ(show.BlueStep, -3);
+    EXPECT_EQ(state.Blue, 258.0);
+    EXPECT_EQ(state.BlueStep, -3);
 }
 
 } // namespace

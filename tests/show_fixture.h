@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "canvas.h"
+#include "floating_point_mode.h"
 #include "lumora/plugin.h"
-#include "show/floating_point_mode.h"
-#include "show/random_source.h"
-#include "show/show_state.h"
-
-extern "C" const PluginDescriptor* QueryModule(void);
+#include "random_source.h"
+#include "show_state.h"
 
 namespace lumora::test {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "show/floating_point_mode.h"
+#include "floating_point_mode.h"
 #include "show_fixture.h"
 
 namespace lumora::test {
@@ -35,7 +35,7 @@ ShowState Scrambled() {
     show.GreenStep = 2;
     show.BlueStep = -3;
     show.FrameCounter = 150;
-    show.ShowMode = 1;
+    show.ShowMode = ShowMode::Palette;
     for (int32_t& entry : show.Palette) {
         entry = 33;
     }
@@ -87,7 +87,7 @@ TEST_F(ResetShowTest, RestoresEveryDefaultWhateverCameBefore) {
 TEST_F(ResetShowTest, MidPaletteProgrammeRestartsTheCyclingProgramme) {
     Toggle();
     Skip(350); // past a refresh, into the second layout
-    ASSERT_EQ(Show().ShowMode, 1);
+    ASSERT_EQ(Show().ShowMode, ShowMode::Palette);
     Reset();
     EXPECT_EQ(Show(), Defaults());
     ScopeProbe probe(1);

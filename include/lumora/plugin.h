@@ -87,7 +87,10 @@ typedef struct PluginDescriptor {
 } PluginDescriptor;
 
 /* QueryModule: the module's only export, found by name. The host may call it any number of
- * times, also before ResetShow; it changes nothing and always answers the same address. */
+ * times, also before ResetShow; it changes nothing and always answers the same address.
+ * A module defines it (with LUMORA_EXPORT) against this prototype, so its type is checked; a host
+ * looks it up at run time by LUMORA_QUERY_MODULE_SYMBOL and calls it as a LumoraQueryModuleFn. */
+const PluginDescriptor* LUMORA_CDECL QueryModule(void);
 typedef const PluginDescriptor*(LUMORA_CDECL* LumoraQueryModuleFn)(void);
 
 #define LUMORA_QUERY_MODULE_SYMBOL "QueryModule"
@@ -98,11 +101,14 @@ typedef const PluginDescriptor*(LUMORA_CDECL* LumoraQueryModuleFn)(void);
 #define LUMORA_STATIC_ASSERT _Static_assert
 #endif
 
-#if defined(__i386__) || defined(_M_IX86)
-/* The 32-bit layout that hosts of this kind were built against. */
+/* The record is the same on every target; booleans are one byte. */
 LUMORA_STATIC_ASSERT(sizeof(HostSampleRecord) == 1028, "sample record is 1028 bytes");
 LUMORA_STATIC_ASSERT(offsetof(HostSampleRecord, Samples) == 4, "samples start at offset 4");
 LUMORA_STATIC_ASSERT(offsetof(HostSampleRecord, Samples[1]) == 516, "lower samples at offset 516");
+LUMORA_STATIC_ASSERT(sizeof(bool) == 1, "booleans are one byte");
+
+#if UINTPTR_MAX == UINT32_MAX
+/* 32-bit targets: the layout that hosts of this kind were built against, ten 4-byte fields. */
 LUMORA_STATIC_ASSERT(sizeof(PluginDescriptor) == 40, "descriptor is 40 bytes");
 LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, DisplayName) == 4, "DisplayName at 4");
 LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, FlagWord) == 8, "FlagWord at 8");
@@ -113,7 +119,21 @@ LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, IdleHookB) == 24, "IdleHookB at 
 LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, IdleHookC) == 28, "IdleHookC at 28");
 LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, ToggleMode) == 32, "ToggleMode at 32");
 LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, IdleHookD) == 36, "IdleHookD at 36");
-LUMORA_STATIC_ASSERT(sizeof(bool) == 1, "booleans are one byte");
+#elif UINTPTR_MAX == UINT64_MAX
+/* 64-bit targets (the win64 DLL, the Linux module): every address on an 8-byte boundary, so
+ * each 32-bit number is followed by 4 bytes of padding. */
+LUMORA_STATIC_ASSERT(sizeof(PluginDescriptor) == 80, "descriptor is 80 bytes");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, DisplayName) == 8, "DisplayName at 8");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, FlagWord) == 16, "FlagWord at 16");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, ResetShow) == 24, "ResetShow at 24");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, DrawFrame) == 32, "DrawFrame at 32");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, IdleHookA) == 40, "IdleHookA at 40");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, IdleHookB) == 48, "IdleHookB at 48");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, IdleHookC) == 56, "IdleHookC at 56");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, ToggleMode) == 64, "ToggleMode at 64");
+LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, IdleHookD) == 72, "IdleHookD at 72");
+#else
+#error "lumora/plugin.h knows the descriptor's layout for 32-bit and 64-bit addresses only"
 #endif
 
 #ifdef __cplusplus

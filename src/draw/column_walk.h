@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "draw/cross_mark.h"
-#include "draw/frame.h"
-#include "draw/trace_rows.h"
+#include "cross_mark.h"
+#include "frame.h"
+#include "trace_rows.h"
 
 namespace lumora {
 

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "draw/exact.h"
-#include "draw/pack_colour.h"
+#include "exact.h"
 #include "lumora/plugin.h"
+#include "pack_colour.h"
 
 namespace lumora {
 

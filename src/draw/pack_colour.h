@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "draw/exact.h"
+#include "exact.h"
 #include "lumora/plugin.h"
 
 namespace lumora {

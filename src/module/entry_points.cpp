@@ -1,8 +1,8 @@
-#include "module/entry_points.h"
+#include "entry_points.h"
 
-#include "show/floating_point_mode.h"
-#include "show/random_source.h"
-#include "show/show.h"
+#include "floating_point_mode.h"
+#include "random_source.h"
+#include "show.h"
 
 namespace lumora {
 

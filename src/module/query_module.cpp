@@ -1,6 +1,6 @@
 // The module's one export and the descriptor it answers.
+#include "entry_points.h"
 #include "lumora/plugin.h"
-#include "module/entry_points.h"
 
 namespace {
 
@@ -19,6 +19,7 @@ constexpr PluginDescriptor Descriptor{
 
 } // namespace
 
+// Defined against the prototype in the boundary header, so its type is checked.
 extern "C" LUMORA_EXPORT const PluginDescriptor* LUMORA_CDECL QueryModule(void) {
     return &Descriptor;
 }

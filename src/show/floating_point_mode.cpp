@@ -1,4 +1,4 @@
-#include "show/floating_point_mode.h"
+#include "floating_point_mode.h"
 
 #if !defined(__i386__) && !defined(__x86_64__)
 #error "the show's floating-point mode is written for x86 (x87 and SSE control registers)"

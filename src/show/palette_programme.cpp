@@ -1,18 +1,13 @@
-#include "show/programme.h"
-#include "show/random_source.h"
+#include "programme.h"
+#include "random_source.h"
 
 namespace lumora {
 
 namespace {
 
-// Frames 1..99: upper from entries 0, 1, 2 and lower from 3, 4, 5.
-FixedColours FirstLayout(const int32_t (&p)[6]) {
-    return {p[0], p[1], p[2], p[3], p[4], p[5]};
-}
-
-// Frames 101..199: upper from entries 2, 5, 3 and lower from 0, 1, 4.
-FixedColours SecondLayout(const int32_t (&p)[6]) {
-    return {p[2], p[5], p[3], p[0], p[1], p[4]};
+// The six palette entries handed to the fixed-colour effect in the layout's order.
+FixedColours InOrder(const int32_t (&p)[6], const programme::PaletteOrder& order) {
+    return {p[order[0]], p[order[1]], p[order[2]], p[order[3]], p[order[4]], p[order[5]]};
 }
 
 void RefreshPalette(ShowState& show) {
@@ -24,20 +19,20 @@ void RefreshPalette(ShowState& show) {
 
 } // namespace
 
+// Every drawing frame shows the palette as it stands; a frame that no layout covers draws
+// nothing, and from the loop's length on it refreshes the palette and ends the loop.
 FramePlan StepPaletteProgramme(ShowState& show, int32_t n) {
-    if (n == 1 || n == 101) {
-        ResetHueCycle(show);
+    const programme::PaletteSegment* segment = programme::SegmentAt(programme::PaletteProgramme, n);
+    if (segment == nullptr) {
+        if (n >= programme::PaletteLoopLength) {
+            RefreshPalette(show);
+        }
+        return {};
     }
-    if (n >= 1 && n <= 99) {
-        return {Effect::FixedColour, FirstLayout(show.Palette)};
+    if (n == segment->First) {
+        RunSegmentReset(show, segment->Reset);
     }
-    if (n >= 101 && n <= 199) {
-        return {Effect::FixedColour, SecondLayout(show.Palette)};
-    }
-    if (n >= 200) {
-        RefreshPalette(show);
-    }
-    return {}; // frame 100 and the refresh draw nothing
+    return {programme::Effect::FixedColour, InOrder(show.Palette, segment->Order)};
 }
 
 } // namespace lumora

@@ -1,4 +1,4 @@
-#include "show/random_source.h"
+#include "random_source.h"
 
 #include <chrono>
 #include <random>

@@ -1,8 +1,8 @@
 // The show's three operations that the entry points carry out.
 #pragma once
 
-#include "draw/frame.h"
-#include "show/show_state.h"
+#include "frame.h"
+#include "show_state.h"
 
 namespace lumora {
 
@@ -10,7 +10,7 @@ namespace lumora {
 // drawable limits still runs its reset or palette refresh; only its effect is skipped.
 void AdvanceShow(ShowState& show, const Frame& frame);
 
-// Switches between the cycling programme (0) and the palette programme (1). The frame counter
+// Switches between the cycling programme and the palette programme. The frame counter
 // is carried over, so the other programme joins its own timeline at the next frame.
 void ToggleShowMode(ShowState& show);
 

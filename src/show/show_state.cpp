@@ -1,4 +1,4 @@
-#include "show/show_state.h"
+#include "show_state.h"
 
 #include <algorithm>
 #include <iterator>
@@ -34,7 +34,7 @@ void ResetSteps(ShowState& show) {
 } // namespace
 
 void ResetShowState(ShowState& show) {
-    show.ShowMode = 0;
+    show.ShowMode = ShowMode::Cycling;
     SetChannels(show, 255.0, 0.0, 0.0);
     show.Scale = 1.0;
     ResetPhaseFlags(show);

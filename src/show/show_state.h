@@ -1,9 +1,13 @@
 // All that the show remembers from one call to the next, and the resets that put it back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace lumora {
+
+// The running programme; stored as a signed 32-bit value.
+enum class ShowMode : int32_t { Cycling = 0, Palette = 1 };
 
 struct ShowState {
     // Channel values of the changing effects, nominally 0..255; clamped only when packed.
@@ -24,11 +28,22 @@ struct ShowState {
     int32_t GreenStep;
     int32_t BlueStep;
     int32_t FrameCounter; // last frame handled in the current programme loop; 0 before it begins
-    int32_t ShowMode;     // 0 cycling programme, 1 palette programme
+    lumora::ShowMode ShowMode; // the running programme
     int32_t Palette[6];
 
     bool operator==(const ShowState&) const = default;
 };
+
+// One record of fixed layout: the four doubles, then the 32-bit fields in order.
+static_assert(offsetof(ShowState, Scale) == 24);
+static_assert(offsetof(ShowState, RedFalling) == 32);
+static_assert(offsetof(ShowState, BlueRising) == 52);
+static_assert(offsetof(ShowState, LastWidth) == 56);
+static_assert(offsetof(ShowState, RedStep) == 60);
+static_assert(offsetof(ShowState, FrameCounter) == 72);
+static_assert(offsetof(ShowState, ShowMode) == 76);
+static_assert(offsetof(ShowState, Palette) == 80);
+static_assert(sizeof(ShowState) == 104);
 
 // The module-wide show. Zero-filled until the first ResetShow.
 extern ShowState TheShow;

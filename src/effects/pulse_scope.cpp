@@ -1,6 +1,6 @@
-#include "draw/pulse_scope.h"
+#include "pulse_scope.h"
 
-#include "draw/column_walk.h"
+#include "column_walk.h"
 
 namespace lumora {
 
@@ -19,13 +19,13 @@ void Bounce(double& value, int32_t& step) {
 
 } // namespace
 
-void DrawPulseScope(ShowState& show, const Frame& frame) {
-    Bounce(show.Red, show.RedStep);
-    Bounce(show.Green, show.GreenStep);
-    Bounce(show.Blue, show.BlueStep);
+void DrawPulseScope(PulseState& state, const Frame& frame) {
+    Bounce(state.Red, state.RedStep);
+    Bounce(state.Green, state.GreenStep);
+    Bounce(state.Blue, state.BlueStep);
     // One set of colours for the whole frame; the lower trace takes red from green, green from
     // blue and blue from red.
-    const ChannelValues v = ChannelValuesOf(show.Red, show.Green, show.Blue);
+    const ChannelValues v = ChannelValuesOf(state.Red, state.Green, state.Blue);
     const ColumnColours marks{CrossOf(v, 0, 1, 2), CrossOf(v, 1, 2, 0)};
     WalkColumns(frame, [&marks](int64_t) { return marks; });
 }

@@ -1,6 +1,6 @@
-#include "draw/hue_cycle_scope.h"
+#include "hue_cycle_scope.h"
 
-#include "draw/column_walk.h"
+#include "column_walk.h"
 
 namespace lumora {
 
@@ -34,7 +34,7 @@ void Fall(double& channel, int32_t& falling, int32_t& next) {
 
 // The rising steps come first, so a fall handed over by a rise moves in the same column, while a
 // rise handed over by a fall first moves in the next column.
-void StepHueCycle(ShowState& s) {
+void StepHueCycle(HueCycleState& s) {
     Rise(s.Red, s.RedRising, s.BlueFalling);
     Rise(s.Green, s.GreenRising, s.RedFalling);
     Rise(s.Blue, s.BlueRising, s.GreenFalling);
@@ -43,12 +43,12 @@ void StepHueCycle(ShowState& s) {
     Fall(s.Blue, s.BlueFalling, s.GreenRising);
 }
 
-void DrawHueCycleScope(ShowState& show, const Frame& frame) {
-    WalkColumns(frame, [&show](int64_t) {
-        StepHueCycle(show);
+void DrawHueCycleScope(HueCycleState& state, const Frame& frame) {
+    WalkColumns(frame, [&state](int64_t) {
+        StepHueCycle(state);
         // The lower trace is a third of the wheel ahead: red byte from blue, green from red,
         // blue from green.
-        const ChannelValues v = ChannelValuesOf(show.Red, show.Green, show.Blue);
+        const ChannelValues v = ChannelValuesOf(state.Red, state.Green, state.Blue);
         return ColumnColours{CrossOf(v, 0, 1, 2), CrossOf(v, 2, 0, 1)};
     });
 }

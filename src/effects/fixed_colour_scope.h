@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "draw/frame.h"
+#include "frame.h"
 
 namespace lumora {
 

@@ -1,6 +1,6 @@
-#include "draw/fixed_colour_scope.h"
+#include "fixed_colour_scope.h"
 
-#include "draw/column_walk.h"
+#include "column_walk.h"
 
 namespace lumora {
 
