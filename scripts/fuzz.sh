@@ -2,8 +2,8 @@
 # Runs the libFuzzer targets that the fuzz preset builds (build/fuzz). For each target it first
 # replays every input in fuzz/TARGET/regressions (inputs that once failed), then fuzzes for
 # SECONDS, starting from the seeds in fuzz/TARGET/seeds and the corpus that earlier runs kept in
-# build/fuzz/corpus/TARGET, and prints one line with the executions. With JOBS above 1 the target
-# runs that many processes in libFuzzer's fork mode.
+# build/fuzz/corpus/TARGET, and prints one line with the executions. JOBS processes (default 1)
+# fuzz side by side.
 #
 #   scripts/fuzz.sh TARGET|all SECONDS [JOBS]
 #
@@ -53,43 +53,46 @@ replay() {
     echo "fuzz $target: ${#inputs[@]} regression inputs replayed, all pass"
 }
 
-# Fuzzes for the given time and reports the executions.
+# Fuzzes for the given time in JOBS processes that share the corpus folder (each picks up what the
+# others add), and reports the executions. Each process stops at its first failing input.
 run() {
     local binary=$1 target=$2 corpus=$build/corpus/$2 artifacts=$build/artifacts/$2
-    local log=$build/logs/$target.log options=()
+    local options=() pids=() failed=0 job
     mkdir -p "$corpus" "$artifacts"
+    rm -f "$build/logs/$target".*.log
     if [ -f "fuzz/$target/options" ]; then
-        mapfile -t options < <(grep -v '^\s*\(#\|$\)' "fuzz/$target/options")
+        mapfile -t options < <(grep -v '^[[:space:]]*\(#\|$\)' "fuzz/$target/options")
     fi
-    if [ "$jobs" -gt 1 ]; then
-        options+=("-fork=$jobs")
-    fi
-    local status=0
-    "$binary" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="$artifacts/" "$corpus" "fuzz/$target/seeds" >"$log" 2>&1 || status=$?
-    if [ $status -ne 0 ]; then
-        tail -n 60 "$log" >&2
-        echo "fuzz $target: failed (status $status); the input is in $artifacts/ (log: $log)" >&2
-        return 1
-    fi
-    report "$target" "$log"
+    for ((job = 1; job <= jobs; job++)); do
+        "$binary" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+            -artifact_prefix="$artifacts/" "$corpus" "fuzz/$target/seeds" \
+            >"$build/logs/$target.$job.log" 2>&1 &
+        pids+=($!)
+    done
+    for ((job = 1; job <= jobs; job++)); do
+        if ! wait "${pids[job - 1]}"; then
+            tail -n 60 "$build/logs/$target.$job.log" >&2
+            echo "fuzz $target: an input failed; it is kept in $artifacts/" \
+                "(log: $build/logs/$target.$job.log)" >&2
+            failed=1
+        fi
+    done
+    [ $failed -eq 0 ] || return 1
+    report "$target"
 }
 
-# One line: executions, time and rate. A single process prints final stats; fork mode prints a
-# running total on each status line.
+# One line: the executions of all processes, the time and the rate.
 report() {
-    local target=$1 log=$2 executions elapsed
-    executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-    if [ -z "$executions" ]; then
-        executions=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$log" | tail -n 1)
-    fi
-    elapsed=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p; s/^INFO: exiting: .* time: \([0-9]*\)s.*/\1/p' \
-        "$log" | tail -n 1)
+    local target=$1 executions elapsed
+    executions=$(cat "$build/logs/$target".*.log |
+        sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ n += $1 } END { print n + 0 }')
+    elapsed=$(cat "$build/logs/$target".*.log |
+        sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' | sort -n | tail -n 1)
     elapsed=${elapsed:-$seconds}
     [ "$elapsed" -gt 0 ] || elapsed=1
-    echo "fuzz $target: ${executions:-0} executions in ${elapsed} s" \
-        "($(( ${executions:-0} / elapsed )) per second, $jobs process(es)), corpus" \
-        "$(find "$build/corpus/$target" -type f | wc -l) inputs (log: $log)"
+    echo "fuzz $target: $executions executions in $elapsed s ($((executions / elapsed)) per" \
+        "second, $jobs process(es)), corpus $(find "$build/corpus/$target" -type f | wc -l)" \
+        "inputs (logs: $build/logs/$target.*.log)"
 }
 
 mkdir -p "$build/logs"
