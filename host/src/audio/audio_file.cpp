@@ -6,8 +6,8 @@
 #include <system_error>
 #include <vector>
 
-#include "audio_source.h"
-#include "host_error.h"
+#include "audio/audio_file.h"
+#include "base/host_error.h"
 
 namespace lumora::host {
 

@@ -4,9 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <span>
-#include <string>
 
 namespace lumora::host {
 
@@ -23,12 +21,5 @@ class AudioSource {
     // exist only in memory and must be written out first.
     virtual std::filesystem::path File() const { return {}; }
 };
-
-// Decodes with libsndfile (WAV, FLAC, Ogg Vorbis, Opus, MP3, ... as the library supports them).
-// Throws HostError when the file is missing, unreadable or not audio.
-std::unique_ptr<AudioSource> OpenAudioFile(const std::filesystem::path& path);
-
-// Writes samples [first, first + count) of source as a 16-bit stereo WAV file.
-void WriteWav(AudioSource& source, int64_t first, int64_t count, const std::filesystem::path& path);
 
 } // namespace lumora::host

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "audio_source.h"
+#include "audio/audio_source.h"
 
 namespace lumora::host {
 

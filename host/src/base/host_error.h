@@ -1,5 +1,6 @@
-// A failure the user can act on. main() prints it as one line, "lumora: <what>", and exits
-// non-zero; everything that was being written is removed on the way out.
+// A failure the user can act on. main() prints it as one line, "lumora: <what>", and exits with
+// ExitFailure; everything that was being written is removed on the way out. The command-line
+// parser catches it from the option parsers and answers a usage mistake instead.
 #pragma once
 
 #include <stdexcept>

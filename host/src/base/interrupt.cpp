@@ -1,8 +1,8 @@
-#include "interrupt.h"
+#include "base/interrupt.h"
 
 #include <csignal>
 
-#include "host_error.h"
+#include "base/host_error.h"
 
 namespace lumora::host {
 

@@ -1,53 +1,67 @@
-// The command line: `lumora info` and `lumora render`, their options and their defaults.
+// The command line: `lumora info` and `lumora render`, their options and their defaults. Each
+// default is written once, as an initialiser below; the help text shows it from there. The
+// parser prints nothing: it answers what to run, what to print, or what is wrong.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "output_format.h"
-#include "render_plan.h"
+#include "encoder/encoder_settings.h"
+#include "frame/frame_rate.h"
+#include "frame/sample_mapping.h"
+#include "frame/trail.h"
+#include "output/output_format.h"
 
 namespace lumora::host {
 
-struct InfoCommand {
+struct InfoOptions {
     std::string plugin; // empty: the default module
 };
 
-struct RenderCommand {
+struct RenderOptions {
     std::string audio; // empty: the built-in demo signal
     std::string output;
-    std::optional<OutputFormat> format;
-    std::string plugin;
+    OutputFormat format = OutputFormat::Null; // set by the parser: -f, else from the output's name
+    std::string plugin;                       // empty: the default module
     int32_t width = 640;
     int32_t height = 480;
-    FrameRate fps;
+    FrameRate fps{60, 1};
     double start = 0;
-    std::optional<double> duration; // default: to the end of the audio
+    std::optional<double> duration; // none: to the end of the audio
     int32_t scale = 1;
     std::optional<double> toggle_every;
     std::vector<double> toggle_at;
     Trail trail = Trail::Clear;
     SampleMapping mapping = SampleMapping::Offset;
     std::string sheet;
-    int crf = -1;
-    std::string preset = "medium";
+    std::optional<int> crf; // none: the codec's own default
+    std::string preset = DefaultH264Preset;
     bool force = false;
 };
 
-struct ExitNow {
-    int status; // help or version was printed, or the command line was wrong (message printed)
+// --help or --version: the text for stdout; the exit status is ExitSuccess.
+struct ShowText {
+    std::string text;
 };
 
-using Command = std::variant<InfoCommand, RenderCommand, ExitNow>;
+// A command line that cannot be run: one line for stderr; the exit status is ExitUsage.
+struct UsageMistake {
+    std::string message;
+};
 
-Command ParseCommandLine(int argc, char** argv);
+using CommandLine = std::variant<InfoOptions, RenderOptions, ShowText, UsageMistake>;
+
+// Everything that can be checked from the words alone is checked here: the options' values,
+// the kind of output, the picture's size for the encoder.
+CommandLine ParseCommandLine(int argc, char** argv);
 
 // The option parsers, each throwing HostError with a one-line message.
 void ParseSize(const std::string& text, int32_t& width, int32_t& height);
 FrameRate ParseFrameRate(const std::string& text);
-double ParseTime(const std::string& text);             // seconds, m:ss or h:mm:ss
+double ParseTime(const std::string& text);               // seconds, m:ss or h:mm:ss
 std::vector<double> ParseTimes(const std::string& text); // comma-separated times
 
 } // namespace lumora::host

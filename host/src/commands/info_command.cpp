@@ -1,14 +1,15 @@
 // lumora info: the descriptor of a module, as loaded.
 #include <cstdio>
 
-#include "commands.h"
-#include "module_loader.h"
+#include "base/exit_status.h"
+#include "commands/commands.h"
+#include "module/module_loader.h"
 
 namespace lumora::host {
 
-int RunInfo(const InfoCommand& command) {
-    const PluginModule module(command.plugin.empty() ? DefaultPluginPath()
-                                                     : std::filesystem::path(command.plugin));
+int RunInfoCommand(const InfoOptions& options) {
+    const PluginModule module(options.plugin.empty() ? DefaultPluginPath()
+                                                     : std::filesystem::path(options.plugin));
     const PluginDescriptor& d = module.Descriptor();
     std::printf("plug-in       %s\n", module.Path().c_str());
     std::printf("display name  %s\n", d.DisplayName != nullptr ? d.DisplayName : "(none)");
@@ -30,7 +31,7 @@ int RunInfo(const InfoCommand& command) {
     for (const auto& entry : entries) {
         std::printf("  %-11s %s\n", entry.name, entry.address != nullptr ? "present" : "missing");
     }
-    return 0;
+    return ExitSuccess;
 }
 
 } // namespace lumora::host

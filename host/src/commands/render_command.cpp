@@ -1,4 +1,5 @@
-// lumora render: check everything that can be checked, then draw and write.
+// lumora render: load the module, open the audio and claim every output name before the first
+// frame, then draw and write.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -6,17 +7,19 @@
 #include <memory>
 #include <optional>
 
-#include "atomic_output.h"
-#include "audio_source.h"
-#include "commands.h"
-#include "contact_sheet.h"
-#include "demo_signal.h"
-#include "ffmpeg_sink.h"
-#include "host_error.h"
-#include "module_loader.h"
-#include "png_sequence_sink.h"
-#include "progress_bar.h"
-#include "render_pipeline.h"
+#include "base/exit_status.h"
+#include "output/atomic_output.h"
+#include "audio/audio_file.h"
+#include "audio/audio_source.h"
+#include "commands/commands.h"
+#include "sheet/contact_sheet.h"
+#include "audio/demo_signal.h"
+#include "encoder/ffmpeg_sink.h"
+#include "base/host_error.h"
+#include "module/module_loader.h"
+#include "output/png_sequence_sink.h"
+#include "render/progress_bar.h"
+#include "render/render_pipeline.h"
 
 namespace lumora::host {
 
@@ -29,15 +32,11 @@ int64_t FrameAt(double t, const FrameRate& fps) {
     return static_cast<int64_t>(std::ceil(t * fps.Value() - 1e-9));
 }
 
-RenderPlan PlanRender(const RenderCommand& c, const AudioSource& audio) {
+RenderPlan PlanRender(const RenderOptions& c, const AudioSource& audio) {
     RenderPlan plan;
     plan.width = c.width;
     plan.height = c.height;
     plan.scale = c.scale;
-    if (int64_t{c.width} * c.scale > 16384 || int64_t{c.height} * c.scale > 16384) {
-        throw HostError("--size with --scale " + std::to_string(c.scale) +
-                        " makes a picture over 16384 pixels a side");
-    }
     plan.fps = c.fps;
     plan.sample_rate = audio.SampleRate();
     plan.trail = c.trail;
@@ -77,42 +76,57 @@ std::string SheetTitle(const PluginDescriptor& plugin, const RenderPlan& plan) {
     return text;
 }
 
-} // namespace
-
-int RunRender(const RenderCommand& c) {
-    OutputFormat format = OutputFormat::Null;
-    if (c.format) {
-        format = *c.format;
-        if (format == OutputFormat::PngSequence && !c.output.empty() && !HasFramePattern(c.output)) {
-            throw HostError("output " + c.output + ": a PNG sequence needs a frame number, like "
-                                                   "frames/%05d.png");
-        }
-    } else if (!c.output.empty()) {
-        format = FormatFromPath(c.output);
-    } else {
-        throw HostError("no output: give -o FILE (or -f null to draw without writing)");
+// The encoder's settings; a sound track that exists only in memory is written to sound_track.
+EncoderSettings VideoSettings(const RenderOptions& c, const RenderPlan& plan, AudioSource& audio,
+                              const fs::path& output, std::unique_ptr<TempFile>& sound_track) {
+    EncoderSettings settings;
+    settings.format = c.format;
+    settings.width = plan.OutputWidth();
+    settings.height = plan.OutputHeight();
+    settings.fps = plan.fps;
+    settings.crf = c.crf;
+    settings.preset = c.preset;
+    settings.output = output;
+    settings.duration = static_cast<double>(plan.frames) / plan.fps.Value();
+    if (c.format == OutputFormat::Gif) {
+        return settings;
     }
-    if (format != OutputFormat::Null && c.output.empty()) {
-        throw HostError("no output: give -o FILE");
+    if (!audio.File().empty()) {
+        settings.audio = audio.File();
+        settings.audio_start = c.start;
+    } else {
+        sound_track = std::make_unique<TempFile>(".wav");
+        const auto samples =
+            static_cast<int64_t>(std::ceil(settings.duration * plan.sample_rate));
+        WriteWav(audio, plan.first_sample, samples, sound_track->Path());
+        settings.audio = sound_track->Path();
+    }
+    return settings;
+}
+
+void PrintSummary(const RenderOptions& c, const RenderPlan& plan, double seconds) {
+    const long long frames = plan.frames;
+    if (c.format == OutputFormat::Null) {
+        std::printf("drew %lld frames in %.2f s (%.0f fps)\n", frames, seconds,
+                    static_cast<double>(frames) / seconds);
+    } else {
+        std::printf("%s (%lld frames, %dx%d)\n", c.output.c_str(), frames, plan.OutputWidth(),
+                    plan.OutputHeight());
     }
     if (!c.sheet.empty()) {
-        if (fs::path(c.sheet).extension() != ".png") {
-            throw HostError("--sheet " + c.sheet + ": the contact sheet is a .png file");
-        }
-        if (format != OutputFormat::Null && fs::path(c.sheet) == fs::path(c.output)) {
-            throw HostError("--sheet and -o name the same file");
-        }
+        std::printf("%s\n", c.sheet.c_str());
     }
+}
 
+} // namespace
+
+int RunRenderCommand(const RenderOptions& c) {
     const PluginModule module(c.plugin.empty() ? DefaultPluginPath() : fs::path(c.plugin));
     const bool toggles = c.toggle_every || !c.toggle_at.empty();
     module.RequireEntryPoints(toggles);
 
     std::unique_ptr<AudioSource> audio = c.audio.empty() ? MakeDemoSignal() : OpenAudioFile(c.audio);
     const RenderPlan plan = PlanRender(c, *audio);
-    if (IsVideo(format)) {
-        CheckEncoderSize(format, plan.OutputWidth(), plan.OutputHeight());
-    }
 
     // Claim every name before drawing anything, so a refusal costs nothing.
     std::optional<AtomicOutput> video;
@@ -122,32 +136,12 @@ int RunRender(const RenderCommand& c) {
     }
     std::unique_ptr<FrameSink> sink;
     std::unique_ptr<TempFile> sound_track;
-    if (IsVideo(format)) {
+    if (IsVideo(c.format)) {
         const fs::path ffmpeg = FindFfmpeg();
         video.emplace(c.output, c.force);
-        EncoderSettings settings;
-        settings.format = format;
-        settings.width = plan.OutputWidth();
-        settings.height = plan.OutputHeight();
-        settings.fps = plan.fps;
-        settings.crf = c.crf;
-        settings.preset = c.preset;
-        settings.output = video->TempPath();
-        settings.duration = static_cast<double>(plan.frames) / plan.fps.Value();
-        if (format != OutputFormat::Gif) {
-            if (!audio->File().empty()) {
-                settings.audio = audio->File();
-                settings.audio_start = c.start;
-            } else {
-                sound_track = std::make_unique<TempFile>(".wav");
-                const auto samples = static_cast<int64_t>(
-                    std::ceil(settings.duration * plan.sample_rate));
-                WriteWav(*audio, plan.first_sample, samples, sound_track->Path());
-                settings.audio = sound_track->Path();
-            }
-        }
-        sink = std::make_unique<FfmpegSink>(ffmpeg, settings);
-    } else if (format == OutputFormat::PngSequence) {
+        sink = std::make_unique<FfmpegSink>(
+            ffmpeg, VideoSettings(c, plan, *audio, video->TempPath(), sound_track));
+    } else if (c.format == OutputFormat::PngSequence) {
         sink = std::make_unique<PngSequenceSink>(c.output, plan.OutputWidth(), plan.OutputHeight(),
                                                  plan.frames, c.force);
     } else {
@@ -161,7 +155,7 @@ int RunRender(const RenderCommand& c) {
     }
     ProgressBar progress(plan.frames, StderrIsTerminal());
     const auto started = std::chrono::steady_clock::now();
-    RunRender(module.Descriptor(), *audio, plan, *sink, sheet.get(), &progress);
+    RenderFrames(module.Descriptor(), *audio, plan, *sink, sheet.get(), &progress);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     sink.reset();
@@ -173,18 +167,8 @@ int RunRender(const RenderCommand& c) {
         sheet->Write(sheet_file->TempPath());
         sheet_file->Commit();
     }
-    const long long frames = plan.frames;
-    if (format == OutputFormat::Null) {
-        std::printf("drew %lld frames in %.2f s (%.0f fps)\n", frames, seconds,
-                    static_cast<double>(frames) / seconds);
-    } else {
-        std::printf("%s (%lld frames, %dx%d)\n", c.output.c_str(), frames, plan.OutputWidth(),
-                    plan.OutputHeight());
-    }
-    if (sheet) {
-        std::printf("%s\n", c.sheet.c_str());
-    }
-    return 0;
+    PrintSummary(c, plan, seconds);
+    return ExitSuccess;
 }
 
 } // namespace lumora::host

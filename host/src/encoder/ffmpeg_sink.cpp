@@ -1,4 +1,4 @@
-#include "ffmpeg_sink.h"
+#include "encoder/ffmpeg_sink.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,8 +13,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "host_error.h"
-#include "interrupt.h"
+#include "base/host_error.h"
+#include "base/interrupt.h"
 
 extern char** environ;
 
@@ -46,15 +46,6 @@ fs::path FindFfmpeg() {
                     "scripts/install-deps.sh host), or write PNG frames with -o frames/%05d.png");
 }
 
-void CheckEncoderSize(OutputFormat format, int32_t width, int32_t height) {
-    if ((format == OutputFormat::Mp4 || format == OutputFormat::Mkv ||
-         format == OutputFormat::Webm) &&
-        (width % 2 != 0 || height % 2 != 0)) {
-        throw HostError("video size " + std::to_string(width) + "x" + std::to_string(height) +
-                        " must have an even width and height for yuv420p video");
-    }
-}
-
 std::vector<std::string> FfmpegArguments(const EncoderSettings& s) {
     std::vector<std::string> a = {
         "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
@@ -69,7 +60,7 @@ std::vector<std::string> FfmpegArguments(const EncoderSettings& s) {
         a.insert(a.end(), {"-t", Seconds(s.duration), "-i", s.audio.string(), "-map", "0:v:0",
                            "-map", "1:a:0"});
     }
-    const auto crf = [&](int fallback) { return std::to_string(s.crf >= 0 ? s.crf : fallback); };
+    const auto crf = [&](int fallback) { return std::to_string(s.crf.value_or(fallback)); };
     switch (s.format) {
     case OutputFormat::Mp4:
     case OutputFormat::Mkv:

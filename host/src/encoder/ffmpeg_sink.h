@@ -8,37 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "frame_sink.h"
-#include "output_format.h"
-#include "render_plan.h"
+#include "encoder/encoder_settings.h"
+#include "output/frame_sink.h"
 
 namespace lumora::host {
-
-struct EncoderSettings {
-    OutputFormat format = OutputFormat::Mp4;
-    int32_t width = 0;
-    int32_t height = 0;
-    FrameRate fps;
-    std::filesystem::path audio; // empty: no sound track
-    double audio_start = 0;      // seconds into the audio file
-    double duration = 0;         // seconds of sound to mux
-    int crf = -1;                // -1: the codec's default below
-    std::string preset = "medium";
-    std::filesystem::path output;
-};
-
-inline constexpr int DefaultH264Crf = 20;
-inline constexpr int DefaultVp9Crf = 32;
 
 // The program to run, found on PATH; throws HostError when there is none.
 std::filesystem::path FindFfmpeg();
 
 // The whole command line after the program name.
 std::vector<std::string> FfmpegArguments(const EncoderSettings& settings);
-
-// Throws HostError when the codec cannot take the frame size (H.264 and VP9 in yuv420p need an
-// even width and height).
-void CheckEncoderSize(OutputFormat format, int32_t width, int32_t height);
 
 class FfmpegSink final : public FrameSink {
   public:

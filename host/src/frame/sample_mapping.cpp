@@ -1,9 +1,20 @@
-#include "sample_mapping.h"
+#include "frame/sample_mapping.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "base/enum_names.h"
+
 namespace lumora::host {
+
+namespace {
+
+constexpr EnumName<SampleMapping> MappingNames[] = {
+    {SampleMapping::Offset, "offset"},
+    {SampleMapping::Signed, "signed"},
+};
+
+} // namespace
 
 uint8_t SampleByte(float sample, SampleMapping mapping) {
     const float scaled = std::isnan(sample) ? 0.0F : std::clamp(sample * 128.0F, -128.0F, 127.0F);
@@ -32,16 +43,12 @@ void FillSampleRecord(HostSampleRecord& record, std::span<const float> upper,
     }
 }
 
-bool ParseSampleMapping(std::string_view name, SampleMapping& mapping) {
-    if (name == "offset") {
-        mapping = SampleMapping::Offset;
-        return true;
-    }
-    if (name == "signed") {
-        mapping = SampleMapping::Signed;
-        return true;
-    }
-    return false;
+std::optional<SampleMapping> SampleMappingFromName(std::string_view name) {
+    return EnumFromName<SampleMapping>(MappingNames, name);
+}
+
+std::string_view SampleMappingName(SampleMapping mapping) {
+    return NameOf<SampleMapping>(MappingNames, mapping);
 }
 
 } // namespace lumora::host

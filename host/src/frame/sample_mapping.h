@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -30,6 +31,8 @@ inline constexpr int RecordSamples = 512;
 void FillSampleRecord(HostSampleRecord& record, std::span<const float> upper,
                       std::span<const float> lower, SampleMapping mapping);
 
-bool ParseSampleMapping(std::string_view name, SampleMapping& mapping);
+// The option's words: offset, signed.
+std::optional<SampleMapping> SampleMappingFromName(std::string_view name);
+std::string_view SampleMappingName(SampleMapping mapping);
 
 } // namespace lumora::host

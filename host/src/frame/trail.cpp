@@ -1,8 +1,20 @@
-#include "trail.h"
+#include "frame/trail.h"
 
 #include <algorithm>
 
+#include "base/enum_names.h"
+
 namespace lumora::host {
+
+namespace {
+
+constexpr EnumName<Trail> TrailNames[] = {
+    {Trail::Clear, "clear"},
+    {Trail::Keep, "keep"},
+    {Trail::Fade, "fade"},
+};
+
+} // namespace
 
 void ApplyTrail(Trail trail, std::span<LumoraPixel> buffer) {
     switch (trail) {
@@ -20,17 +32,10 @@ void ApplyTrail(Trail trail, std::span<LumoraPixel> buffer) {
     }
 }
 
-bool ParseTrail(std::string_view name, Trail& trail) {
-    if (name == "clear") {
-        trail = Trail::Clear;
-    } else if (name == "keep") {
-        trail = Trail::Keep;
-    } else if (name == "fade") {
-        trail = Trail::Fade;
-    } else {
-        return false;
-    }
-    return true;
+std::optional<Trail> TrailFromName(std::string_view name) {
+    return EnumFromName<Trail>(TrailNames, name);
 }
+
+std::string_view TrailName(Trail trail) { return NameOf<Trail>(TrailNames, trail); }
 
 } // namespace lumora::host

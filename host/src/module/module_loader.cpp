@@ -1,10 +1,10 @@
-#include "module_loader.h"
+#include "module/module_loader.h"
 
 #include <dlfcn.h>
 
 #include <system_error>
 
-#include "host_error.h"
+#include "base/host_error.h"
 
 namespace lumora::host {
 

@@ -1,4 +1,4 @@
-#include "atomic_output.h"
+#include "output/atomic_output.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "host_error.h"
+#include "base/host_error.h"
 
 namespace lumora::host {
 

@@ -1,10 +1,10 @@
-#include "output_format.h"
+#include "output/output_format.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
-#include "host_error.h"
+#include "base/host_error.h"
 
 namespace lumora::host {
 

@@ -1,4 +1,4 @@
-#include "png_io.h"
+#include "output/png_io.h"
 
 #include <spng.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "host_error.h"
+#include "base/host_error.h"
 
 namespace lumora::host {
 

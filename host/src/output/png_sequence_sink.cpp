@@ -1,12 +1,12 @@
-#include "png_sequence_sink.h"
+#include "output/png_sequence_sink.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "atomic_output.h"
-#include "host_error.h"
-#include "output_format.h"
-#include "png_io.h"
+#include "output/atomic_output.h"
+#include "base/host_error.h"
+#include "output/output_format.h"
+#include "output/png_io.h"
 
 namespace lumora::host {
 

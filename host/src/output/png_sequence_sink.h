@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frame_sink.h"
+#include "output/frame_sink.h"
 
 namespace lumora::host {
 

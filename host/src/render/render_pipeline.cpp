@@ -1,18 +1,19 @@
-#include "render_pipeline.h"
+#include "render/render_pipeline.h"
 
 #include <algorithm>
 #include <array>
 #include <exception>
 #include <thread>
 
-#include "contact_sheet.h"
-#include "frame_queue.h"
-#include "host_error.h"
-#include "interrupt.h"
-#include "programme_timeline.h"
-#include "progress_bar.h"
-#include "sample_mapping.h"
-#include "trail.h"
+#include "sheet/contact_sheet.h"
+#include "render/frame_queue.h"
+#include "base/host_error.h"
+#include "base/interrupt.h"
+#include "frame/frame_buffer.h"
+#include "frame/programme_timeline.h"
+#include "render/progress_bar.h"
+#include "frame/sample_mapping.h"
+#include "frame/trail.h"
 
 namespace lumora::host {
 
@@ -87,8 +88,8 @@ void DrawFrames(const PluginDescriptor& plugin, AudioSource& audio, const Render
 
 } // namespace
 
-void RunRender(const PluginDescriptor& plugin, AudioSource& audio, const RenderPlan& plan,
-               FrameSink& sink, ContactSheet* sheet, ProgressBar* progress) {
+void RenderFrames(const PluginDescriptor& plugin, AudioSource& audio, const RenderPlan& plan,
+                  FrameSink& sink, ContactSheet* sheet, ProgressBar* progress) {
     const bool copy_pixels = sink.WantsPixels();
     const size_t frame_pixels = copy_pixels ? static_cast<size_t>(plan.OutputWidth()) *
                                                   static_cast<size_t>(plan.OutputHeight())

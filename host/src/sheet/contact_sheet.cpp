@@ -1,10 +1,10 @@
-#include "contact_sheet.h"
+#include "sheet/contact_sheet.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "bitmap_font.h"
-#include "png_io.h"
+#include "sheet/bitmap_font.h"
+#include "output/png_io.h"
 
 namespace lumora::host {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lumora/plugin.h"
-#include "programme_timeline.h"
+#include "frame/programme_timeline.h"
 
 namespace lumora::host {
 
