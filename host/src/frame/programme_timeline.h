@@ -1,10 +1,12 @@
 // The host's own count of where the show stands, kept from its DrawFrame and ToggleMode calls
-// alone: the cycling programme's 900-frame loop and the palette programme's 200-frame loop both
-// start over after their last frame, and ToggleMode keeps the count. The contact sheet uses it
-// to pick a frame from each segment.
+// alone: each programme's loop starts over after its last frame, and ToggleMode keeps the count.
+// The loop lengths come from the programmes' tables, the same ones the show steps through. The
+// contact sheet uses the count to pick a frame from each segment.
 #pragma once
 
 #include <cstdint>
+
+#include "programme_tables.h"
 
 namespace lumora::host {
 
@@ -17,8 +19,10 @@ struct ProgrammeFrame {
 
 class ProgrammeTimeline {
   public:
-    static constexpr int32_t CyclingLoop = 900;
-    static constexpr int32_t PaletteLoop = 200;
+    static constexpr int32_t LoopLength(Programme running) {
+        return running == Programme::Cycling ? programme::CyclingLoopLength
+                                             : programme::PaletteLoopLength;
+    }
 
     void Toggle() { mode_ = mode_ == Programme::Cycling ? Programme::Palette : Programme::Cycling; }
 
@@ -26,7 +30,7 @@ class ProgrammeTimeline {
     ProgrammeFrame Advance() {
         counter_ += 1;
         const ProgrammeFrame drawn{mode_, counter_};
-        if (counter_ >= (mode_ == Programme::Cycling ? CyclingLoop : PaletteLoop)) {
+        if (counter_ >= LoopLength(mode_)) {
             counter_ = 0;
         }
         return drawn;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "sheet/bitmap_font.h"
 #include "output/png_io.h"
@@ -24,6 +25,28 @@ LumoraPixel Brightest(LumoraPixel a, LumoraPixel b) {
            std::max(a & 0xFFU, b & 0xFFU);
 }
 
+// The place in its table of the row that covers frame n; none for a frame that draws nothing.
+template <class Row, size_t N>
+std::optional<size_t> RowOf(const std::array<Row, N>& table, int32_t n) {
+    const Row* row = programme::SegmentAt(table, n);
+    if (row == nullptr) {
+        return std::nullopt;
+    }
+    return static_cast<size_t>(row - table.data());
+}
+
+// The tile of the segment that drew the frame (SheetSegments' order).
+std::optional<size_t> SegmentOf(ProgrammeFrame drawn) {
+    if (drawn.programme == Programme::Cycling) {
+        return RowOf(programme::CyclingProgramme, drawn.number);
+    }
+    const std::optional<size_t> row = RowOf(programme::PaletteProgramme, drawn.number);
+    if (!row) {
+        return std::nullopt;
+    }
+    return programme::CyclingProgramme.size() + *row;
+}
+
 } // namespace
 
 ContactSheet::ContactSheet(int32_t width, int32_t height, std::string title)
@@ -33,30 +56,27 @@ ContactSheet::ContactSheet(int32_t width, int32_t height, std::string title)
 
 void ContactSheet::Offer(ProgrammeFrame drawn, int64_t index, double seconds,
                          const LumoraPixel* buffer, int32_t pitch) {
-    for (size_t s = 0; s < SheetSegments.size(); ++s) {
-        const Segment& segment = SheetSegments[s];
-        Tile& tile = tiles_[s];
-        if (segment.programme != drawn.programme || drawn.number < segment.first ||
-            drawn.number > segment.last || tile.done) {
-            continue;
-        }
-        const bool middle = drawn.number >= segment.Middle();
-        if (tile.have && !middle) {
-            continue;
-        }
-        tile.have = true;
-        tile.done = middle;
-        tile.number = drawn.number;
-        tile.index = index;
-        tile.seconds = seconds;
-        tile.pixels.assign(static_cast<size_t>(tile_width_) * static_cast<size_t>(tile_height_), 0);
-        for (int32_t y = 0; y < height_; ++y) {
-            const LumoraPixel* row = buffer + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-            LumoraPixel* out =
-                &tile.pixels[static_cast<size_t>(y / shrink_) * static_cast<size_t>(tile_width_)];
-            for (int32_t x = 0; x < width_; ++x) {
-                out[x / shrink_] = Brightest(out[x / shrink_], row[x]);
-            }
+    const std::optional<size_t> s = SegmentOf(drawn);
+    if (!s) {
+        return;
+    }
+    Tile& tile = tiles_[*s];
+    const bool middle = drawn.number >= SheetSegments[*s].Middle();
+    if (tile.done || (tile.have && !middle)) {
+        return;
+    }
+    tile.have = true;
+    tile.done = middle;
+    tile.number = drawn.number;
+    tile.index = index;
+    tile.seconds = seconds;
+    tile.pixels.assign(static_cast<size_t>(tile_width_) * static_cast<size_t>(tile_height_), 0);
+    for (int32_t y = 0; y < height_; ++y) {
+        const LumoraPixel* row = buffer + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+        LumoraPixel* out =
+            &tile.pixels[static_cast<size_t>(y / shrink_) * static_cast<size_t>(tile_width_)];
+        for (int32_t x = 0; x < width_; ++x) {
+            out[x / shrink_] = Brightest(out[x / shrink_], row[x]);
         }
     }
 }
@@ -68,7 +88,8 @@ std::vector<LumoraPixel> ContactSheet::Compose(int32_t& width, int32_t& height) 
     for (const Segment& segment : SheetSegments) {
         cell_width = std::max(cell_width, TextWidth(segment.name, text));
     }
-    constexpr int32_t Columns = 5;
+    constexpr auto Columns = static_cast<int32_t>(
+        std::max(programme::CyclingProgramme.size(), programme::PaletteProgramme.size()));
     const int32_t cell_height = 2 * line + tile_height_;
     width = std::max(Margin + Columns * (cell_width + Margin), Margin * 2 + TextWidth(title_, 2));
     height = Margin + (GlyphHeight + 5) * 2 + 2 * (cell_height + Margin);
@@ -77,14 +98,11 @@ std::vector<LumoraPixel> ContactSheet::Compose(int32_t& width, int32_t& height) 
     DrawText(sheet, width, height, Margin, Margin, title_, 2, TitleColour);
 
     const int32_t top = Margin + (GlyphHeight + 5) * 2;
-    int32_t palette_column = 0;
     for (size_t s = 0; s < SheetSegments.size(); ++s) {
         const Segment& segment = SheetSegments[s];
         const Tile& tile = tiles_[s];
-        const bool cycling = segment.programme == Programme::Cycling;
-        const int32_t column = cycling ? static_cast<int32_t>(s) : palette_column++;
-        const int32_t x = Margin + column * (cell_width + Margin);
-        const int32_t y = top + (cycling ? 0 : cell_height + Margin);
+        const int32_t x = Margin + segment.column * (cell_width + Margin);
+        const int32_t y = top + (segment.programme == Programme::Cycling ? 0 : cell_height + Margin);
         DrawText(sheet, width, height, x, y, segment.name, text, LabelColour);
         char detail[64];
         if (tile.have) {

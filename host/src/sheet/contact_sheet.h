@@ -1,5 +1,5 @@
-// The contact sheet: one picture from each segment of both programmes (the cycling programme's
-// five, the palette programme's two layouts), each labelled, on one PNG. The render offers every
+// The contact sheet: one picture from each segment of both programmes (each row of their tables),
+// each labelled with its row's label, on one PNG. The render offers every
 // frame it draws; the sheet keeps the middle frame of each segment's first showing (or the
 // segment's first frame when the render leaves the segment before its middle).
 #pragma once
@@ -12,26 +12,36 @@
 
 #include "lumora/plugin.h"
 #include "frame/programme_timeline.h"
+#include "programme_tables.h"
 
 namespace lumora::host {
 
+// A tile of the sheet: one row of a programme's table.
 struct Segment {
     Programme programme;
+    int32_t column; // the row's place in its programme's table
     int32_t first;
     int32_t last;
     const char* name;
     int32_t Middle() const { return (first + last) / 2; }
 };
 
-inline constexpr std::array<Segment, 7> SheetSegments{{
-    {Programme::Cycling, 1, 199, "GRADIENT"},
-    {Programme::Cycling, 201, 299, "YELLOW OVER GREEN"},
-    {Programme::Cycling, 301, 499, "HUE CYCLE"},
-    {Programme::Cycling, 501, 699, "WHITE OVER LIGHT BLUE"},
-    {Programme::Cycling, 701, 899, "PULSE"},
-    {Programme::Palette, 1, 99, "PALETTE LAYOUT 1"},
-    {Programme::Palette, 101, 199, "PALETTE LAYOUT 2"},
-}};
+// Every row of both programmes' tables, the cycling programme's first, in table order.
+inline constexpr auto SheetSegments = [] {
+    using namespace programme;
+    std::array<Segment, CyclingProgramme.size() + PaletteProgramme.size()> all{};
+    size_t n = 0;
+    for (const CyclingSegment& row : CyclingProgramme) {
+        all[n] = {Programme::Cycling, static_cast<int32_t>(n), row.First, row.Last, row.Label};
+        ++n;
+    }
+    for (const PaletteSegment& row : PaletteProgramme) {
+        all[n] = {Programme::Palette, static_cast<int32_t>(n - CyclingProgramme.size()), row.First,
+                  row.Last, row.Label};
+        ++n;
+    }
+    return all;
+}();
 
 class ContactSheet {
   public:
