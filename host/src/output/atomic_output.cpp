@@ -14,6 +14,22 @@ namespace lumora::host {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// ".NAME.part-PID-ATTEMPT". Built by appending: GCC 12 at -O3 sees a false overlap in a chain
+// of string concatenations starting from a literal.
+std::string TempName(const fs::path& final_path, int attempt) {
+    std::string name = ".";
+    name += final_path.filename().native();
+    name += ".part-";
+    name += std::to_string(getpid());
+    name += '-';
+    name += std::to_string(attempt);
+    return name;
+}
+
+} // namespace
+
 void CheckOverwrite(const fs::path& path, bool force) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
@@ -37,8 +53,7 @@ AtomicOutput::AtomicOutput(fs::path final_path, bool force) : final_(std::move(f
     }
     // Hidden, beside the final name (so the rename stays on one file system), and unique.
     for (int attempt = 0;; ++attempt) {
-        temp_ = dir / ("." + final_.filename().string() + ".part-" + std::to_string(getpid()) +
-                       "-" + std::to_string(attempt));
+        temp_ = dir / TempName(final_, attempt);
         const int fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             close(fd);
