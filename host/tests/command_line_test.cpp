@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/command_line.h"
 #include "base/host_error.h"
-#include "output/output_format.h"
+#include "cli/command_line.h"
 #include "frame/programme_timeline.h"
+#include "output/output_format.h"
 
 namespace lumora::host {
 namespace {
@@ -84,7 +84,8 @@ CommandLine Parse(std::vector<std::string> words) {
 }
 
 TEST(ParseCommandLineTest, AnswersOptionsWithTheirDefaults) {
-    const CommandLine parsed = Parse({"render", "-o", "out.webm", "--crf", "40", "--trail", "fade"});
+    const CommandLine parsed =
+        Parse({"render", "-o", "out.webm", "--crf", "40", "--trail", "fade"});
     ASSERT_TRUE(std::holds_alternative<RenderOptions>(parsed));
     const auto& render = std::get<RenderOptions>(parsed);
     EXPECT_EQ(render.format, OutputFormat::Webm);
@@ -99,7 +100,8 @@ TEST(ParseCommandLineTest, AnswersOptionsWithTheirDefaults) {
 
     const CommandLine help = Parse({"render", "--help"});
     ASSERT_TRUE(std::holds_alternative<ShowText>(help));
-    for (const char* shown : {"[640x480]", "[60]", "[clear]", "[offset]", "[medium]", "Exit status"}) {
+    for (const char* shown :
+         {"[640x480]", "[60]", "[clear]", "[offset]", "[medium]", "Exit status"}) {
         EXPECT_NE(std::get<ShowText>(help).text.find(shown), std::string::npos) << shown;
     }
 }

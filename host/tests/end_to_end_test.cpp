@@ -141,7 +141,9 @@ class EndToEndTest : public ::testing::Test {
     fs::path dir_;
 };
 
-uint8_t Pattern(int i, int ch) { return static_cast<uint8_t>(ch == 0 ? (i * 7) % 200 + 20 : (i * 13 + 90) % 256); }
+uint8_t Pattern(int i, int ch) {
+    return static_cast<uint8_t>(ch == 0 ? (i * 7) % 200 + 20 : (i * 13 + 90) % 256);
+}
 
 std::map<std::string, std::string> Probe(const fs::path& file, const char* stream) {
     const std::string command = std::string("ffprobe -v error -count_frames -select_streams ") +
@@ -167,8 +169,8 @@ std::map<std::string, std::string> Probe(const fs::path& file, const char* strea
 
 TEST_F(EndToEndTest, Mp4HasTheSizeFramesRateAndSound) {
     WriteU8Wav("in.wav", 8000, 16000, Pattern);
-    const Result run = Lumora({"render", "in.wav", "-o", "out.mp4", "--size", "96x64", "--fps", "25",
-                            "--duration", "1.2", "--preset", "ultrafast"});
+    const Result run = Lumora({"render", "in.wav", "-o", "out.mp4", "--size", "96x64", "--fps",
+                               "25", "--duration", "1.2", "--preset", "ultrafast"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, ""); // no progress bar when stderr is not a terminal
     auto video = Probe(dir_ / "out.mp4", "v:0");
@@ -183,9 +185,9 @@ TEST_F(EndToEndTest, Mp4HasTheSizeFramesRateAndSound) {
 }
 
 TEST_F(EndToEndTest, DemoSignalScaledWithSheetWhenNoAudioIsGiven) {
-    const Result run = Lumora({"render", "-o", "demo.mkv", "--size", "40x30", "--scale", "2",
-                            "--duration", "0.5", "--preset", "ultrafast", "--sheet", "sheet.png",
-                            "--toggle-every", "0.1"});
+    const Result run =
+        Lumora({"render", "-o", "demo.mkv", "--size", "40x30", "--scale", "2", "--duration", "0.5",
+                "--preset", "ultrafast", "--sheet", "sheet.png", "--toggle-every", "0.1"});
     ASSERT_EQ(run.status, 0) << run.err;
     auto video = Probe(dir_ / "demo.mkv", "v:0");
     EXPECT_EQ(video["width"], "80");
@@ -210,7 +212,7 @@ TEST_F(EndToEndTest, PngFramesEqualTheModulesDrawing) {
         SCOPED_TRACE(trail);
         const std::string pattern = std::string(trail) + "/%03d.png";
         const Result run = Lumora({"render", "in.wav", "-o", pattern, "--size", "300x200", "--fps",
-                                "10", "--duration", "0.4", "--trail", trail});
+                                   "10", "--duration", "0.4", "--trail", trail});
         ASSERT_EQ(run.status, 0) << run.err;
 
         PluginModule module(LUMORA_MODULE);
@@ -314,14 +316,15 @@ TEST_F(EndToEndTest, ExistingOutputsAreKeptWithoutForce) {
     for (const auto& args : attempts) {
         const Result run = Lumora(args);
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("already exists (use -y to overwrite)"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("already exists (use -y to overwrite)"), std::string::npos)
+            << run.err;
     }
     EXPECT_EQ(ReadAll(dir_ / "old.mp4"), "precious");
     EXPECT_EQ(ReadAll(dir_ / "sheet.png"), "precious");
     EXPECT_FALSE(fs::exists(dir_ / "f/001.png"));
 
     const Result forced = Lumora({"render", "in.wav", "-o", "old.mp4", "--size", "32x24",
-                               "--duration", "0.2", "--preset", "ultrafast", "-y"});
+                                  "--duration", "0.2", "--preset", "ultrafast", "-y"});
     ASSERT_EQ(forced.status, 0) << forced.err;
     EXPECT_NE(ReadAll(dir_ / "old.mp4"), "precious");
 }

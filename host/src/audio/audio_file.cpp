@@ -86,7 +86,8 @@ class SndfileSource final : public AudioSource {
         // Drop what lies before the window, then decode forward in whole blocks.
         const int channels = info_.channels;
         const int64_t drop = from - buffer_start_;
-        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(drop * channels));
+        buffer_.erase(buffer_.begin(),
+                      buffer_.begin() + static_cast<std::ptrdiff_t>(drop * channels));
         buffer_start_ = from;
         constexpr sf_count_t Block = 8192;
         while (BufferEnd() < to) {

@@ -8,11 +8,13 @@ namespace lumora::host {
 
 namespace {
 
-constexpr double Beat = 0.5;       // 120 beats a minute
+constexpr double Beat = 0.5;        // 120 beats a minute
 constexpr double Cycle = 16 * Beat; // the arrangement repeats every eight seconds
 constexpr double TwoPi = 2.0 * std::numbers::pi;
 
-double Semitones(double base, int steps) { return base * std::pow(2.0, steps / 12.0); }
+double Semitones(double base, int steps) {
+    return base * std::pow(2.0, steps / 12.0);
+}
 
 // A repeatable noise value in -1..1 for sample i.
 double Noise(int64_t i) {
@@ -23,22 +25,25 @@ double Noise(int64_t i) {
     return static_cast<double>(x & 0xFFFFFF) / double{0x7FFFFF} - 1.0;
 }
 
-bool Within(double t, double from, double to) { return t >= from && t < to; }
+bool Within(double t, double from, double to) {
+    return t >= from && t < to;
+}
 
 } // namespace
 
 void DemoSample(int64_t i, float& upper, float& lower) {
     const double t = static_cast<double>(i) / DemoSampleRate;
-    const double c = std::fmod(t, Cycle);           // place in the arrangement
-    const auto beat = static_cast<int>(c / Beat);   // 0..15
-    const double b = c - beat * Beat;               // time since the beat
+    const double c = std::fmod(t, Cycle);         // place in the arrangement
+    const auto beat = static_cast<int>(c / Beat); // 0..15
+    const double b = c - beat * Beat;             // time since the beat
 
     // First channel: a lead voice one note a beat, with a little vibrato, and a kick each beat.
     static constexpr int Melody[16] = {0, 4, 7, 12, 7, 4, 9, 7, 0, 5, 9, 12, 14, 12, 7, 4};
     const double note = Semitones(220.0, Melody[beat]);
     const double vibrato = 1.0 + 0.004 * std::sin(TwoPi * 5.5 * t);
-    const double lead = (std::sin(TwoPi * note * vibrato * t) + 0.3 * std::sin(TwoPi * 2 * note * t)) *
-                        0.45 * std::exp(-3.0 * b);
+    const double lead =
+        (std::sin(TwoPi * note * vibrato * t) + 0.3 * std::sin(TwoPi * 2 * note * t)) * 0.45 *
+        std::exp(-3.0 * b);
     const double kick_pitch = 50.0 + 90.0 * std::exp(-30.0 * b);
     const double kick = 0.6 * std::sin(TwoPi * kick_pitch * b) * std::exp(-9.0 * b);
 
@@ -99,6 +104,8 @@ class DemoSignal final : public AudioSource {
 
 } // namespace
 
-std::unique_ptr<AudioSource> MakeDemoSignal() { return std::make_unique<DemoSignal>(); }
+std::unique_ptr<AudioSource> MakeDemoSignal() {
+    return std::make_unique<DemoSignal>();
+}
 
 } // namespace lumora::host

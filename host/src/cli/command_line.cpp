@@ -91,8 +91,7 @@ double ParseTime(const std::string& text) {
         const std::string_view part =
             std::string_view(text).substr(from, colon == std::string::npos ? colon : colon - from);
         double value = 0;
-        if (!ParseDouble(part, value) || value < 0 || ++parts > 3 ||
-            (parts > 1 && value >= 60)) {
+        if (!ParseDouble(part, value) || value < 0 || ++parts > 3 || (parts > 1 && value >= 60)) {
             throw HostError("bad time " + text + ": expected seconds (12.5), m:ss or h:mm:ss");
         }
         total = total * 60 + value;
@@ -108,7 +107,8 @@ std::vector<double> ParseTimes(const std::string& text) {
     size_t from = 0;
     while (from <= text.size()) {
         const size_t comma = text.find(',', from);
-        times.push_back(ParseTime(text.substr(from, comma == std::string::npos ? comma : comma - from)));
+        times.push_back(
+            ParseTime(text.substr(from, comma == std::string::npos ? comma : comma - from)));
         if (comma == std::string::npos) {
             break;
         }
@@ -124,9 +124,9 @@ constexpr const char* PluginHelp = "Plug-in module to load [lumora.so beside thi
                                    "../lib/lumora/lumora.so from it when installed]";
 
 std::string ExitStatusHelp() {
-    return "Exit status: " + std::to_string(ExitSuccess) + " done, " +
-           std::to_string(ExitFailure) + " failed (input, plug-in, encoder or output), " +
-           std::to_string(ExitUsage) + " wrong command line, " + std::to_string(ExitInterrupted) +
+    return "Exit status: " + std::to_string(ExitSuccess) + " done, " + std::to_string(ExitFailure) +
+           " failed (input, plug-in, encoder or output), " + std::to_string(ExitUsage) +
+           " wrong command line, " + std::to_string(ExitInterrupted) +
            " interrupted.\nA failed or interrupted render leaves nothing under an output's name.";
 }
 
@@ -159,7 +159,8 @@ CLI::App* AddInfo(CLI::App& app, InfoOptions& info) {
 // The help text shows each default from the initialisers of RenderOptions.
 CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
     const RenderOptions defaults;
-    CLI::App* c = app.add_subcommand("render", "Render AUDIO (or the built-in demo signal) to OUTPUT");
+    CLI::App* c =
+        app.add_subcommand("render", "Render AUDIO (or the built-in demo signal) to OUTPUT");
     c->add_option("audio", render.audio,
                   "Sound file (WAV, FLAC, Ogg Vorbis, Opus, MP3, ...); without it, a built-in " +
                       NumberText(DemoSeconds) + "-second demo signal");
@@ -169,15 +170,15 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
                   "mp4, mkv, webm, gif, png or null (null draws every frame and throws it away) "
                   "[from OUTPUT's name]");
     c->add_option("--plugin", render.plugin, PluginHelp);
-    c->add_option("--size", words.size,
-                  WithDefault("Picture the plug-in draws, WIDTHxHEIGHT",
-                              std::to_string(defaults.width) + "x" +
-                                  std::to_string(defaults.height)));
+    c->add_option(
+        "--size", words.size,
+        WithDefault("Picture the plug-in draws, WIDTHxHEIGHT",
+                    std::to_string(defaults.width) + "x" + std::to_string(defaults.height)));
     c->add_option("--fps", words.fps,
                   WithDefault("Frames a second: 60, 29.97 or 30000/1001", RateText(defaults.fps)));
-    c->add_option("--start", words.start,
-                  WithDefault("Where in the audio to begin, seconds or m:ss",
-                              NumberText(defaults.start)));
+    c->add_option(
+        "--start", words.start,
+        WithDefault("Where in the audio to begin, seconds or m:ss", NumberText(defaults.start)));
     c->add_option("--duration", words.duration, "How much to render [to the end of the audio]");
     c->add_option("--scale", render.scale,
                   WithDefault("Enlarge the picture N times, nearest neighbour, for big screens",
@@ -202,8 +203,7 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
                   WithDefault("Encoder quality", std::to_string(DefaultH264Crf) + " for H.264, " +
                                                      std::to_string(DefaultVp9Crf) + " for VP9"))
         ->check(CLI::Range(0, 63));
-    c->add_option("--preset", render.preset,
-                  WithDefault("H.264 encoder preset", defaults.preset));
+    c->add_option("--preset", render.preset, WithDefault("H.264 encoder preset", defaults.preset));
     c->add_flag("-y,--force", render.force, "Overwrite existing output");
     return c;
 }

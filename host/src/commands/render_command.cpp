@@ -7,19 +7,19 @@
 #include <memory>
 #include <optional>
 
-#include "base/exit_status.h"
-#include "output/atomic_output.h"
 #include "audio/audio_file.h"
 #include "audio/audio_source.h"
-#include "commands/commands.h"
-#include "sheet/contact_sheet.h"
 #include "audio/demo_signal.h"
-#include "encoder/ffmpeg_sink.h"
+#include "base/exit_status.h"
 #include "base/host_error.h"
+#include "commands/commands.h"
+#include "encoder/ffmpeg_sink.h"
 #include "module/module_loader.h"
+#include "output/atomic_output.h"
 #include "output/png_sequence_sink.h"
 #include "render/progress_bar.h"
 #include "render/render_pipeline.h"
+#include "sheet/contact_sheet.h"
 
 namespace lumora::host {
 
@@ -96,8 +96,7 @@ EncoderSettings VideoSettings(const RenderOptions& c, const RenderPlan& plan, Au
         settings.audio_start = c.start;
     } else {
         sound_track = std::make_unique<TempFile>(".wav");
-        const auto samples =
-            static_cast<int64_t>(std::ceil(settings.duration * plan.sample_rate));
+        const auto samples = static_cast<int64_t>(std::ceil(settings.duration * plan.sample_rate));
         WriteWav(audio, plan.first_sample, samples, sound_track->Path());
         settings.audio = sound_track->Path();
     }
@@ -125,7 +124,8 @@ int RunRenderCommand(const RenderOptions& c) {
     const bool toggles = c.toggle_every || !c.toggle_at.empty();
     module.RequireEntryPoints(toggles);
 
-    std::unique_ptr<AudioSource> audio = c.audio.empty() ? MakeDemoSignal() : OpenAudioFile(c.audio);
+    std::unique_ptr<AudioSource> audio =
+        c.audio.empty() ? MakeDemoSignal() : OpenAudioFile(c.audio);
     const RenderPlan plan = PlanRender(c, *audio);
 
     // Claim every name before drawing anything, so a refusal costs nothing.

@@ -47,11 +47,12 @@ fs::path FindFfmpeg() {
 }
 
 std::vector<std::string> FfmpegArguments(const EncoderSettings& s) {
-    std::vector<std::string> a = {
-        "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
-        "-f", "rawvideo", "-pix_fmt", "bgr0",
-        "-video_size", std::to_string(s.width) + "x" + std::to_string(s.height),
-        "-framerate", s.fps.Text(), "-i", "pipe:0"};
+    std::vector<std::string> a = {"-nostdin",  "-hide_banner", "-nostats",
+                                  "-loglevel", "error",        "-y"};
+    // The frames: raw words on standard input.
+    a.insert(a.end(), {"-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size",
+                       std::to_string(s.width) + "x" + std::to_string(s.height), "-framerate",
+                       s.fps.Text(), "-i", "pipe:0"});
     const bool sound = !s.audio.empty() && s.format != OutputFormat::Gif;
     if (sound) {
         if (s.audio_start > 0) {
@@ -80,9 +81,8 @@ std::vector<std::string> FfmpegArguments(const EncoderSettings& s) {
         }
         break;
     case OutputFormat::Webm:
-        a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", crf(DefaultVp9Crf), "-b:v", "0",
-                           "-row-mt", "1", "-deadline", "good", "-cpu-used", "4", "-pix_fmt",
-                           "yuv420p"});
+        a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", crf(DefaultVp9Crf), "-b:v", "0", "-row-mt",
+                           "1", "-deadline", "good", "-cpu-used", "4", "-pix_fmt", "yuv420p"});
         if (sound) {
             a.insert(a.end(), {"-c:a", "libopus", "-b:a", "160k"});
         }

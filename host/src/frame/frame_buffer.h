@@ -6,6 +6,8 @@
 
 namespace lumora::host {
 
-inline int32_t BufferPitch(int32_t width) { return width + 2; }
+inline int32_t BufferPitch(int32_t width) {
+    return width + 2;
+}
 
 } // namespace lumora::host

@@ -36,6 +36,8 @@ std::optional<Trail> TrailFromName(std::string_view name) {
     return EnumFromName<Trail>(TrailNames, name);
 }
 
-std::string_view TrailName(Trail trail) { return NameOf<Trail>(TrailNames, trail); }
+std::string_view TrailName(Trail trail) {
+    return NameOf<Trail>(TrailNames, trail);
+}
 
 } // namespace lumora::host

@@ -30,15 +30,15 @@ PluginModule::PluginModule(const fs::path& path) : path_(path) {
     void* symbol = dlsym(handle_, LUMORA_QUERY_MODULE_SYMBOL);
     if (symbol == nullptr) {
         dlclose(handle_);
-        throw HostError("plug-in " + path.string() + " exports no " LUMORA_QUERY_MODULE_SYMBOL
-                        ": not a Lumora visual plug-in");
+        throw HostError("plug-in " + path.string() +
+                        " exports no " LUMORA_QUERY_MODULE_SYMBOL ": not a Lumora visual plug-in");
     }
     auto query = reinterpret_cast<LumoraQueryModuleFn>(symbol);
     descriptor_ = query();
     if (descriptor_ == nullptr) {
         dlclose(handle_);
-        throw HostError("plug-in " + path.string() + ": " LUMORA_QUERY_MODULE_SYMBOL
-                        " answered no descriptor");
+        throw HostError("plug-in " + path.string() +
+                        ": " LUMORA_QUERY_MODULE_SYMBOL " answered no descriptor");
     }
 }
 

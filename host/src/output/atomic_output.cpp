@@ -95,6 +95,8 @@ TempFile::TempFile(const std::string& suffix) {
     path_ = name;
 }
 
-TempFile::~TempFile() { unlink(path_.c_str()); }
+TempFile::~TempFile() {
+    unlink(path_.c_str());
+}
 
 } // namespace lumora::host

@@ -4,11 +4,18 @@
 #include <cctype>
 #include <filesystem>
 
+#include "base/enum_names.h"
 #include "base/host_error.h"
 
 namespace lumora::host {
 
 namespace {
+
+constexpr EnumName<OutputFormat> FormatNames[] = {
+    {OutputFormat::Mp4, "mp4"},   {OutputFormat::Mkv, "mkv"}, {OutputFormat::Mkv, "matroska"},
+    {OutputFormat::Webm, "webm"}, {OutputFormat::Gif, "gif"}, {OutputFormat::PngSequence, "png"},
+    {OutputFormat::Null, "null"},
+};
 
 struct Conversion {
     size_t begin = 0;
@@ -70,13 +77,7 @@ std::string Unescape(std::string_view text) {
 } // namespace
 
 std::optional<OutputFormat> FormatFromName(std::string_view name) {
-    if (name == "mp4") return OutputFormat::Mp4;
-    if (name == "mkv" || name == "matroska") return OutputFormat::Mkv;
-    if (name == "webm") return OutputFormat::Webm;
-    if (name == "gif") return OutputFormat::Gif;
-    if (name == "png") return OutputFormat::PngSequence;
-    if (name == "null") return OutputFormat::Null;
-    return std::nullopt;
+    return EnumFromName<OutputFormat>(FormatNames, name);
 }
 
 OutputFormat FormatFromPath(const std::string& path) {
@@ -94,8 +95,9 @@ OutputFormat FormatFromPath(const std::string& path) {
             return *format;
         }
     }
-    throw HostError("unknown output type: " + path +
-                    " (use .mp4, .mkv, .webm, .gif, a PNG sequence like frames/%05d.png, or -f null)");
+    throw HostError(
+        "unknown output type: " + path +
+        " (use .mp4, .mkv, .webm, .gif, a PNG sequence like frames/%05d.png, or -f null)");
 }
 
 bool IsVideo(OutputFormat format) {

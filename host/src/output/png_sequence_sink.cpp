@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "output/atomic_output.h"
 #include "base/host_error.h"
+#include "output/atomic_output.h"
 #include "output/output_format.h"
 #include "output/png_io.h"
 
@@ -12,8 +12,8 @@ namespace lumora::host {
 
 namespace fs = std::filesystem;
 
-PngSequenceSink::PngSequenceSink(std::string pattern, int32_t width, int32_t height,
-                                 int64_t frames, bool force)
+PngSequenceSink::PngSequenceSink(std::string pattern, int32_t width, int32_t height, int64_t frames,
+                                 bool force)
     : pattern_(std::move(pattern)), width_(width), height_(height) {
     const fs::path first = FramePath(pattern_, 1);
     if (first.has_parent_path()) {

@@ -52,7 +52,8 @@ class FrameQueue {
   private:
     FrameSlot* Take(std::deque<FrameSlot*>& from) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return cancelled_ || !from.empty() || (closed_ && &from == &ready_); });
+        changed_.wait(lock,
+                      [&] { return cancelled_ || !from.empty() || (closed_ && &from == &ready_); });
         if (cancelled_ || from.empty()) {
             return nullptr;
         }

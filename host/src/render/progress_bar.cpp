@@ -18,7 +18,9 @@ std::string ClockText(double seconds) {
 
 } // namespace
 
-bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool StderrIsTerminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
 
 ProgressBar::ProgressBar(int64_t total, bool enabled)
     : total_(total), enabled_(enabled), start_(Clock::now()), last_draw_(start_) {}

@@ -5,15 +5,15 @@
 #include <exception>
 #include <thread>
 
-#include "sheet/contact_sheet.h"
-#include "render/frame_queue.h"
 #include "base/host_error.h"
 #include "base/interrupt.h"
 #include "frame/frame_buffer.h"
 #include "frame/programme_timeline.h"
-#include "render/progress_bar.h"
 #include "frame/sample_mapping.h"
 #include "frame/trail.h"
+#include "render/frame_queue.h"
+#include "render/progress_bar.h"
+#include "sheet/contact_sheet.h"
 
 namespace lumora::host {
 

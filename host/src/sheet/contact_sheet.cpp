@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "sheet/bitmap_font.h"
 #include "output/png_io.h"
+#include "sheet/bitmap_font.h"
 
 namespace lumora::host {
 
@@ -102,7 +102,8 @@ std::vector<LumoraPixel> ContactSheet::Compose(int32_t& width, int32_t& height) 
         const Segment& segment = SheetSegments[s];
         const Tile& tile = tiles_[s];
         const int32_t x = Margin + segment.column * (cell_width + Margin);
-        const int32_t y = top + (segment.programme == Programme::Cycling ? 0 : cell_height + Margin);
+        const int32_t y =
+            top + (segment.programme == Programme::Cycling ? 0 : cell_height + Margin);
         DrawText(sheet, width, height, x, y, segment.name, text, LabelColour);
         char detail[64];
         if (tile.have) {
@@ -113,11 +114,13 @@ std::vector<LumoraPixel> ContactSheet::Compose(int32_t& width, int32_t& height) 
         DrawText(sheet, width, height, x, y + line, detail, text, DimColour);
         const int32_t tile_top = y + 2 * line;
         for (int32_t ty = 0; ty < tile_height_; ++ty) {
-            LumoraPixel* out = &sheet[static_cast<size_t>(tile_top + ty) * static_cast<size_t>(width) +
-                                      static_cast<size_t>(x)];
+            LumoraPixel* out =
+                &sheet[static_cast<size_t>(tile_top + ty) * static_cast<size_t>(width) +
+                       static_cast<size_t>(x)];
             if (tile.have) {
-                std::copy_n(&tile.pixels[static_cast<size_t>(ty) * static_cast<size_t>(tile_width_)],
-                            tile_width_, out);
+                std::copy_n(
+                    &tile.pixels[static_cast<size_t>(ty) * static_cast<size_t>(tile_width_)],
+                    tile_width_, out);
             } else {
                 std::fill_n(out, tile_width_, Missing);
             }

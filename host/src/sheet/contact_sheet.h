@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "lumora/plugin.h"
 #include "frame/programme_timeline.h"
+#include "lumora/plugin.h"
 #include "programme_tables.h"
 
 namespace lumora::host {
