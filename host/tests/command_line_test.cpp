@@ -4,6 +4,7 @@
 
 #include "base/host_error.h"
 #include "cli/command_line.h"
+#include "cli/option_values.h"
 #include "frame/programme_timeline.h"
 #include "output/output_format.h"
 

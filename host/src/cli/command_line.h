@@ -58,10 +58,4 @@ using CommandLine = std::variant<InfoOptions, RenderOptions, ShowText, UsageMist
 // the kind of output, the picture's size for the encoder.
 CommandLine ParseCommandLine(int argc, char** argv);
 
-// The option parsers, each throwing HostError with a one-line message.
-void ParseSize(const std::string& text, int32_t& width, int32_t& height);
-FrameRate ParseFrameRate(const std::string& text);
-double ParseTime(const std::string& text);               // seconds, m:ss or h:mm:ss
-std::vector<double> ParseTimes(const std::string& text); // comma-separated times
-
 } // namespace lumora::host

@@ -1,4 +1,5 @@
-// Everything a render decides before the first frame: geometry, timing, toggles, trail.
+// Everything a render decides before the first frame: geometry, timing, toggles, trail. The
+// render command fills every field from the options and the audio.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,8 @@ struct RenderPlan {
     int64_t first_sample = 0; // sample index of frame 0's time
     int sample_rate = 0;
     std::vector<int64_t> toggle_before; // ToggleMode before drawing these frames (0-based, sorted)
-    Trail trail = Trail::Clear;
-    SampleMapping mapping = SampleMapping::Offset;
+    Trail trail{};
+    SampleMapping mapping{};
 
     int32_t OutputWidth() const { return width * scale; }
     int32_t OutputHeight() const { return height * scale; }
