@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sample_mapping.h"
+#include "frame/sample_mapping.h"
 
 namespace lumora::host {
 namespace {
