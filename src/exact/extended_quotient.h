@@ -1,0 +1,57 @@
+// Quotient in the extended format: the exact quotient rounded once to a 64-bit significand, to
+// nearest, ties to even.
+#pragma once
+
+#include "extended.h"
+#include "wide_integer.h"
+
+namespace lumora::exact {
+
+// Both finite and nonzero. The numerator's significand is placed so that the integer quotient has
+// exactly 64 bits; the remainder then decides the rounding.
+inline Extended FiniteQuotient(Extended a, Extended b) {
+    const bool negative = a.Negative != b.Negative;
+    const uint64_t divisor = b.Significand;
+    int32_t exponent = a.Exponent - b.Exponent;
+    Wide numerator{a.Significand >> 1, a.Significand << 63}; // quotient in [2^63, 2^64)
+    if (a.Significand < divisor) {
+        numerator = {a.Significand, 0}; // twice as many quotient bits needed: one place more
+        exponent -= 1;
+    }
+    const QuotientRemainder division = DivideWide(numerator, divisor);
+    // Above half when remainder / divisor > 1/2; the comparison avoids doubling the remainder.
+    const uint64_t rest = divisor - division.Remainder;
+    const bool up =
+        division.Remainder > rest || (division.Remainder == rest && (division.Quotient & 1) != 0);
+    if (!up) {
+        return {ExtendedKind::Finite, negative, exponent, division.Quotient};
+    }
+    if (division.Quotient == ~uint64_t{0}) {
+        return {ExtendedKind::Finite, negative, exponent + 1, TopBit};
+    }
+    return {ExtendedKind::Finite, negative, exponent, division.Quotient + 1};
+}
+
+// a / b. Zero divided by zero and infinity divided by infinity are invalid; any other division
+// by zero gives an infinity.
+inline Extended Quotient(Extended a, Extended b) {
+    if (a.Kind == ExtendedKind::NaN || b.Kind == ExtendedKind::NaN) {
+        return PropagatedNaN(a, b);
+    }
+    const bool negative = a.Negative != b.Negative;
+    if (a.Kind == ExtendedKind::Infinite) {
+        return b.Kind == ExtendedKind::Infinite ? DefaultNaN : ExtendedInfinity(negative);
+    }
+    if (a.Kind == ExtendedKind::Zero) {
+        return b.Kind == ExtendedKind::Zero ? DefaultNaN : ExtendedZero(negative);
+    }
+    if (b.Kind == ExtendedKind::Infinite) {
+        return ExtendedZero(negative);
+    }
+    if (b.Kind == ExtendedKind::Zero) {
+        return ExtendedInfinity(negative);
+    }
+    return FiniteQuotient(a, b);
+}
+
+} // namespace lumora::exact
