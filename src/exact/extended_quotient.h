@@ -19,11 +19,9 @@ inline Extended FiniteQuotient(Extended a, Extended b) {
         exponent -= 1;
     }
     const QuotientRemainder division = DivideWide(numerator, divisor);
-    // Above half when remainder / divisor > 1/2; the comparison avoids doubling the remainder.
-    const uint64_t rest = divisor - division.Remainder;
-    const bool up =
-        division.Remainder > rest || (division.Remainder == rest && (division.Quotient & 1) != 0);
-    if (!up) {
+    // Up when remainder / divisor > 1/2 (compared without doubling the remainder). It is never
+    // exactly 1/2: a quotient of 65 significant bits would need a numerator of 65 or more.
+    if (division.Remainder <= divisor - division.Remainder) {
         return {ExtendedKind::Finite, negative, exponent, division.Quotient};
     }
     if (division.Quotient == ~uint64_t{0}) {

@@ -343,6 +343,13 @@ std::vector<PackOperands> NearHalfPacks(uint64_t seed) {
                               (Int128{1} << 80) - (Int128{1} << 60),
                               Int128{1} << 70,
                               Int128{1} << 55};
+    // A first sum of 64 significant bits whose top bit is the second sum's half unit: the bits
+    // past the window of the second sum decide between the tie (to even: down) and up.
+    for (const double blue : {0.5, 1.5, 2.5}) {
+        const int unit = std::ilogb(blue) - 64; // the second sum's half unit
+        out.push_back({std::ldexp(1.0, unit - 16), std::ldexp(1.0, unit - 63 - 8), blue});
+        out.push_back({std::ldexp(1.0, unit - 16), 0.0, blue});
+    }
     for (int i = 0; i < 400; ++i) {
         const double red_choices[] = {fraction() * 255.0, 128.0 + fraction() * 127.0,
                                       static_cast<double>(bits() % 256), 0.0};
