@@ -15,19 +15,15 @@ inline Extended FiniteQuotient(Extended a, Extended b) {
     int32_t exponent = a.Exponent - b.Exponent;
     Wide numerator{a.Significand >> 1, a.Significand << 63}; // quotient in [2^63, 2^64)
     if (a.Significand < divisor) {
-        numerator = {a.Significand, 0}; // twice as many quotient bits needed: one place more
+        numerator = {a.Significand, 0}; // one place further: the quotient still has 64 bits
         exponent -= 1;
     }
     const QuotientRemainder division = DivideWide(numerator, divisor);
     // Up when remainder / divisor > 1/2 (compared without doubling the remainder). It is never
-    // exactly 1/2: a quotient of 65 significant bits would need a numerator of 65 or more.
-    if (division.Remainder <= divisor - division.Remainder) {
-        return {ExtendedKind::Finite, negative, exponent, division.Quotient};
-    }
-    if (division.Quotient == ~uint64_t{0}) {
-        return {ExtendedKind::Finite, negative, exponent + 1, TopBit};
-    }
-    return {ExtendedKind::Finite, negative, exponent, division.Quotient + 1};
+    // exactly 1/2: a quotient of 65 significant bits would need a numerator of 65 or more. Nor
+    // does rounding up carry out of 64 bits: the quotient is at most 2^64 - 2, or exact.
+    const bool up = division.Remainder > divisor - division.Remainder;
+    return {ExtendedKind::Finite, negative, exponent, division.Quotient + (up ? 1u : 0u)};
 }
 
 // a / b. Zero divided by zero and infinity divided by infinity are invalid; any other division
