@@ -152,7 +152,9 @@ constexpr QuotientRemainder DivideWideByHand(Wide numerator, uint64_t divisor) {
 inline QuotientRemainder DivideWideNative(Wide numerator, uint64_t divisor) {
     const unsigned __int128 n =
         (static_cast<unsigned __int128>(numerator.High) << 64) | numerator.Low;
-    return {static_cast<uint64_t>(n / divisor), static_cast<uint64_t>(n % divisor)};
+    const uint64_t quotient = static_cast<uint64_t>(n / divisor);
+    // The remainder from the quotient (below 2^64, so the low words suffice): one division only.
+    return {quotient, numerator.Low - quotient * divisor};
 }
 #endif
 

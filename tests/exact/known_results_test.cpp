@@ -1,5 +1,5 @@
-// The table of the x87's results, reproduced by the portable steps; where there is an x87, the
-// table is checked against it too, so that it cannot go stale.
+// The table and the digest of the x87's results, reproduced by the portable steps; where there is
+// an x87, both are checked against it too, so that they cannot go stale.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "known_results_table.h"
 #include "references.h"
+#include "results_digest.h"
 
 namespace lumora::exact::test {
 namespace {
@@ -41,10 +42,15 @@ TEST(KnownResultsTest, PortableStepsReproduceTheX87Table) {
     ExpectKnownResults<PortableSteps>();
 }
 
+TEST(KnownResultsTest, PortableStepsReproduceTheX87Digest) {
+    EXPECT_EQ(ResultsDigest<PortableSteps>(DigestOperands), KnownResultsDigest);
+}
+
 #if LUMORA_TEST_HAS_X87
-TEST(KnownResultsTest, TableIsTheX87s) {
+TEST(KnownResultsTest, TableAndDigestAreTheX87s) {
     const X87ShowMode mode;
     ExpectKnownResults<X87Steps>();
+    EXPECT_EQ(ResultsDigest<X87Steps>(DigestOperands), KnownResultsDigest);
 }
 #endif
 

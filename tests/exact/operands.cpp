@@ -41,6 +41,13 @@ double OperandSource::Fraction() {
     return static_cast<double>(bits_() >> 11) * 0x1p-53;
 }
 
+// A random double in [2^exponent, 2^(exponent + 1)), or its subnormal rounding. (The exponent is
+// drawn before the call: the order of a call's arguments is the compiler's, and the operands must
+// come out the same with every compiler.)
+double OperandSource::InBinade(int exponent) {
+    return std::ldexp(1.0 + Fraction(), exponent);
+}
+
 double OperandSource::WithRandomSign(double value) {
     return (bits_() & 1) != 0 ? -value : value;
 }
@@ -51,7 +58,7 @@ double OperandSource::RandomDouble() {
     case 0:
         return FromBits(bits_()); // any pattern: NaNs, infinities, subnormals, huge and tiny
     case 1:                       // any exponent, subnormals included
-        return WithRandomSign(std::ldexp(1.0 + Fraction(), static_cast<int>(Below(2100)) - 1076));
+        return WithRandomSign(InBinade(static_cast<int>(Below(2100)) - 1076));
     case 2:
         return -300.0 + Fraction() * 1900.0; // channel values, gradient quotients
     case 3:
@@ -59,9 +66,9 @@ double OperandSource::RandomDouble() {
     case 4:
         return static_cast<double>(static_cast<int64_t>(Below(2001)) - 1000);
     case 5: // around the shortcuts' bounds 1/16 and 255.5
-        return WithRandomSign(std::ldexp(1.0 + Fraction(), static_cast<int>(Below(16)) - 8));
+        return WithRandomSign(InBinade(static_cast<int>(Below(16)) - 8));
     default:
-        return WithRandomSign(std::ldexp(1.0 + Fraction(), static_cast<int>(Below(140)) - 70));
+        return WithRandomSign(InBinade(static_cast<int>(Below(140)) - 70));
     }
 }
 
@@ -79,7 +86,7 @@ SumOperands OperandSource::RandomSum() {
     }
     default: { // exponents up to 140 apart: where the two roundings and the sticky bit act
         const int gap = static_cast<int>(Below(141));
-        return {a, WithRandomSign(std::ldexp(1.0 + Fraction(), std::ilogb(a) - gap))};
+        return {a, WithRandomSign(InBinade(std::ilogb(a) - gap))};
     }
     }
 }
@@ -109,9 +116,9 @@ double OperandSource::RandomDenominator() {
     case 0: // the gradient's divisor, 1.00 grown by 0.01 steps
         return 1.0 + static_cast<double>(Below(2000)) * 0.01;
     case 1: // large: quotients of small numerators reach the subnormal range
-        return WithRandomSign(std::ldexp(1.0 + Fraction(), 1019 + static_cast<int>(Below(5))));
+        return WithRandomSign(InBinade(1019 + static_cast<int>(Below(5))));
     case 2: // tiny: quotients that overflow
-        return WithRandomSign(std::ldexp(1.0 + Fraction(), -1074 + static_cast<int>(Below(140))));
+        return WithRandomSign(InBinade(-1074 + static_cast<int>(Below(140))));
     default:
         return RandomDouble();
     }
@@ -134,7 +141,7 @@ double OperandSource::RandomChannel() {
     case 2:
         return static_cast<double>(Below(5101)) * 0.05; // hue-like
     case 3:                                             // tiny, subnormals included
-        return std::ldexp(1.0 + Fraction(), -static_cast<int>(Below(1080)));
+        return InBinade(-static_cast<int>(Below(1080)));
     case 4:
         return Below(2) == 0 ? 0.0 : 255.0;
     default:
@@ -212,24 +219,34 @@ std::vector<SumOperands> NearTieSums(uint64_t seed) {
 
 namespace {
 
+// Modular arithmetic on moduli below 2^54, in 64-bit integers (some targets' 128-bit remainder
+// routines do not link).
+
 // x^-1 mod m, for x and m coprime.
 uint64_t InverseModulo(uint64_t x, uint64_t m) {
-    Int128 r0 = m, r1 = x % m, s0 = 0, s1 = 1;
+    int64_t r0 = static_cast<int64_t>(m), r1 = static_cast<int64_t>(x % m), s0 = 0, s1 = 1;
     while (r1 != 0) {
-        const Int128 q = r0 / r1;
-        const Int128 r2 = r0 - q * r1;
-        const Int128 s2 = s0 - q * s1;
+        const int64_t q = r0 / r1;
+        const int64_t r2 = r0 - q * r1;
+        const int64_t s2 = s0 - q * s1;
         r0 = r1;
         r1 = r2;
         s0 = s1;
         s1 = s2;
     }
-    const Int128 inverse = s0 % static_cast<Int128>(m);
-    return static_cast<uint64_t>(inverse < 0 ? inverse + m : inverse);
+    return static_cast<uint64_t>(s0 < 0 ? s0 + static_cast<int64_t>(m) : s0);
 }
 
-uint64_t PowerOfTwoModulo(int power, uint64_t m) {
-    return static_cast<uint64_t>((Uint128{1} << power) % m);
+// a * b mod m, for a and b below m, by doubling and adding.
+uint64_t ProductModulo(uint64_t a, uint64_t b, uint64_t m) {
+    uint64_t product = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        product = (product * 2) % m;
+        if (((b >> bit) & 1) != 0) {
+            product = (product + a) % m;
+        }
+    }
+    return product;
 }
 
 // The divisors' low 12 bits for which the 64-bit quotient's low 11 bits are `low` when the
@@ -274,9 +291,8 @@ std::vector<QuotientOperands> NearTieQuotients(uint64_t seed) {
                 int power;
             } ranges[] = {{uint64_t{1} << 62, split, 54}, {split, uint64_t{1} << 63, 53}};
             for (const auto& range : ranges) {
-                const uint64_t c = PowerOfTwoModulo(range.power, d);
-                const uint64_t residue =
-                    static_cast<uint64_t>(Uint128{t} * InverseModulo(c, d) % d);
+                const uint64_t c = (uint64_t{1} << range.power) % d;
+                const uint64_t residue = ProductModulo(t, InverseModulo(c, d), d);
                 // The first n >= from with n = residue (mod d), then a random further multiple.
                 uint64_t n = range.from + (residue + d - range.from % d) % d;
                 if (n >= range.to) {

@@ -40,6 +40,7 @@ class OperandSource {
   private:
     uint64_t Below(uint64_t bound) { return bits_() % bound; }
     double Fraction();
+    double InBinade(int exponent);
     double WithRandomSign(double value);
     double RandomDouble();
     int64_t RandomNumerator();

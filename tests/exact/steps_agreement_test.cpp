@@ -10,6 +10,9 @@
 #include "operands.h"
 #include "references.h"
 
+// A target with neither reference (WebAssembly) checks the table of the x87's results only.
+#if LUMORA_TEST_HAS_X87 || defined(LUMORA_EXACT_MULTIPRECISION)
+
 namespace lumora::exact::test {
 namespace {
 
@@ -139,3 +142,5 @@ TYPED_TEST(StepsAgreementTest, ConstructedPacks) {
 
 } // namespace
 } // namespace lumora::exact::test
+
+#endif

@@ -15,8 +15,8 @@ using Uint128 = unsigned __int128;
 ::testing::AssertionResult SameDivision(Wide numerator, uint64_t divisor) {
     const Uint128 n = (Uint128{numerator.High} << 64) | numerator.Low;
     const QuotientRemainder by_hand = DivideWideByHand(numerator, divisor);
-    if (by_hand.Quotient == static_cast<uint64_t>(n / divisor) &&
-        by_hand.Remainder == static_cast<uint64_t>(n % divisor)) {
+    const uint64_t quotient = static_cast<uint64_t>(n / divisor);
+    if (by_hand.Quotient == quotient && by_hand.Remainder == numerator.Low - quotient * divisor) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()

@@ -1,5 +1,6 @@
 // Writes known_results_table.h: the x87's results (control word 0x133F) for a sample of the
-// operands the differential tests use, for targets that have no x87 to compare with.
+// operands the differential tests use, and the digest of its results over a long stream of
+// random ones, for targets that have no x87 to compare with.
 //
 //   build/default/tests/exact/lumora_exact_write_known_results > tests/exact/known_results_table.h
 #include <bit>
@@ -10,6 +11,7 @@
 
 #include "operands.h"
 #include "references.h"
+#include "results_digest.h"
 
 namespace lumora::exact::test {
 namespace {
@@ -101,6 +103,10 @@ int main() {
                           Random<QuotientOperands>(500, [&] { return source.RandomQuotient(); })));
     WritePacks(Joined(Joined(Every(BoundaryPacks(), 8), Every(NearHalfPacks(6), 40)),
                       Random<PackOperands>(500, [&] { return source.RandomPack(); })));
+    std::printf(
+        "\n// ResultsDigest of the x87's steps over DigestOperands random operands of each kind.\n"
+        "inline constexpr uint64_t KnownResultsDigest = 0x%016" PRIx64 ";\n",
+        ResultsDigest<X87Steps>(DigestOperands));
     std::printf("\n} // namespace lumora::exact::test\n");
     return 0;
 }
