@@ -4,12 +4,11 @@
 //
 // The exponent is a plain int: the steps of the show (sums of doubles, whole numbers divided by
 // doubles) stay far inside the x87's exponent range, so neither its overflow nor its denormals
-// are modelled here. Rounding to a double (extended_store.h) does model the double's limits.
+// are modelled here. Rounding to a double (extended_rounding.h) does model the double's limits.
 #pragma once
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 namespace lumora::exact {
 
@@ -19,7 +18,7 @@ struct Extended {
     ExtendedKind Kind;
     bool Negative;
     // Finite: the value is Significand x 2^(Exponent - 63), so it lies in [2^Exponent,
-    // 2^(Exponent + 1)). Zero and infinities: unused (0). NaN: the payload, top two bits set.
+    // 2^(Exponent + 1)). Zero and infinities: no exponent. NaN: the payload, top two bits set.
     int32_t Exponent;
     uint64_t Significand;
 };
