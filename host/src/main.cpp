@@ -1,41 +1,57 @@
-// lumora: a Linux host for Lumora visual plug-ins. Every failure ends here as one line on
-// stderr and a non-zero exit status; the outputs' destructors have removed what was unfinished.
+// lumora: a Linux host for Lumora visual plug-ins. Every message to the user is printed here, as
+// one line on stderr with the exit status that base/exit_status.h lists; by then the outputs'
+// destructors have removed whatever was unfinished.
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <variant>
 
-#include "command_line.h"
-#include "commands.h"
-#include "host_error.h"
-#include "interrupt.h"
-#include "progress_bar.h"
+#include "base/exit_status.h"
+#include "base/host_error.h"
+#include "base/interrupt.h"
+#include "cli/command_line.h"
+#include "commands/commands.h"
+#include "render/progress_bar.h"
+
+namespace {
+
+using namespace lumora::host;
+
+int Run(const CommandLine& command) {
+    if (const auto* text = std::get_if<ShowText>(&command)) {
+        std::fputs(text->text.c_str(), stdout);
+        return ExitSuccess;
+    }
+    if (const auto* mistake = std::get_if<UsageMistake>(&command)) {
+        std::fprintf(stderr, "lumora: %s\n", mistake->message.c_str());
+        return ExitUsage;
+    }
+    if (const auto* info = std::get_if<InfoOptions>(&command)) {
+        return RunInfoCommand(*info);
+    }
+    return RunRenderCommand(std::get<RenderOptions>(command));
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    using namespace lumora::host;
     InstallInterruptHandlers();
     try {
-        const Command command = ParseCommandLine(argc, argv);
-        if (const auto* exit = std::get_if<ExitNow>(&command)) {
-            return exit->status;
-        }
-        if (const auto* info = std::get_if<InfoCommand>(&command)) {
-            return RunInfo(*info);
-        }
-        return RunRender(std::get<RenderCommand>(command));
+        return Run(ParseCommandLine(argc, argv));
     } catch (const Interrupted&) {
         // Start a fresh line when the progress bar was drawn.
         std::fputs(StderrIsTerminal() ? "\r\x1b[Klumora: interrupted; nothing written\n"
                                       : "lumora: interrupted; nothing written\n",
                    stderr);
-        return 130;
+        return ExitInterrupted;
     } catch (const HostError& e) {
         std::fprintf(stderr, "lumora: %s\n", e.what());
-        return 1;
+        return ExitFailure;
     } catch (const std::bad_alloc&) {
         std::fputs("lumora: out of memory\n", stderr);
-        return 1;
+        return ExitFailure;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lumora: %s\n", e.what());
-        return 1;
+        return ExitFailure;
     }
 }

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "command_line.h"
-#include "host_error.h"
-#include "output_format.h"
-#include "programme_timeline.h"
+#include "base/host_error.h"
+#include "cli/command_line.h"
+#include "cli/option_values.h"
+#include "frame/programme_timeline.h"
+#include "output/output_format.h"
 
 namespace lumora::host {
 namespace {
@@ -72,6 +73,67 @@ TEST(FramePathTest, NumbersFramesFromThePattern) {
     EXPECT_THROW(FramePath("f%d%d.png", 1), HostError);
     EXPECT_THROW(FramePath("f.png", 1), HostError);
     EXPECT_THROW(FramePath("f%x.png", 1), HostError);
+}
+
+CommandLine Parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "lumora");
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(ParseCommandLineTest, AnswersOptionsWithTheirDefaults) {
+    const CommandLine parsed =
+        Parse({"render", "-o", "out.webm", "--crf", "40", "--trail", "fade"});
+    ASSERT_TRUE(std::holds_alternative<RenderOptions>(parsed));
+    const auto& render = std::get<RenderOptions>(parsed);
+    EXPECT_EQ(render.format, OutputFormat::Webm);
+    EXPECT_EQ(render.width, 640);
+    EXPECT_EQ(render.height, 480);
+    EXPECT_EQ(render.fps.num, 60);
+    EXPECT_EQ(render.fps.den, 1);
+    EXPECT_EQ(render.trail, Trail::Fade);
+    EXPECT_EQ(render.mapping, SampleMapping::Offset);
+    EXPECT_EQ(render.crf, 40);
+    EXPECT_EQ(render.preset, "medium");
+
+    const CommandLine help = Parse({"render", "--help"});
+    ASSERT_TRUE(std::holds_alternative<ShowText>(help));
+    for (const char* shown :
+         {"[640x480]", "[60]", "[clear]", "[offset]", "[medium]", "Exit status"}) {
+        EXPECT_NE(std::get<ShowText>(help).text.find(shown), std::string::npos) << shown;
+    }
+}
+
+// A wrong command line comes back as one line to print; the parser itself prints nothing.
+TEST(ParseCommandLineTest, AnswersMistakesWithoutPrinting) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "A subcommand is required"},
+        {{"render", "--bogus"}, "--bogus"},
+        {{"render", "-f", "null", "--size", "640"}, "--size 640"},
+        {{"render", "-f", "null", "--samples", "loud"}, "--samples loud"},
+        {{"render", "-f", "avi"}, "-f avi"},
+        {{"render", "-o", "a.mp4", "--size", "41x30"}, "even width and height"},
+        {{"render", "-o", "a.mp4", "--sheet", "a.mp4"}, "the contact sheet is a .png file"},
+        {{"render", "-o", "big/%03d.png", "--size", "8192x30", "--scale", "3"}, "over 16384"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const CommandLine parsed = Parse(c.words);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_TRUE(std::holds_alternative<UsageMistake>(parsed)) << c.message;
+        const std::string& message = std::get<UsageMistake>(parsed).message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
 }
 
 // The host's count must stay in step with the plug-in's FrameCounter through both loops and

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "contact_sheet.h"
+#include "sheet/contact_sheet.h"
 
 namespace lumora::host {
 namespace {

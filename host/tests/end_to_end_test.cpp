@@ -20,9 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include "module_loader.h"
-#include "png_io.h"
-#include "render_pipeline.h"
+#include "frame/frame_buffer.h"
+#include "module/module_loader.h"
+#include "output/png_io.h"
 
 extern char** environ;
 
@@ -141,7 +141,9 @@ class EndToEndTest : public ::testing::Test {
     fs::path dir_;
 };
 
-uint8_t Pattern(int i, int ch) { return static_cast<uint8_t>(ch == 0 ? (i * 7) % 200 + 20 : (i * 13 + 90) % 256); }
+uint8_t Pattern(int i, int ch) {
+    return static_cast<uint8_t>(ch == 0 ? (i * 7) % 200 + 20 : (i * 13 + 90) % 256);
+}
 
 std::map<std::string, std::string> Probe(const fs::path& file, const char* stream) {
     const std::string command = std::string("ffprobe -v error -count_frames -select_streams ") +
@@ -167,8 +169,8 @@ std::map<std::string, std::string> Probe(const fs::path& file, const char* strea
 
 TEST_F(EndToEndTest, Mp4HasTheSizeFramesRateAndSound) {
     WriteU8Wav("in.wav", 8000, 16000, Pattern);
-    const Result run = Lumora({"render", "in.wav", "-o", "out.mp4", "--size", "96x64", "--fps", "25",
-                            "--duration", "1.2", "--preset", "ultrafast"});
+    const Result run = Lumora({"render", "in.wav", "-o", "out.mp4", "--size", "96x64", "--fps",
+                               "25", "--duration", "1.2", "--preset", "ultrafast"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, ""); // no progress bar when stderr is not a terminal
     auto video = Probe(dir_ / "out.mp4", "v:0");
@@ -183,9 +185,9 @@ TEST_F(EndToEndTest, Mp4HasTheSizeFramesRateAndSound) {
 }
 
 TEST_F(EndToEndTest, DemoSignalScaledWithSheetWhenNoAudioIsGiven) {
-    const Result run = Lumora({"render", "-o", "demo.mkv", "--size", "40x30", "--scale", "2",
-                            "--duration", "0.5", "--preset", "ultrafast", "--sheet", "sheet.png",
-                            "--toggle-every", "0.1"});
+    const Result run =
+        Lumora({"render", "-o", "demo.mkv", "--size", "40x30", "--scale", "2", "--duration", "0.5",
+                "--preset", "ultrafast", "--sheet", "sheet.png", "--toggle-every", "0.1"});
     ASSERT_EQ(run.status, 0) << run.err;
     auto video = Probe(dir_ / "demo.mkv", "v:0");
     EXPECT_EQ(video["width"], "80");
@@ -210,7 +212,7 @@ TEST_F(EndToEndTest, PngFramesEqualTheModulesDrawing) {
         SCOPED_TRACE(trail);
         const std::string pattern = std::string(trail) + "/%03d.png";
         const Result run = Lumora({"render", "in.wav", "-o", pattern, "--size", "300x200", "--fps",
-                                "10", "--duration", "0.4", "--trail", trail});
+                                   "10", "--duration", "0.4", "--trail", trail});
         ASSERT_EQ(run.status, 0) << run.err;
 
         PluginModule module(LUMORA_MODULE);
@@ -252,36 +254,47 @@ TEST_F(EndToEndTest, InfoPrintsTheDescriptor) {
     EXPECT_NE(run.out.find("ToggleMode  present"), std::string::npos);
 }
 
-// Bad input: one line naming what and where, a non-zero status, and no output file.
+// Bad input: one line naming what and where, no output file, and the exit status of its kind:
+// 2 for a command line that cannot be run, 1 for a failure while running it.
 TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNothing) {
     WriteU8Wav("in.wav", 8000, 8000, Pattern);
     std::ofstream(dir_ / "bad.wav") << "RIFF this is not a sound file at all";
     struct Case {
         std::vector<std::string> args;
+        int status;
         std::string message;
         std::string path_env;
     };
     const std::vector<Case> cases = {
-        {{"render", "missing.wav", "-o", "a.mp4"}, "audio file not found: missing.wav", ""},
-        {{"render", "bad.wav", "-o", "a.mp4"}, "cannot decode audio bad.wav", ""},
-        {{"render", "in.wav", "-o", "a.avi"}, "unknown output type: a.avi", ""},
-        {{"render", "in.wav", "-o", "a.png"}, "needs a frame number", ""},
-        {{"render", "in.wav", "-o", "a.mp4", "--plugin", NOT_A_PLUGIN}, "exports no QueryModule", ""},
-        {{"render", "in.wav", "-o", "a.mp4", "--plugin", "in.wav"}, "cannot load plug-in in.wav", ""},
-        {{"render", "in.wav", "-o", "a.mp4", "--plugin", "nowhere.so"}, "plug-in not found: nowhere.so", ""},
-        {{"info", "--plugin", NOT_A_PLUGIN}, "exports no QueryModule", ""},
-        {{"render", "in.wav", "-o", "a.mp4"}, "ffmpeg not found", "/nonexistent"},
-        {{"render", "in.wav", "-o", "a.mp4", "--size", "65x48"}, "even width and height", ""},
-        {{"render", "in.wav", "-o", "a.mp4", "--start", "5"}, "past the end of the audio", ""},
-        {{"render", "in.wav", "-o", "a.mp4", "--trail", "smear"}, "--trail smear", ""},
-        {{"render", "in.wav", "-o", "a.mp4", "--bogus"}, "--bogus", ""},
-        {{"render", "in.wav"}, "no output", ""},
-        {{"render", "in.wav", "-o", "nodir/a.mp4"}, "does not exist", ""},
+        {{"render", "missing.wav", "-o", "a.mp4"}, 1, "audio file not found: missing.wav", ""},
+        {{"render", "bad.wav", "-o", "a.mp4"}, 1, "cannot decode audio bad.wav", ""},
+        {{"render", "in.wav", "-o", "a.avi"}, 2, "unknown output type: a.avi", ""},
+        {{"render", "in.wav", "-o", "a.png"}, 2, "needs a frame number", ""},
+        {{"render", "in.wav", "-o", "a.mp4", "--plugin", NOT_A_PLUGIN},
+         1,
+         "exports no QueryModule",
+         ""},
+        {{"render", "in.wav", "-o", "a.mp4", "--plugin", "in.wav"},
+         1,
+         "cannot load plug-in in.wav",
+         ""},
+        {{"render", "in.wav", "-o", "a.mp4", "--plugin", "nowhere.so"},
+         1,
+         "plug-in not found: nowhere.so",
+         ""},
+        {{"info", "--plugin", NOT_A_PLUGIN}, 1, "exports no QueryModule", ""},
+        {{"render", "in.wav", "-o", "a.mp4"}, 1, "ffmpeg not found", "/nonexistent"},
+        {{"render", "in.wav", "-o", "a.mp4", "--size", "65x48"}, 2, "even width and height", ""},
+        {{"render", "in.wav", "-o", "a.mp4", "--start", "5"}, 1, "past the end of the audio", ""},
+        {{"render", "in.wav", "-o", "a.mp4", "--trail", "smear"}, 2, "--trail smear", ""},
+        {{"render", "in.wav", "-o", "a.mp4", "--bogus"}, 2, "--bogus", ""},
+        {{"render", "in.wav"}, 2, "no output", ""},
+        {{"render", "in.wav", "-o", "nodir/a.mp4"}, 1, "does not exist", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.message);
         const Result run = Lumora(c.args, c.path_env);
-        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err.rfind("lumora: ", 0), 0U) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -303,14 +316,15 @@ TEST_F(EndToEndTest, ExistingOutputsAreKeptWithoutForce) {
     for (const auto& args : attempts) {
         const Result run = Lumora(args);
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("already exists (use -y to overwrite)"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("already exists (use -y to overwrite)"), std::string::npos)
+            << run.err;
     }
     EXPECT_EQ(ReadAll(dir_ / "old.mp4"), "precious");
     EXPECT_EQ(ReadAll(dir_ / "sheet.png"), "precious");
     EXPECT_FALSE(fs::exists(dir_ / "f/001.png"));
 
     const Result forced = Lumora({"render", "in.wav", "-o", "old.mp4", "--size", "32x24",
-                               "--duration", "0.2", "--preset", "ultrafast", "-y"});
+                                  "--duration", "0.2", "--preset", "ultrafast", "-y"});
     ASSERT_EQ(forced.status, 0) << forced.err;
     EXPECT_NE(ReadAll(dir_ / "old.mp4"), "precious");
 }

@@ -1,2 +1,4 @@
 /* Loads like a module but exports no QueryModule. */
-int SomethingElse(void) { return 1; }
+int SomethingElse(void) {
+    return 1;
+}

@@ -1,10 +1,11 @@
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "sample_mapping.h"
+#include "frame/sample_mapping.h"
 
 namespace lumora::host {
 namespace {
@@ -14,6 +15,12 @@ struct MappingCase {
     SampleMapping mapping;
     uint8_t expected;
 };
+
+// Names the case by its values, not by its bytes (the struct has padding).
+void PrintTo(const MappingCase& c, std::ostream* out) {
+    *out << c.sample << (c.mapping == SampleMapping::Offset ? " offset -> " : " signed -> ")
+         << int{c.expected};
+}
 
 class SampleByteTest : public ::testing::TestWithParam<MappingCase> {};
 

@@ -1,0 +1,25 @@
+// Where a render's sound comes from: a decoded file or the built-in demo signal. Both answer the
+// same question: the two channels' samples from a given sample index on.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace lumora::host {
+
+class AudioSource {
+  public:
+    virtual ~AudioSource() = default;
+    virtual int SampleRate() const = 0;
+    // Samples per channel; the render stops at the end.
+    virtual int64_t Length() const = 0;
+    // Fills upper and lower (same size) with the first and second channel from sample index
+    // first on. Samples before 0 or after the end are silence (0). A mono source feeds both.
+    virtual void Read(int64_t first, std::span<float> upper, std::span<float> lower) = 0;
+    // What ffmpeg should mux as the sound track: the file itself, or empty when the samples
+    // exist only in memory and must be written out first.
+    virtual std::filesystem::path File() const { return {}; }
+};
+
+} // namespace lumora::host

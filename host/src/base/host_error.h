@@ -1,0 +1,22 @@
+// A failure the user can act on. main() prints it as one line, "lumora: <what>", and exits with
+// ExitFailure; everything that was being written is removed on the way out. The command-line
+// parser catches it from the option parsers and answers a usage mistake instead.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace lumora::host {
+
+class HostError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Ctrl-C or a termination signal arrived; the render stops and leaves no output behind.
+class Interrupted : public HostError {
+  public:
+    Interrupted() : HostError("interrupted") {}
+};
+
+} // namespace lumora::host

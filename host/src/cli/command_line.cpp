@@ -1,0 +1,238 @@
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "audio/demo_signal.h"
+#include "base/exit_status.h"
+#include "base/host_error.h"
+#include "cli/option_values.h"
+
+namespace lumora::host {
+
+namespace {
+
+constexpr int32_t MaxOutputSide = 16384;
+constexpr const char* Description = "Renders sound into video through a Lumora visual plug-in.";
+constexpr const char* PluginHelp = "Plug-in module to load [lumora.so beside this program, or "
+                                   "../lib/lumora/lumora.so from it when installed]";
+
+std::string ExitStatusHelp() {
+    return "Exit status: " + std::to_string(ExitSuccess) + " done, " + std::to_string(ExitFailure) +
+           " failed (input, plug-in, encoder or output), " + std::to_string(ExitUsage) +
+           " wrong command line, " + std::to_string(ExitInterrupted) +
+           " interrupted.\nA failed or interrupted render leaves nothing under an output's name.";
+}
+
+// An option's help, its default in brackets.
+std::string WithDefault(const std::string& help, const std::string& value) {
+    return help + " [" + value + "]";
+}
+
+std::string NumberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string RateText(const FrameRate& rate) {
+    return rate.den == 1 ? std::to_string(rate.num) : rate.Text();
+}
+
+// The render options that arrive as words and are read after parsing, each only when given.
+struct RenderWords {
+    std::string format, size, fps, start, duration, toggle_every, toggle_at, trail, samples;
+};
+
+CLI::App* AddInfo(CLI::App& app, InfoOptions& info) {
+    CLI::App* c = app.add_subcommand("info", "Load the plug-in and print its descriptor");
+    c->add_option("--plugin", info.plugin, PluginHelp);
+    return c;
+}
+
+// The help text shows each default from the initialisers of RenderOptions.
+CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
+    const RenderOptions defaults;
+    CLI::App* c =
+        app.add_subcommand("render", "Render AUDIO (or the built-in demo signal) to OUTPUT");
+    c->add_option("audio", render.audio,
+                  "Sound file (WAV, FLAC, Ogg Vorbis, Opus, MP3, ...); without it, a built-in " +
+                      NumberText(DemoSeconds) + "-second demo signal");
+    c->add_option("-o,--output", render.output,
+                  "out.mp4 | .mkv | .webm | .gif | frames/%05d.png (needed unless -f null)");
+    c->add_option("-f,--format", words.format,
+                  "mp4, mkv, webm, gif, png or null (null draws every frame and throws it away) "
+                  "[from OUTPUT's name]");
+    c->add_option("--plugin", render.plugin, PluginHelp);
+    c->add_option(
+        "--size", words.size,
+        WithDefault("Picture the plug-in draws, WIDTHxHEIGHT",
+                    std::to_string(defaults.width) + "x" + std::to_string(defaults.height)));
+    c->add_option("--fps", words.fps,
+                  WithDefault("Frames a second: 60, 29.97 or 30000/1001", RateText(defaults.fps)));
+    c->add_option(
+        "--start", words.start,
+        WithDefault("Where in the audio to begin, seconds or m:ss", NumberText(defaults.start)));
+    c->add_option("--duration", words.duration, "How much to render [to the end of the audio]");
+    c->add_option("--scale", render.scale,
+                  WithDefault("Enlarge the picture N times, nearest neighbour, for big screens",
+                              std::to_string(defaults.scale)))
+        ->check(CLI::Range(1, 16));
+    c->add_option("--toggle-every", words.toggle_every,
+                  "Switch programme (ToggleMode) every SECONDS of the render [never]");
+    c->add_option("--toggle-at", words.toggle_at,
+                  "Switch programme at these render times, T1,T2,... (seconds or m:ss)");
+    c->add_option("--trail", words.trail,
+                  WithDefault("Before each frame: clear (black), keep (traces pile up, blank "
+                              "frames hold the picture) or fade (short trails)",
+                              std::string(TrailName(defaults.trail))));
+    c->add_option("--samples", words.samples,
+                  WithDefault("Sample bytes: offset (8-bit offset binary, silence 128) or signed "
+                              "(two's complement, silence 0)",
+                              std::string(SampleMappingName(defaults.mapping))));
+    c->add_option("--sheet", render.sheet,
+                  "Also write a contact sheet FILE.png: one labelled frame from each segment of "
+                  "both programmes");
+    c->add_option("--crf", render.crf,
+                  WithDefault("Encoder quality", std::to_string(DefaultH264Crf) + " for H.264, " +
+                                                     std::to_string(DefaultVp9Crf) + " for VP9"))
+        ->check(CLI::Range(0, 63));
+    c->add_option("--preset", render.preset, WithDefault("H.264 encoder preset", defaults.preset));
+    c->add_flag("-y,--force", render.force, "Overwrite existing output");
+    return c;
+}
+
+// Reads the words that were given into the options; throws HostError for a bad one.
+void ReadRenderWords(const CLI::App& c, const RenderWords& words, RenderOptions& render) {
+    const auto given = [&](const char* option) { return c.count(option) > 0; };
+    if (given("--size")) {
+        ParseSize(words.size, render.width, render.height);
+    }
+    if (given("--fps")) {
+        render.fps = ParseFrameRate(words.fps);
+    }
+    if (given("--start")) {
+        render.start = ParseTime(words.start);
+    }
+    if (given("--duration")) {
+        render.duration = ParseTime(words.duration);
+        if (*render.duration <= 0) {
+            throw HostError("--duration " + words.duration + ": must be more than 0");
+        }
+    }
+    if (given("--toggle-every")) {
+        render.toggle_every = ParseTime(words.toggle_every);
+        if (*render.toggle_every <= 0) {
+            throw HostError("--toggle-every " + words.toggle_every + ": must be more than 0");
+        }
+    }
+    if (given("--toggle-at")) {
+        render.toggle_at = ParseTimes(words.toggle_at);
+    }
+    if (given("--trail")) {
+        const std::optional<Trail> trail = TrailFromName(words.trail);
+        if (!trail) {
+            throw HostError("--trail " + words.trail + ": expected clear, keep or fade");
+        }
+        render.trail = *trail;
+    }
+    if (given("--samples")) {
+        const std::optional<SampleMapping> mapping = SampleMappingFromName(words.samples);
+        if (!mapping) {
+            throw HostError("--samples " + words.samples + ": expected offset or signed");
+        }
+        render.mapping = *mapping;
+    }
+}
+
+// The kind of output, from -f or from the output's name, and what it asks of the picture.
+void CheckOutput(const CLI::App& c, const std::string& format_name, RenderOptions& render) {
+    if (c.count("--format") > 0) {
+        const std::optional<OutputFormat> format = FormatFromName(format_name);
+        if (!format) {
+            throw HostError("-f " + format_name +
+                            ": unknown format (mp4, mkv, webm, gif, png, null)");
+        }
+        render.format = *format;
+        if (render.format == OutputFormat::PngSequence && !render.output.empty() &&
+            !HasFramePattern(render.output)) {
+            throw HostError("output " + render.output +
+                            ": a PNG sequence needs a frame number, like frames/%05d.png");
+        }
+    } else if (!render.output.empty()) {
+        render.format = FormatFromPath(render.output);
+    } else {
+        throw HostError("no output: give -o FILE (or -f null to draw without writing)");
+    }
+    if (render.format != OutputFormat::Null && render.output.empty()) {
+        throw HostError("no output: give -o FILE");
+    }
+    if (!render.sheet.empty()) {
+        if (std::filesystem::path(render.sheet).extension() != ".png") {
+            throw HostError("--sheet " + render.sheet + ": the contact sheet is a .png file");
+        }
+        if (render.format != OutputFormat::Null &&
+            std::filesystem::path(render.sheet) == std::filesystem::path(render.output)) {
+            throw HostError("--sheet and -o name the same file");
+        }
+    }
+    if (int64_t{render.width} * render.scale > MaxOutputSide ||
+        int64_t{render.height} * render.scale > MaxOutputSide) {
+        throw HostError("--size with --scale " + std::to_string(render.scale) +
+                        " makes a picture over " + std::to_string(MaxOutputSide) +
+                        " pixels a side");
+    }
+    if (IsVideo(render.format)) {
+        CheckEncoderSize(render.format, render.width * render.scale, render.height * render.scale);
+    }
+}
+
+// CLI11's message, cut to its first line.
+std::string FirstLine(std::string message) {
+    if (const size_t newline = message.find('\n'); newline != std::string::npos) {
+        message.resize(newline);
+    }
+    return message;
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+    CLI::App app(Description, "lumora");
+    app.set_version_flag("--version", "lumora " LUMORA_VERSION);
+    app.require_subcommand(1);
+    InfoOptions info;
+    RenderOptions render;
+    RenderWords words;
+    CLI::App* info_command = AddInfo(app, info);
+    CLI::App* render_command = AddRender(app, render, words);
+    for (CLI::App* help : {&app, info_command, render_command}) {
+        help->footer(ExitStatusHelp());
+    }
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        std::ostringstream out;
+        std::ostringstream ignored;
+        if (app.exit(e, out, ignored) == 0) {
+            return ShowText{out.str()};
+        }
+        return UsageMistake{FirstLine(e.what()) + " (see lumora --help)"};
+    }
+    if (info_command->parsed()) {
+        return info;
+    }
+    try {
+        ReadRenderWords(*render_command, words, render);
+        CheckOutput(*render_command, words.format, render);
+    } catch (const HostError& e) {
+        return UsageMistake{e.what()};
+    }
+    return render;
+}
+
+} // namespace lumora::host

@@ -1,0 +1,18 @@
+// The values of the options that take sizes, rates and times, read from the words as typed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/frame_rate.h"
+
+namespace lumora::host {
+
+// Each throws HostError with a one-line message naming the option's value.
+void ParseSize(const std::string& text, int32_t& width, int32_t& height);
+FrameRate ParseFrameRate(const std::string& text);
+double ParseTime(const std::string& text);               // seconds, m:ss or h:mm:ss
+std::vector<double> ParseTimes(const std::string& text); // comma-separated times
+
+} // namespace lumora::host

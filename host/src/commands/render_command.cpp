@@ -1,0 +1,174 @@
+// lumora render: load the module, open the audio and claim every output name before the first
+// frame, then draw and write.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "audio/audio_file.h"
+#include "audio/audio_source.h"
+#include "audio/demo_signal.h"
+#include "base/exit_status.h"
+#include "base/host_error.h"
+#include "commands/commands.h"
+#include "encoder/ffmpeg_sink.h"
+#include "module/module_loader.h"
+#include "output/atomic_output.h"
+#include "output/png_sequence_sink.h"
+#include "render/progress_bar.h"
+#include "render/render_pipeline.h"
+#include "sheet/contact_sheet.h"
+
+namespace lumora::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The first frame whose time is at or after t.
+int64_t FrameAt(double t, const FrameRate& fps) {
+    return static_cast<int64_t>(std::ceil(t * fps.Value() - 1e-9));
+}
+
+RenderPlan PlanRender(const RenderOptions& c, const AudioSource& audio) {
+    RenderPlan plan;
+    plan.width = c.width;
+    plan.height = c.height;
+    plan.scale = c.scale;
+    plan.fps = c.fps;
+    plan.sample_rate = audio.SampleRate();
+    plan.trail = c.trail;
+    plan.mapping = c.mapping;
+    const double length = static_cast<double>(audio.Length()) / audio.SampleRate();
+    if (c.start >= length) {
+        char text[128];
+        std::snprintf(text, sizeof text, "--start %.3f is at or past the end of the audio (%.3f s)",
+                      c.start, length);
+        throw HostError(text);
+    }
+    const double duration = std::min(c.duration.value_or(length), length - c.start);
+    plan.frames = std::max<int64_t>(FrameAt(duration, c.fps), 1);
+    plan.first_sample = std::llround(c.start * audio.SampleRate());
+    const double render_seconds = static_cast<double>(plan.frames) / c.fps.Value();
+    std::vector<double> toggles = c.toggle_at;
+    if (c.toggle_every) {
+        for (double t = *c.toggle_every; t < render_seconds; t += *c.toggle_every) {
+            toggles.push_back(t);
+        }
+    }
+    for (double t : toggles) {
+        const int64_t k = FrameAt(t, c.fps);
+        if (k < plan.frames) {
+            plan.toggle_before.push_back(k);
+        }
+    }
+    std::sort(plan.toggle_before.begin(), plan.toggle_before.end());
+    return plan;
+}
+
+std::string SheetTitle(const PluginDescriptor& plugin, const RenderPlan& plan) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s  %dX%d  %.5g FPS",
+                  plugin.DisplayName != nullptr ? plugin.DisplayName : "", plan.width, plan.height,
+                  plan.fps.Value());
+    return text;
+}
+
+// The encoder's settings; a sound track that exists only in memory is written to sound_track.
+EncoderSettings VideoSettings(const RenderOptions& c, const RenderPlan& plan, AudioSource& audio,
+                              const fs::path& output, std::unique_ptr<TempFile>& sound_track) {
+    EncoderSettings settings;
+    settings.format = c.format;
+    settings.width = plan.OutputWidth();
+    settings.height = plan.OutputHeight();
+    settings.fps = plan.fps;
+    settings.crf = c.crf;
+    settings.preset = c.preset;
+    settings.output = output;
+    settings.duration = static_cast<double>(plan.frames) / plan.fps.Value();
+    if (c.format == OutputFormat::Gif) {
+        return settings;
+    }
+    if (!audio.File().empty()) {
+        settings.audio = audio.File();
+        settings.audio_start = c.start;
+    } else {
+        sound_track = std::make_unique<TempFile>(".wav");
+        const auto samples = static_cast<int64_t>(std::ceil(settings.duration * plan.sample_rate));
+        WriteWav(audio, plan.first_sample, samples, sound_track->Path());
+        settings.audio = sound_track->Path();
+    }
+    return settings;
+}
+
+void PrintSummary(const RenderOptions& c, const RenderPlan& plan, double seconds) {
+    const long long frames = plan.frames;
+    if (c.format == OutputFormat::Null) {
+        std::printf("drew %lld frames in %.2f s (%.0f fps)\n", frames, seconds,
+                    static_cast<double>(frames) / seconds);
+    } else {
+        std::printf("%s (%lld frames, %dx%d)\n", c.output.c_str(), frames, plan.OutputWidth(),
+                    plan.OutputHeight());
+    }
+    if (!c.sheet.empty()) {
+        std::printf("%s\n", c.sheet.c_str());
+    }
+}
+
+} // namespace
+
+int RunRenderCommand(const RenderOptions& c) {
+    const PluginModule module(c.plugin.empty() ? DefaultPluginPath() : fs::path(c.plugin));
+    const bool toggles = c.toggle_every || !c.toggle_at.empty();
+    module.RequireEntryPoints(toggles);
+
+    std::unique_ptr<AudioSource> audio =
+        c.audio.empty() ? MakeDemoSignal() : OpenAudioFile(c.audio);
+    const RenderPlan plan = PlanRender(c, *audio);
+
+    // Claim every name before drawing anything, so a refusal costs nothing.
+    std::optional<AtomicOutput> video;
+    std::optional<AtomicOutput> sheet_file;
+    if (!c.sheet.empty()) {
+        sheet_file.emplace(c.sheet, c.force);
+    }
+    std::unique_ptr<FrameSink> sink;
+    std::unique_ptr<TempFile> sound_track;
+    if (IsVideo(c.format)) {
+        const fs::path ffmpeg = FindFfmpeg();
+        video.emplace(c.output, c.force);
+        sink = std::make_unique<FfmpegSink>(
+            ffmpeg, VideoSettings(c, plan, *audio, video->TempPath(), sound_track));
+    } else if (c.format == OutputFormat::PngSequence) {
+        sink = std::make_unique<PngSequenceSink>(c.output, plan.OutputWidth(), plan.OutputHeight(),
+                                                 plan.frames, c.force);
+    } else {
+        sink = std::make_unique<NullSink>();
+    }
+
+    std::unique_ptr<ContactSheet> sheet;
+    if (sheet_file) {
+        sheet = std::make_unique<ContactSheet>(plan.width, plan.height,
+                                               SheetTitle(module.Descriptor(), plan));
+    }
+    ProgressBar progress(plan.frames, StderrIsTerminal());
+    const auto started = std::chrono::steady_clock::now();
+    RenderFrames(module.Descriptor(), *audio, plan, *sink, sheet.get(), &progress);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    sink.reset();
+
+    if (video) {
+        video->Commit();
+    }
+    if (sheet) {
+        sheet->Write(sheet_file->TempPath());
+        sheet_file->Commit();
+    }
+    PrintSummary(c, plan, seconds);
+    return ExitSuccess;
+}
+
+} // namespace lumora::host

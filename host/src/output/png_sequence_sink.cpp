@@ -1,0 +1,38 @@
+#include "output/png_sequence_sink.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "base/host_error.h"
+#include "output/atomic_output.h"
+#include "output/output_format.h"
+#include "output/png_io.h"
+
+namespace lumora::host {
+
+namespace fs = std::filesystem;
+
+PngSequenceSink::PngSequenceSink(std::string pattern, int32_t width, int32_t height, int64_t frames,
+                                 bool force)
+    : pattern_(std::move(pattern)), width_(width), height_(height) {
+    const fs::path first = FramePath(pattern_, 1);
+    if (first.has_parent_path()) {
+        std::error_code ec;
+        fs::create_directories(first.parent_path(), ec);
+        if (ec) {
+            throw HostError("cannot make directory " + first.parent_path().string() + ": " +
+                            ec.message());
+        }
+    }
+    for (int64_t n = 1; n <= frames; ++n) {
+        CheckOverwrite(FramePath(pattern_, n), force);
+    }
+}
+
+void PngSequenceSink::Write(int64_t index, std::span<const LumoraPixel> pixels) {
+    AtomicOutput file(FramePath(pattern_, index + 1), true);
+    WritePng(file.TempPath(), width_, height_, pixels);
+    file.Commit();
+}
+
+} // namespace lumora::host

@@ -1,0 +1,20 @@
+// Drives the plug-in for a whole render: ResetShow once, then per frame the toggles that fall
+// due, the samples of the frame's time, the trail, and DrawFrame. The drawing runs on its own
+// thread ahead of the sink (the encoder), which takes finished frames in order on this thread.
+#pragma once
+
+#include "audio/audio_source.h"
+#include "lumora/plugin.h"
+#include "output/frame_sink.h"
+#include "render/render_plan.h"
+
+namespace lumora::host {
+
+class ContactSheet;
+class ProgressBar;
+
+// Throws HostError (Interrupted on a signal) after cancelling the drawing thread.
+void RenderFrames(const PluginDescriptor& plugin, AudioSource& audio, const RenderPlan& plan,
+                  FrameSink& sink, ContactSheet* sheet, ProgressBar* progress);
+
+} // namespace lumora::host
