@@ -7,14 +7,19 @@
 # make dist   writes the release archives into dist/
 # make demo   installs what is missing, builds, and renders out/demo.mp4 and out/demo-sheet.png
 # make format rewrites every C and C++ file to the root .clang-format (make test checks it)
+# make fuzz   builds the libFuzzer targets (build/fuzz) and runs each for FUZZ_SECONDS (300) in
+#             FUZZ_JOBS processes (one per core); make test runs each for FUZZ_TEST_SECONDS (20)
 
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 300
+FUZZ_JOBS ?= $(JOBS)
+FUZZ_TEST_SECONDS ?= 20
 
 # Configure and build one preset.
 preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
-.PHONY: all deps deps-cross build test test-format test-native test-asan test-cross bench dist demo \
-	format clean
+.PHONY: all deps deps-cross deps-fuzz build build-fuzz test test-format test-native test-asan \
+	test-cross test-fuzz fuzz bench dist demo format clean
 
 all: build
 
@@ -50,7 +55,20 @@ test-cross: build deps-cross
 	ctest --preset win64
 	tools/scenario/crosscheck.sh
 
-test: test-format test-native test-asan test-cross
+deps-fuzz:
+	scripts/install-deps.sh build fuzz
+
+build-fuzz: deps-fuzz
+	$(call preset,fuzz)
+
+# Every target: its regression inputs replayed, then a short run from its seeds.
+test-fuzz: build-fuzz
+	scripts/fuzz.sh all $(FUZZ_TEST_SECONDS)
+
+fuzz: build-fuzz
+	scripts/fuzz.sh all $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+test: test-format test-native test-asan test-cross test-fuzz
 
 bench: build
 	build/default/bench/lumora_bench

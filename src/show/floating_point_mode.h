@@ -17,14 +17,19 @@ inline constexpr FloatingPointMode ShowFloatingPointMode{0x133F, 0x1F80};
 FloatingPointMode ReadFloatingPointMode();
 void WriteFloatingPointMode(FloatingPointMode mode);
 
+// From one mode to another, loading the x87 control word only when the two differ: that load
+// is slow on some machines (over 100 ns under virtualisation), while the SSE one is not.
+void SwitchFloatingPointMode(FloatingPointMode from, FloatingPointMode to);
+
 // Runs a scope under the show's mode and gives the caller's mode back at its end, so a host
-// that lowers the x87 precision between calls cannot change the picture.
+// that lowers the x87 precision between calls cannot change the picture. A host that keeps the
+// mode ResetShow left pays no x87 load.
 class ShowFloatingPointScope {
   public:
     ShowFloatingPointScope() : saved_(ReadFloatingPointMode()) {
-        WriteFloatingPointMode(ShowFloatingPointMode);
+        SwitchFloatingPointMode(saved_, ShowFloatingPointMode);
     }
-    ~ShowFloatingPointScope() { WriteFloatingPointMode(saved_); }
+    ~ShowFloatingPointScope() { SwitchFloatingPointMode(ShowFloatingPointMode, saved_); }
     ShowFloatingPointScope(const ShowFloatingPointScope&) = delete;
     ShowFloatingPointScope& operator=(const ShowFloatingPointScope&) = delete;
 
