@@ -2,13 +2,17 @@
 # Installs the Debian packages that the build, the tests and the tools use, when they are
 # missing. Idempotent: when everything is present it only asks dpkg and returns.
 #
-#   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host
+#   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, player
 set -euo pipefail
 
 declare -A GROUP_PACKAGES=(
     [build]="cmake make g++ binutils libgtest-dev libbenchmark-dev clang-format"
     [cross]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 qemu-user g++-multilib zip"
     [host]="pkg-config ffmpeg libsndfile1-dev libspng-dev libcli11-dev hyperfine"
+    # The live player (window, keys, sound through SDL; the default output's monitor through
+    # libpulse) and what its tests start: a sound server with a null sink, an X server, a
+    # driver for keys and clicks, and a screenshot of the window.
+    [player]="libsdl2-dev libpulse-dev pulseaudio pulseaudio-utils xvfb xdotool x11-utils imagemagick"
 )
 
 groups=("$@")

@@ -1,0 +1,75 @@
+#include "player/frame_pacer.h"
+
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+
+#include "base/interrupt.h"
+#include "player/steady_clock.h"
+
+namespace lumora::host {
+
+namespace {
+
+constexpr int64_t WatchedPresents = 30;
+constexpr int64_t WarmUpPresents = 3;
+
+void SleepUntil(double t) {
+    timespec when{};
+    when.tv_sec = static_cast<time_t>(std::floor(t));
+    when.tv_nsec = static_cast<long>((t - std::floor(t)) * 1e9);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
+        if (InterruptRequested()) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+FramePacer::FramePacer(double rate, bool paced) : rate_(rate), period_(1.0 / rate), paced_(paced) {}
+
+void FramePacer::Wait() {
+    if (!paced_) {
+        return;
+    }
+    const double now = SteadySeconds();
+    if (deadline_ == 0 || now > deadline_ + period_) {
+        deadline_ = now; // the first frame, or too late to keep the old beat
+    } else if (now < deadline_) {
+        SleepUntil(deadline_);
+    }
+    deadline_ += period_;
+}
+
+void FramePacer::Presented(double t) {
+    ++since_restart_;
+    if (last_present_ > 0) {
+        const double gap = t - last_present_;
+        if (gap > 1.5 * period_ && Steady()) {
+            dropped_ += std::lround(gap / period_) - 1;
+        }
+        measured_ = measured_ == 0 ? 1.0 / gap : 0.95 * measured_ + 0.05 / gap;
+        // vsync that does not wait (a compositor that drops it, a hidden window): pace instead.
+        if (!paced_ && watched_presents_ < WatchedPresents) {
+            ++watched_presents_;
+            quick_presents_ += gap < 0.5 * period_ ? 1 : 0;
+            if (watched_presents_ == WatchedPresents && quick_presents_ > WatchedPresents / 2) {
+                paced_ = true;
+            }
+        }
+    }
+    last_present_ = t;
+}
+
+bool FramePacer::Steady() const {
+    return since_restart_ > WarmUpPresents;
+}
+
+void FramePacer::Restart() {
+    since_restart_ = 0;
+    last_present_ = 0;
+    deadline_ = 0;
+}
+
+} // namespace lumora::host
