@@ -19,7 +19,7 @@ preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 all: build
 
 deps:
-	scripts/install-deps.sh build host
+	scripts/install-deps.sh build host player
 
 build: deps
 	$(call preset,default)

@@ -12,7 +12,7 @@ declare -A GROUP_PACKAGES=(
     # The live player (window, keys, sound through SDL; the default output's monitor through
     # libpulse) and what its tests start: a sound server with a null sink, an X server, a
     # driver for keys and clicks, and a screenshot of the window.
-    [player]="libsdl2-dev libpulse-dev pulseaudio pulseaudio-utils xvfb xdotool x11-utils imagemagick"
+    [player]="libsdl2-dev libpulse-dev libx11-dev pulseaudio pulseaudio-utils xvfb xdotool x11-utils imagemagick"
 )
 
 groups=("$@")

@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
+#include <system_error>
+
 #include "audio/demo_signal.h"
 #include "base/host_error.h"
 #include "cli/help_text.h"
@@ -68,7 +71,9 @@ CLI::App* AddDevices(CLI::App& app) {
 void ReadPlayWords(const CLI::App& c, const PlayWords& words, PlayOptions& play) {
     const auto given = [&](const char* option) { return c.count(option) > 0; };
     if (given("--capture")) {
-        if (!play.audio.empty()) {
+        // `--capture song.wav` takes the song for the source's name.
+        std::error_code ec;
+        if (!play.audio.empty() || std::filesystem::is_regular_file(play.capture, ec)) {
             throw HostError("give a SONG or --capture, not both");
         }
         play.source = PlaySource::Capture;

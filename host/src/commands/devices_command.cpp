@@ -34,7 +34,8 @@ int RunDevicesCommand(const DevicesOptions&) {
     PrintGroup(list, true, "Outputs' monitors (what the computer plays):",
                "    [default output's monitor: --capture]");
     if (!list.monitor_note.empty()) {
-        std::printf("    (default output's monitor unknown: %s)\n", list.monitor_note.c_str());
+        std::printf("    (the default output's monitor is unknown: %s)\n",
+                    list.monitor_note.c_str());
     }
     PrintGroup(list, false, "Inputs:", "    [default input: --capture mic]");
     std::printf("--capture NAME takes a name as listed (in quotes when it has spaces).\n");

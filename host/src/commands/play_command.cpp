@@ -55,7 +55,12 @@ PlaySpan SpanOf(const PlayOptions& c, const AudioSource& song) {
 // given, the default input (empty) for "mic".
 std::string CaptureDeviceName(const PlayOptions& c) {
     if (c.capture.empty()) {
-        return DefaultOutputMonitor().description;
+        try {
+            return DefaultOutputMonitor().description;
+        } catch (const HostError& e) {
+            throw HostError(std::string("cannot find the default output's monitor: ") + e.what() +
+                            "; name a source from `lumora devices`, or use --capture mic");
+        }
     }
     return c.capture == CaptureMic ? std::string() : c.capture;
 }

@@ -36,6 +36,7 @@ AudioDevice::AudioDevice(AudioDirection direction, const std::string& name, int 
     want.callback = &AudioDevice::OnAudio;
     want.userdata = this;
     const bool capture = direction == AudioDirection::Capture;
+    const QuietStderr quiet;
     // SDL converts rate, format and channels; only the block size may differ from the asked.
     id_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), capture ? 1 : 0, &want, &spec_,
                               SDL_AUDIO_ALLOW_SAMPLES_CHANGE);

@@ -98,9 +98,7 @@ class ServerQuestions {
     }
 
     static HostError NoServer() {
-        return HostError("no sound server answered (PulseAudio or PipeWire), so the default "
-                         "output's monitor is unknown: name a source from `lumora devices`, or "
-                         "use --capture mic");
+        return HostError("no sound server answered (PulseAudio or PipeWire)");
     }
 
   private:

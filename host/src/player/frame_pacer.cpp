@@ -13,6 +13,7 @@ namespace {
 
 constexpr int64_t WatchedPresents = 30;
 constexpr int64_t WarmUpPresents = 3;
+constexpr double MeasuredSeconds = 0.5;
 
 void SleepUntil(double t) {
     timespec when{};
@@ -49,7 +50,6 @@ void FramePacer::Presented(double t) {
         if (gap > 1.5 * period_ && Steady()) {
             dropped_ += std::lround(gap / period_) - 1;
         }
-        measured_ = measured_ == 0 ? 1.0 / gap : 0.95 * measured_ + 0.05 / gap;
         // vsync that does not wait (a compositor that drops it, a hidden window): pace instead.
         if (!paced_ && watched_presents_ < WatchedPresents) {
             ++watched_presents_;
@@ -60,6 +60,14 @@ void FramePacer::Presented(double t) {
         }
     }
     last_present_ = t;
+    if (window_presents_ == 0) {
+        window_start_ = t;
+    } else if (t - window_start_ >= MeasuredSeconds) {
+        measured_ = static_cast<double>(window_presents_) / (t - window_start_);
+        window_start_ = t;
+        window_presents_ = 0;
+    }
+    ++window_presents_;
 }
 
 bool FramePacer::Steady() const {
@@ -69,6 +77,7 @@ bool FramePacer::Steady() const {
 void FramePacer::Restart() {
     since_restart_ = 0;
     last_present_ = 0;
+    window_presents_ = 0;
     deadline_ = 0;
 }
 

@@ -28,7 +28,7 @@ class FramePacer {
 
     int64_t Dropped() const { return dropped_; }
     double Rate() const { return rate_; }
-    // The frames a second measured over the last second or so.
+    // The frames a second measured over the last half second or so.
     double MeasuredRate() const { return measured_; }
     bool Paced() const { return paced_; }
     // Past the first presents after the start or a pause.
@@ -41,6 +41,8 @@ class FramePacer {
     double deadline_ = 0;
     double last_present_ = 0;
     double measured_ = 0;
+    double window_start_ = 0; // the presents counted for measured_
+    int64_t window_presents_ = 0;
     int64_t dropped_ = 0;
     int64_t since_restart_ = 0;
     // Watching vsync: presents that came back far sooner than a period mean it is not there.

@@ -47,9 +47,12 @@ int Peak(const HostSampleRecord& record, SampleMapping mapping) {
     return peak;
 }
 
-// Overlay text grows with the display: two window pixels per font pixel, more on big outputs.
-int32_t TextScale(PixelSize output) {
-    return std::max(2, output.height / 360);
+// Overlay text grows with the display (two output pixels per font pixel, more on big outputs)
+// as far as the box still fits the width.
+int32_t TextScale(PixelSize output, const OverlayImage& box) {
+    const int32_t wanted = std::max(2, output.height / 360);
+    const int32_t fits = (output.width - 2 * OverlayMargin) / std::max(box.width, 1);
+    return std::max(1, std::min(wanted, fits));
 }
 
 class Player {
@@ -290,8 +293,8 @@ void Player::Present(bool drew) {
             const std::vector<std::string> keys = KeyHelpLines();
             lines.insert(lines.end(), keys.begin(), keys.end());
         }
-        window_.ComposeOverlay(TextBox(lines), TextScale(layout_.output), OverlayMargin,
-                               OverlayMargin);
+        const OverlayImage box = TextBox(lines);
+        window_.ComposeOverlay(box, TextScale(layout_.output, box), OverlayMargin, OverlayMargin);
     }
     window_.Show();
     const double shown = SteadySeconds();

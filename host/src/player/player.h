@@ -26,7 +26,7 @@ struct PlayerSettings {
     double av_offset_ms = 0;
     Trail trail = Trail::Clear;
     SampleMapping mapping = SampleMapping::Offset;
-    std::filesystem::path screenshot_dir = ".";
+    std::filesystem::path screenshot_dir; // empty: the current directory
     // For the trace's start line: the span played, in the feed's sample indices.
     int64_t first = 0;
     int64_t end = 0;

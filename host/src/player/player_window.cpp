@@ -63,9 +63,10 @@ PlayerWindow::PlayerWindow(const WindowOptions& options) {
     if (options.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    window_ =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         options.size.width, options.size.height, flags);
+    windowed_ = {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                 options.size.width, options.size.height};
+    window_ = SDL_CreateWindow(options.title.c_str(), windowed_.x, windowed_.y, windowed_.w,
+                               windowed_.h, flags);
     if (window_ == nullptr) {
         throw HostError("cannot open a window: " + SdlError());
     }
@@ -133,7 +134,17 @@ bool PlayerWindow::Fullscreen() const {
 }
 
 void PlayerWindow::SetFullscreen(bool on) {
+    if (on) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    }
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!on) {
+        // A window manager puts the window back as it was; without one (a bare X server) the
+        // window would keep the whole screen.
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
     SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
 }
 

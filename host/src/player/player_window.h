@@ -63,6 +63,7 @@ class PlayerWindow {
     PixelSize overlay_size_;
     bool vsync_ = false;
     std::string renderer_name_;
+    SDL_Rect windowed_{}; // the window's place before fullscreen
 };
 
 // The window's first size: by default a quarter of the usual desktop; a fixed picture enlarged

@@ -1,8 +1,11 @@
 #include "player/sdl_session.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -48,8 +51,29 @@ std::string SdlError() {
     return error != nullptr && *error != '\0' ? error : "unknown error";
 }
 
+QuietStderr::QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) {
+        dup2(null, STDERR_FILENO);
+    }
+    if (null >= 0) {
+        close(null);
+    }
+}
+
+QuietStderr::~QuietStderr() {
+    if (saved_ >= 0) {
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+}
+
 SdlVideo::SdlVideo() {
     SetHints();
+    const QuietStderr quiet; // the Wayland library complains when there is no Wayland
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         throw HostError("no display: " + SdlError() + " (" + DisplayVariables() + ")");
     }
@@ -68,6 +92,7 @@ SdlVideo::~SdlVideo() {
 SdlAudio::SdlAudio(bool monitors) {
     SetHints();
     SDL_SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, monitors ? "1" : "0");
+    const QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         throw HostError("no audio device: " + SdlError());
     }

@@ -9,6 +9,21 @@ namespace lumora::host {
 // SDL's last error, for a message.
 std::string SdlError();
 
+// While it lives, nothing reaches stderr: SDL's drivers load libraries that print their own
+// complaints there (ALSA's does, line after line, when there is no sound card; Wayland's when
+// there is no Wayland), while the error that matters comes back through SdlError(). Used around
+// the calls that start a subsystem or open a device, before any thread of the player runs.
+class QuietStderr {
+  public:
+    QuietStderr();
+    ~QuietStderr();
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
 // The video subsystem: a display to open windows on. Throws HostError "no display" when there is
 // none (no DISPLAY and no WAYLAND_DISPLAY): SDL then falls back to a driver that shows nothing,
 // which is accepted only when asked for by name in SDL_VIDEODRIVER.
