@@ -332,10 +332,13 @@ class PlayerTest : public ::testing::Test {
     // The player with sound to a file and an invisible window unless env says otherwise.
     std::unique_ptr<Process> Play(const std::vector<std::string>& args, Env env,
                                   const std::string& name = "play") {
+        // Offscreen, the GL renderer that the player tries first goes through EGL to Mesa's
+        // CPU rasteriser, only to be replaced by the software renderer; ask for that at once.
         Env all = {{"SDL_AUDIODRIVER", "disk"},
                    {"SDL_DISKAUDIOFILE", (dir_ / "heard.raw").string()},
                    {"SDL_DISKAUDIOFILEIN", (dir_ / "captured.raw").string()},
                    {"SDL_VIDEODRIVER", "offscreen"},
+                   {"SDL_RENDER_DRIVER", "software"},
                    {"LUMORA_PLAY_TRACE", (dir_ / (name + ".trace")).string()}};
         for (const auto& [key, value] : env) {
             all[key] = value;
@@ -527,7 +530,7 @@ TEST_F(PlayerTest, KeysDriveTheShowTheSoundAndTheWindow) {
     const std::string display = StartX("1280x720");
     ASSERT_FALSE(display.empty());
     WriteSong(dir_ / "song.wav", SongRate, 20 * SongRate);
-    const Env x{{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""}};
+    const Env x{{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""}, {"SDL_RENDER_DRIVER", ""}};
     auto play = Play({"song.wav", "--size", "96x280", "--loop"}, x);
     ASSERT_TRUE(WaitForTrace("frame", 10)) << play->Err();
     const std::string window =
@@ -655,7 +658,7 @@ TEST_F(PlayerTest, PictureFollowsTheWindowSize) {
     const std::string display = StartX("800x600");
     ASSERT_FALSE(display.empty());
     WriteSong(dir_ / "song.wav", SongRate, 20 * SongRate);
-    const Env x{{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""}};
+    const Env x{{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""}, {"SDL_RENDER_DRIVER", ""}};
     auto play = Play({"song.wav"}, x);
     ASSERT_TRUE(WaitForTrace("frame", 5)) << play->Err();
     const std::string window =
