@@ -332,8 +332,9 @@ class PlayerTest : public ::testing::Test {
     // The player with sound to a file and an invisible window unless env says otherwise.
     std::unique_ptr<Process> Play(const std::vector<std::string>& args, Env env,
                                   const std::string& name = "play") {
-        // Offscreen, the GL renderer that the player tries first goes through EGL to Mesa's
-        // CPU rasteriser, only to be replaced by the software renderer; ask for that at once.
+        // Offscreen, frames go through SDL's software renderer, named here (the window tests
+        // take the player's own choice, the window's pixels): both ways of showing a frame are
+        // read back and compared.
         Env all = {{"SDL_AUDIODRIVER", "disk"},
                    {"SDL_DISKAUDIOFILE", (dir_ / "heard.raw").string()},
                    {"SDL_DISKAUDIOFILEIN", (dir_ / "captured.raw").string()},
@@ -373,6 +374,7 @@ void CheckPlaybackFrames(const std::vector<TraceLine>& trace, int64_t start, int
     for (const TraceLine& line : trace) {
         if (line.Kind() == "start") {
             block = line.Number("block");
+            EXPECT_EQ(line.words.back(), "software"); // SDL's renderer, as the test names it
             EXPECT_EQ(line.Number("rate"), SongRate);
             EXPECT_EQ(line.Number("first"), start);
         }
@@ -571,6 +573,7 @@ TEST_F(PlayerTest, KeysDriveTheShowTheSoundAndTheWindow) {
     ASSERT_EQ(play->Wait(10), 0) << play->Err();
 
     const auto trace = Trace();
+    EXPECT_EQ(trace.at(1).words.back(), "surface"); // no GPU: straight into the window's pixels
     EXPECT_EQ(Replay(
                   trace,
                   [](int64_t i, int ch) -> uint8_t {

@@ -35,10 +35,13 @@ FrameTrace::~FrameTrace() {
     }
 }
 
-void FrameTrace::Start(int rate, int block, int64_t first, int64_t end, bool capture) {
+void FrameTrace::Start(int rate, int block, int64_t first, int64_t end, bool capture,
+                       const std::string& presenter) {
     if (WantsFrames()) {
-        std::fprintf(file_, "start rate %d block %d first %" PRId64 " end %" PRId64 " capture %d\n",
-                     rate, block, first, end, capture ? 1 : 0);
+        std::fprintf(file_,
+                     "start rate %d block %d first %" PRId64 " end %" PRId64
+                     " capture %d presenter %s\n",
+                     rate, block, first, end, capture ? 1 : 0, presenter.c_str());
     }
 }
 

@@ -3,7 +3,7 @@
 // figures at the end. The player writes it when LUMORA_PLAY_TRACE names a file; with
 // LUMORA_PLAY_STATS it writes only the figures.
 //
-//   start rate R block N first S end E capture 0|1
+//   start rate R block N first S end E capture 0|1 presenter NAME
 //   layout output WxH picture WxH scale S at X,Y
 //   frame K time T first F heard H position X moved M peak P digest D
 //     (T: seconds since the start, when the frame's samples were taken; D: 16 hex digits)
@@ -45,7 +45,8 @@ class FrameTrace {
     // Whether frame lines are wanted (their digest costs a read-back of the picture).
     bool WantsFrames() const { return file_ != nullptr && frames_; }
 
-    void Start(int rate, int block, int64_t first, int64_t end, bool capture);
+    void Start(int rate, int block, int64_t first, int64_t end, bool capture,
+               const std::string& presenter);
     void Layout(const PictureLayout& layout);
     void Frame(int64_t number, double time, const FrameWindow& window, int peak,
                std::span<const LumoraPixel> shown);

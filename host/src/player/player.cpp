@@ -117,7 +117,7 @@ PlayerOutcome Player::Run() {
     plugin_.ResetShow();
     UpdateLayout();
     trace_.Start(sound_.SampleRate(), sound_.BlockSamples(), settings_.first, settings_.end,
-                 settings_.capture);
+                 settings_.capture, window_.PresenterName());
     sound_.Start();
     started_ = SteadySeconds();
     const double cpu_start = ProcessCpuSeconds();

@@ -1,21 +1,25 @@
-// The player's window: resizable, HiDPI aware, optionally borderless fullscreen, with a renderer
-// that waits for vsync where the display has it. The plug-in's picture goes up as a texture,
-// enlarged by whole steps with nearest-neighbour sampling, and an overlay is blended on top.
+// The player's window: resizable, HiDPI aware, optionally borderless fullscreen, and the way its
+// frames are shown (player/presenter.h).
 //
-// A GL renderer that turns out to be a CPU rasteriser (an X server with no display hardware, a
-// virtual machine) is replaced by SDL's software renderer, which does the same work with far
-// less CPU time; it has no vsync, so the frames are paced by a timer instead.
+// A GPU renderer is tried first, with vsync. When there is none, or the GL it offers turns out to
+// be a CPU rasteriser (an X server with no display hardware, a virtual machine), the frames go
+// straight into the window's own pixels instead, which does the same work with one copy of each
+// frame fewer; there is no vsync then, so the frames are paced by a timer. A renderer named in
+// SDL_RENDER_DRIVER is used as it is.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lumora/plugin.h"
 #include "player/overlay_text.h"
 #include "player/picture_layout.h"
+#include "player/presenter.h"
 
 namespace lumora::host {
 
@@ -27,47 +31,43 @@ struct WindowOptions {
 
 class PlayerWindow {
   public:
-    // Throws HostError when the window or its renderer cannot be made.
+    // Throws HostError when the window cannot be made or drawn in.
     explicit PlayerWindow(const WindowOptions& options);
     ~PlayerWindow();
     PlayerWindow(const PlayerWindow&) = delete;
     PlayerWindow& operator=(const PlayerWindow&) = delete;
 
     // The drawable area in pixels.
-    PixelSize OutputSize() const;
-    bool HasVsync() const { return vsync_; }
+    PixelSize OutputSize() { return presenter_->OutputSize(); }
+    bool HasVsync() const { return presenter_->HasVsync(); }
+    std::string PresenterName() const { return presenter_->Name(); }
     // The display's refresh rate, or 0 when it does not say.
     int RefreshRate() const;
-    const std::string& RendererName() const { return renderer_name_; }
 
     bool Fullscreen() const;
     void SetFullscreen(bool on);
 
-    // The picture: layout.picture.width pixels a row, rows pitch pixels apart.
-    void ComposePicture(const LumoraPixel* pixels, int32_t pitch, const PictureLayout& layout);
-    // What the output shows of the picture, one pixel per picture pixel (rows packed): the
-    // picture as composed, read back from the renderer.
-    std::vector<LumoraPixel> ReadPicture(const PictureLayout& layout);
-    // The overlay's pixels at scale times their size, its top-left corner at (x, y).
-    void ComposeOverlay(const OverlayImage& overlay, int32_t scale, int32_t x, int32_t y);
-    void Show();
+    void ComposePicture(const LumoraPixel* pixels, int32_t pitch, const PictureLayout& layout) {
+        presenter_->ComposePicture(pixels, pitch, layout);
+    }
+    std::vector<LumoraPixel> ReadPicture(const PictureLayout& layout) {
+        return presenter_->ReadPicture(layout);
+    }
+    void ComposeOverlay(const OverlayImage& overlay, int32_t scale, int32_t x, int32_t y) {
+        presenter_->ComposeOverlay(overlay, scale, x, y);
+    }
+    void Show() { presenter_->Show(); }
 
   private:
-    void MakeRenderer();
+    std::unique_ptr<Presenter> ChoosePresenter();
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* picture_ = nullptr;
-    PixelSize picture_size_;
-    SDL_Texture* overlay_ = nullptr;
-    PixelSize overlay_size_;
-    bool vsync_ = false;
-    std::string renderer_name_;
+    std::unique_ptr<Presenter> presenter_;
     SDL_Rect windowed_{}; // the window's place before fullscreen
 };
 
-// The window's first size: by default a quarter of the usual desktop; a fixed picture enlarged
-// by the largest whole step that keeps the window within three quarters of the desktop.
+// The window's first size: by default about half a usual desktop; a fixed picture enlarged by the
+// largest whole step that keeps the window within three quarters of the desktop.
 PixelSize InitialWindowSize(const std::optional<PixelSize>& picture);
 
 } // namespace lumora::host
