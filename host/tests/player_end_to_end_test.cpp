@@ -421,6 +421,10 @@ uint8_t SongOrSilence(int64_t i, int ch) {
     return i >= 0 && i < 3 * SongRate ? SongByte(i, ch) : 128;
 }
 
+uint8_t LongSongOrSilence(int64_t i, int ch) {
+    return i >= 0 && i < 20 * SongRate ? SongByte(i, ch) : 128;
+}
+
 TEST_F(PlayerTest, FramesShowTheSamplesBeingHeard) {
     WriteSong(dir_ / "song.wav", SongRate, 3 * SongRate);
     auto play = Play({"song.wav", "--size", "96x280", "--duration", "1.5"}, {});
@@ -574,13 +578,7 @@ TEST_F(PlayerTest, KeysDriveTheShowTheSoundAndTheWindow) {
 
     const auto trace = Trace();
     EXPECT_EQ(trace.at(1).words.back(), "surface"); // no GPU: straight into the window's pixels
-    EXPECT_EQ(Replay(
-                  trace,
-                  [](int64_t i, int ch) -> uint8_t {
-                      return i >= 0 && i < 20 * SongRate ? SongByte(i, ch) : 128;
-                  },
-                  dir_),
-              CountOf(trace, "frame"));
+    EXPECT_EQ(Replay(trace, LongSongOrSilence, dir_), CountOf(trace, "frame"));
 
     // The layouts: the picture enlarged by whole steps, letterboxed, and the whole screen in
     // fullscreen.
@@ -683,13 +681,7 @@ TEST_F(PlayerTest, PictureFollowsTheWindowSize) {
     ASSERT_EQ(layouts.size(), 2U);
     EXPECT_EQ(layouts[0], "800x540"); // 960x540 cut to the screen's width
     EXPECT_EQ(layouts[1], "300x290");
-    EXPECT_EQ(Replay(
-                  trace,
-                  [](int64_t i, int ch) -> uint8_t {
-                      return i >= 0 && i < 20 * SongRate ? SongByte(i, ch) : 128;
-                  },
-                  dir_),
-              CountOf(trace, "frame"));
+    EXPECT_EQ(Replay(trace, LongSongOrSilence, dir_), CountOf(trace, "frame"));
 }
 
 // A loud tone, played into the sound server's default output by paplay.

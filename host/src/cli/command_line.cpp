@@ -106,33 +106,19 @@ void ReadRenderWords(const CLI::App& c, const RenderWords& words, RenderOptions&
         render.start = ParseTime(words.start);
     }
     if (given("--duration")) {
-        render.duration = ParseTime(words.duration);
-        if (*render.duration <= 0) {
-            throw HostError("--duration " + words.duration + ": must be more than 0");
-        }
+        render.duration = ParseLength("--duration", words.duration);
     }
     if (given("--toggle-every")) {
-        render.toggle_every = ParseTime(words.toggle_every);
-        if (*render.toggle_every <= 0) {
-            throw HostError("--toggle-every " + words.toggle_every + ": must be more than 0");
-        }
+        render.toggle_every = ParseLength("--toggle-every", words.toggle_every);
     }
     if (given("--toggle-at")) {
         render.toggle_at = ParseTimes(words.toggle_at);
     }
     if (given("--trail")) {
-        const std::optional<Trail> trail = TrailFromName(words.trail);
-        if (!trail) {
-            throw HostError("--trail " + words.trail + ": expected clear, keep or fade");
-        }
-        render.trail = *trail;
+        render.trail = ParseTrail(words.trail);
     }
     if (given("--samples")) {
-        const std::optional<SampleMapping> mapping = SampleMappingFromName(words.samples);
-        if (!mapping) {
-            throw HostError("--samples " + words.samples + ": expected offset or signed");
-        }
-        render.mapping = *mapping;
+        render.mapping = ParseSampleMapping(words.samples);
     }
 }
 

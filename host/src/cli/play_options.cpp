@@ -98,24 +98,13 @@ void ReadPlayWords(const CLI::App& c, const PlayWords& words, PlayOptions& play)
         play.start = ParseTime(words.start);
     }
     if (given("--duration")) {
-        play.duration = ParseTime(words.duration);
-        if (*play.duration <= 0) {
-            throw HostError("--duration " + words.duration + ": must be more than 0");
-        }
+        play.duration = ParseLength("--duration", words.duration);
     }
     if (given("--trail")) {
-        const std::optional<Trail> trail = TrailFromName(words.trail);
-        if (!trail) {
-            throw HostError("--trail " + words.trail + ": expected clear, keep or fade");
-        }
-        play.trail = *trail;
+        play.trail = ParseTrail(words.trail);
     }
     if (given("--samples")) {
-        const std::optional<SampleMapping> mapping = SampleMappingFromName(words.samples);
-        if (!mapping) {
-            throw HostError("--samples " + words.samples + ": expected offset or signed");
-        }
-        play.mapping = *mapping;
+        play.mapping = ParseSampleMapping(words.samples);
     }
 }
 
