@@ -82,6 +82,11 @@ class Process {
             if (env.count(entry.substr(0, entry.find('='))) == 0) {
                 env_text.push_back(entry);
             }
+            // Sanitized, allocations are traced through libraries built without frame pointers
+            // too, so that the leaks of those libraries can be told from ours by name.
+            if (entry.rfind("ASAN_OPTIONS=", 0) == 0 && env.count("ASAN_OPTIONS") == 0) {
+                env_text.back() += ":fast_unwind_on_malloc=0";
+            }
         }
         for (const auto& [key, value] : env) {
             if (!value.empty()) {

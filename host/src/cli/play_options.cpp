@@ -46,10 +46,12 @@ CLI::App* AddPlay(CLI::App& app, PlayOptions& play, PlayWords& words,
                   "How much to play, or to capture [to the end of the song; until quit]");
     c->add_flag("--loop", play.loop, "Start again at --start after the end instead of quitting");
     c->add_option("--av-offset", play.av_offset_ms,
-                  WithDefault("Shift the picture against the sound by MS milliseconds; positive "
-                              "when the picture lags the sound",
+                  WithDefault("Shift the picture against the sound by MS milliseconds (at most " +
+                                  NumberText(MaxAvOffsetMs) +
+                                  " either way); positive when the picture lags the sound",
                               NumberText(defaults.av_offset_ms)))
-        ->check(CLI::Range(-MaxAvOffsetMs, MaxAvOffsetMs));
+        ->type_name("MS")
+        ->check(CLI::Range(-MaxAvOffsetMs, MaxAvOffsetMs).description(""));
     c->add_option("--trail", words.trail,
                   WithDefault("Before each frame: clear, keep or fade (keys 1, 2, 3)",
                               std::string(TrailName(defaults.trail))));
