@@ -7,7 +7,9 @@
 #   - the frames dropped (a present more than 1.5 periods after the one before);
 #   - the delay from a sample being heard to the frame that shows it being presented: the time
 #     the present returned less the time the latency model puts that sample at the speaker, by
-#     the audio callbacks of that moment (mean and worst).
+#     the audio callbacks of that moment (mean and worst);
+#   - what a dropped frame comes from: the longest frame's own work (waking to presented) and the
+#     latest a paced frame woke after its deadline (the scheduler's share).
 #
 # The X server (Xvfb) has no display hardware and so no vsync: the player sees its software
 # renderer, and paces frames itself to absolute deadlines 1/60 s apart (clock_nanosleep).
@@ -60,3 +62,5 @@ echo "  frames shown         ${stat[frames]}"
 echo "  dropped frames       ${stat[dropped]}"
 echo "  CPU per frame        ${stat[cpu_ms_per_frame]} ms (player), ${xvfb_ms} ms (X server)"
 echo "  delay heard->shown   ${stat[delay_ms_mean]} ms mean, ${stat[delay_ms_max]} ms worst"
+echo "  longest frame        ${stat[longest_frame_ms]} ms from waking to presented"
+echo "  latest wake-up       ${stat[latest_wake_ms]} ms after its deadline"

@@ -1,5 +1,6 @@
 #include "player/frame_pacer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <ctime>
@@ -32,18 +33,29 @@ FramePacer::FramePacer(double rate, bool paced) : rate_(rate), period_(1.0 / rat
 
 void FramePacer::Wait() {
     if (!paced_) {
+        frame_start_ = SteadySeconds();
         return;
     }
     const double now = SteadySeconds();
     if (deadline_ == 0 || now > deadline_ + period_) {
+        if (deadline_ != 0 && Steady()) {
+            latest_wake_ = std::max(latest_wake_, now - deadline_);
+        }
         deadline_ = now; // the first frame, or too late to keep the old beat
     } else if (now < deadline_) {
         SleepUntil(deadline_);
+    }
+    frame_start_ = SteadySeconds();
+    if (Steady()) {
+        latest_wake_ = std::max(latest_wake_, frame_start_ - deadline_);
     }
     deadline_ += period_;
 }
 
 void FramePacer::Presented(double t) {
+    if (Steady()) {
+        longest_frame_ = std::max(longest_frame_, t - frame_start_);
+    }
     ++since_restart_;
     if (last_present_ > 0) {
         const double gap = t - last_present_;

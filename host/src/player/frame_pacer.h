@@ -33,6 +33,10 @@ class FramePacer {
     bool Paced() const { return paced_; }
     // Past the first presents after the start or a pause.
     bool Steady() const;
+    // Of the steady frames: the longest from the end of the wait to the present, and the
+    // latest wake-up after a deadline (seconds).
+    double LongestFrame() const { return longest_frame_; }
+    double LatestWake() const { return latest_wake_; }
 
   private:
     double rate_;
@@ -45,6 +49,9 @@ class FramePacer {
     int64_t window_presents_ = 0;
     int64_t dropped_ = 0;
     int64_t since_restart_ = 0;
+    double frame_start_ = 0;
+    double longest_frame_ = 0;
+    double latest_wake_ = 0;
     // Watching vsync: presents that came back far sooner than a period mean it is not there.
     int64_t quick_presents_ = 0;
     int64_t watched_presents_ = 0;

@@ -73,10 +73,10 @@ void FrameTrace::Summary(const PlayFigures& f) {
     if (file_ != nullptr) {
         std::fprintf(file_,
                      "summary frames %" PRId64 " dropped %" PRId64
-                     " cpu_ms_per_frame %.3f delay_ms_mean %.2f delay_ms_max %.2f rate %.3f "
-                     "paced %d\n",
+                     " cpu_ms_per_frame %.3f delay_ms_mean %.2f delay_ms_max %.2f "
+                     "longest_frame_ms %.2f latest_wake_ms %.2f rate %.3f paced %d\n",
                      f.frames, f.dropped, f.cpu_ms_per_frame, f.delay_ms_mean, f.delay_ms_max,
-                     f.rate, f.paced ? 1 : 0);
+                     f.longest_frame_ms, f.latest_wake_ms, f.rate, f.paced ? 1 : 0);
     }
 }
 

@@ -8,7 +8,8 @@
 //   frame K time T first F heard H position X moved M peak P digest D
 //     (T: seconds since the start, when the frame's samples were taken; D: 16 hex digits)
 //   toggle | reset | trail NAME | fullscreen 0|1 | seek SECONDS | pause | resume | shot NAME
-//   summary frames F dropped D cpu_ms_per_frame C delay_ms_mean A delay_ms_max B rate R paced 0|1
+//   summary frames F dropped D cpu_ms_per_frame C delay_ms_mean A delay_ms_max B
+//     longest_frame_ms L latest_wake_ms W rate R paced 0|1
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,8 @@ struct PlayFigures {
     double cpu_ms_per_frame = 0;
     double delay_ms_mean = 0;
     double delay_ms_max = 0;
+    double longest_frame_ms = 0; // from the end of the wait to the present returning
+    double latest_wake_ms = 0;   // a paced frame's wake-up after its deadline
     double rate = 0;
     bool paced = false;
 };

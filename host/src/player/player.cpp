@@ -154,6 +154,8 @@ PlayerOutcome Player::Run() {
         frames_ > 0 ? (ProcessCpuSeconds() - cpu_start) * 1000.0 / static_cast<double>(frames_) : 0;
     f.delay_ms_mean = delays_ > 0 ? delay_sum_ * 1000.0 / static_cast<double>(delays_) : 0;
     f.delay_ms_max = delay_max_ * 1000.0;
+    f.longest_frame_ms = pacer_.LongestFrame() * 1000.0;
+    f.latest_wake_ms = pacer_.LatestWake() * 1000.0;
     f.rate = pacer_.Rate();
     f.paced = pacer_.Paced();
     trace_.Summary(f);
