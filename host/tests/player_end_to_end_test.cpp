@@ -564,8 +564,16 @@ TEST_F(PlayerTest, KeysDriveTheShowTheSoundAndTheWindow) {
     step({"xdotool", "key", "2"}, "trail", 1);
     step({"xdotool", "key", "Right"}, "seek", 1);
     step({"xdotool", "windowsize", id, "500", "300"}, "layout", 2);
+    // The X window itself covers the screen in fullscreen, and gets its size back after.
+    const auto geometry = [&] {
+        const std::string text = Command({"xdotool", "getwindowgeometry", id}, x, dir_);
+        const size_t at = text.find("Geometry: ");
+        return at == std::string::npos ? text : text.substr(at + 10, text.find('\n', at) - at - 10);
+    };
     step({"xdotool", "key", "f"}, "fullscreen", 1);
+    EXPECT_EQ(geometry(), "1280x720");
     step({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"}, "fullscreen", 2);
+    EXPECT_EQ(geometry(), "500x300");
     step({"xdotool", "key", "3"}, "trail", 2);
     Command({"xdotool", "key", "p"}, x, dir_);
     ASSERT_TRUE(WaitForTrace("pause", 1));

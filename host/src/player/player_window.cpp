@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/host_error.h"
+#include "player/bare_x11.h"
 #include "player/renderer_presenter.h"
 #include "player/sdl_session.h"
 #include "player/surface_presenter.h"
@@ -87,10 +88,11 @@ PlayerWindow::PlayerWindow(const WindowOptions& options) {
         SDL_DestroyWindow(window_);
         throw;
     }
+    SDL_ShowWindow(window_);
     if (options.fullscreen) {
+        CoverDisplayWithoutWindowManager(window_);
         SDL_ShowCursor(SDL_DISABLE);
     }
-    SDL_ShowWindow(window_);
 }
 
 std::unique_ptr<Presenter> PlayerWindow::ChoosePresenter() {
@@ -147,7 +149,9 @@ void PlayerWindow::SetFullscreen(bool on) {
         SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
     }
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!on) {
+    if (on) {
+        CoverDisplayWithoutWindowManager(window_);
+    } else {
         // A window manager puts the window back as it was; without one (a bare X server) the
         // window would keep the whole screen.
         SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
