@@ -6,6 +6,8 @@
 #                  requires every target to draw the same frames (part of make test)
 # make dist   writes the release archives into dist/
 # make demo   installs what is missing, builds, and renders out/demo.mp4 and out/demo-sheet.png
+# make play-demo  plays the built-in demo signal in a window, drawn live (needs a display)
+# make bench-play the live player's speed under a private X server (bench/play_bench.sh)
 # make format rewrites every C and C++ file to the root .clang-format (make test checks it)
 # make fuzz   builds the libFuzzer targets (build/fuzz) and runs each for FUZZ_SECONDS (300) in
 #             FUZZ_JOBS processes (one per core); make test runs each for FUZZ_TEST_SECONDS (20)
@@ -19,12 +21,12 @@ FUZZ_TEST_SECONDS ?= 20
 preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
 .PHONY: all deps deps-cross deps-fuzz build build-fuzz test test-format test-native test-asan \
-	test-cross test-fuzz fuzz bench dist demo format clean
+	test-cross test-fuzz fuzz bench dist demo play-demo bench-play format clean
 
 all: build
 
 deps:
-	scripts/install-deps.sh build host
+	scripts/install-deps.sh build host player
 
 build: deps
 	$(call preset,default)
@@ -91,6 +93,13 @@ demo: build
 	build/default/lumora render -o out/demo.mp4 --toggle-at 15 --sheet out/demo-sheet.png -y
 	@echo "demo video:     $(CURDIR)/out/demo.mp4"
 	@echo "contact sheet:  $(CURDIR)/out/demo-sheet.png"
+
+# The built-in signal, played through the default output and drawn in a window as it is heard.
+play-demo: build
+	build/default/lumora play
+
+bench-play: build
+	bench/play_bench.sh
 
 clean:
 	rm -rf build dist

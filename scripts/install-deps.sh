@@ -2,7 +2,7 @@
 # Installs the Debian packages that the build, the tests and the tools use, when they are
 # missing. Idempotent: when everything is present it only asks dpkg and returns.
 #
-#   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz
+#   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player
 #
 # portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node.
 # The aarch64 compiler is clang over Debian's arm64 cross runtime: g++-aarch64-linux-gnu would do,
@@ -16,6 +16,10 @@ declare -A GROUP_PACKAGES=(
     [host]="pkg-config ffmpeg libsndfile1-dev libspng-dev libcli11-dev hyperfine"
     [portable]="clang lld googletest libboost-dev qemu-user nodejs binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32"
     [fuzz]="clang-14 libclang-rt-14-dev"
+    # The live player (window, keys, sound through SDL; the default output's monitor through
+    # libpulse) and what its tests start: a sound server with a null sink, an X server, a
+    # driver for keys and clicks, and a screenshot of the window.
+    [player]="libsdl2-dev libpulse-dev libx11-dev pulseaudio pulseaudio-utils xvfb xdotool x11-utils imagemagick"
 )
 
 groups=("$@")

@@ -29,6 +29,12 @@ int Run(const CommandLine& command) {
     if (const auto* info = std::get_if<InfoOptions>(&command)) {
         return RunInfoCommand(*info);
     }
+    if (const auto* play = std::get_if<PlayOptions>(&command)) {
+        return RunPlayCommand(*play);
+    }
+    if (const auto* devices = std::get_if<DevicesOptions>(&command)) {
+        return RunDevicesCommand(*devices);
+    }
     return RunRenderCommand(std::get<RenderOptions>(command));
 }
 

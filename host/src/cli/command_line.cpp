@@ -9,37 +9,25 @@
 #include "audio/demo_signal.h"
 #include "base/exit_status.h"
 #include "base/host_error.h"
+#include "cli/help_text.h"
 #include "cli/option_values.h"
+#include "cli/play_options.h"
 
 namespace lumora::host {
 
 namespace {
 
 constexpr int32_t MaxOutputSide = 16384;
-constexpr const char* Description = "Renders sound into video through a Lumora visual plug-in.";
+constexpr const char* Description =
+    "Renders sound into video, or plays it in a window, through a Lumora visual plug-in.";
 constexpr const char* PluginHelp = "Plug-in module to load [lumora.so beside this program, or "
                                    "../lib/lumora/lumora.so from it when installed]";
 
 std::string ExitStatusHelp() {
     return "Exit status: " + std::to_string(ExitSuccess) + " done, " + std::to_string(ExitFailure) +
-           " failed (input, plug-in, encoder or output), " + std::to_string(ExitUsage) +
-           " wrong command line, " + std::to_string(ExitInterrupted) +
+           " failed (input, plug-in, sound or display device, encoder or output), " +
+           std::to_string(ExitUsage) + " wrong command line, " + std::to_string(ExitInterrupted) +
            " interrupted.\nA failed or interrupted render leaves nothing under an output's name.";
-}
-
-// An option's help, its default in brackets.
-std::string WithDefault(const std::string& help, const std::string& value) {
-    return help + " [" + value + "]";
-}
-
-std::string NumberText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-std::string RateText(const FrameRate& rate) {
-    return rate.den == 1 ? std::to_string(rate.num) : rate.Text();
 }
 
 // The render options that arrive as words and are read after parsing, each only when given.
@@ -118,33 +106,19 @@ void ReadRenderWords(const CLI::App& c, const RenderWords& words, RenderOptions&
         render.start = ParseTime(words.start);
     }
     if (given("--duration")) {
-        render.duration = ParseTime(words.duration);
-        if (*render.duration <= 0) {
-            throw HostError("--duration " + words.duration + ": must be more than 0");
-        }
+        render.duration = ParseLength("--duration", words.duration);
     }
     if (given("--toggle-every")) {
-        render.toggle_every = ParseTime(words.toggle_every);
-        if (*render.toggle_every <= 0) {
-            throw HostError("--toggle-every " + words.toggle_every + ": must be more than 0");
-        }
+        render.toggle_every = ParseLength("--toggle-every", words.toggle_every);
     }
     if (given("--toggle-at")) {
         render.toggle_at = ParseTimes(words.toggle_at);
     }
     if (given("--trail")) {
-        const std::optional<Trail> trail = TrailFromName(words.trail);
-        if (!trail) {
-            throw HostError("--trail " + words.trail + ": expected clear, keep or fade");
-        }
-        render.trail = *trail;
+        render.trail = ParseTrail(words.trail);
     }
     if (given("--samples")) {
-        const std::optional<SampleMapping> mapping = SampleMappingFromName(words.samples);
-        if (!mapping) {
-            throw HostError("--samples " + words.samples + ": expected offset or signed");
-        }
-        render.mapping = *mapping;
+        render.mapping = ParseSampleMapping(words.samples);
     }
 }
 
@@ -209,8 +183,13 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     RenderWords words;
     CLI::App* info_command = AddInfo(app, info);
     CLI::App* render_command = AddRender(app, render, words);
-    for (CLI::App* help : {&app, info_command, render_command}) {
-        help->footer(ExitStatusHelp());
+    PlayOptions play;
+    PlayWords play_words;
+    CLI::App* play_command = AddPlay(app, play, play_words, PluginHelp);
+    CLI::App* devices_command = AddDevices(app);
+    for (CLI::App* help : {&app, info_command, render_command, play_command, devices_command}) {
+        const std::string own = help->get_footer();
+        help->footer(own.empty() ? ExitStatusHelp() : own + "\n\n" + ExitStatusHelp());
     }
 
     try {
@@ -225,6 +204,17 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     }
     if (info_command->parsed()) {
         return info;
+    }
+    if (devices_command->parsed()) {
+        return DevicesOptions{};
+    }
+    if (play_command->parsed()) {
+        try {
+            ReadPlayWords(*play_command, play_words, play);
+        } catch (const HostError& e) {
+            return UsageMistake{e.what()};
+        }
+        return play;
     }
     try {
         ReadRenderWords(*render_command, words, render);

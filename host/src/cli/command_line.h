@@ -1,4 +1,5 @@
-// The command line: `lumora info` and `lumora render`, their options and their defaults. Each
+// The command line: `lumora info`, `lumora render`, `lumora play` and `lumora devices`, their
+// options and their defaults. Each
 // default is written once, as an initialiser below; the help text shows it from there. The
 // parser prints nothing: it answers what to run, what to print, or what is wrong.
 #pragma once
@@ -9,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/play_options.h"
 #include "encoder/encoder_settings.h"
 #include "frame/frame_rate.h"
 #include "frame/sample_mapping.h"
@@ -52,7 +54,8 @@ struct UsageMistake {
     std::string message;
 };
 
-using CommandLine = std::variant<InfoOptions, RenderOptions, ShowText, UsageMistake>;
+using CommandLine =
+    std::variant<InfoOptions, RenderOptions, PlayOptions, DevicesOptions, ShowText, UsageMistake>;
 
 // Everything that can be checked from the words alone is checked here: the options' values,
 // the kind of output, the picture's size for the encoder.

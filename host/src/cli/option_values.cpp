@@ -108,4 +108,28 @@ std::vector<double> ParseTimes(const std::string& text) {
     return times;
 }
 
+double ParseLength(const std::string& option, const std::string& text) {
+    const double seconds = ParseTime(text);
+    if (seconds <= 0) {
+        throw HostError(option + " " + text + ": must be more than 0");
+    }
+    return seconds;
+}
+
+Trail ParseTrail(const std::string& text) {
+    const std::optional<Trail> trail = TrailFromName(text);
+    if (!trail) {
+        throw HostError("--trail " + text + ": expected clear, keep or fade");
+    }
+    return *trail;
+}
+
+SampleMapping ParseSampleMapping(const std::string& text) {
+    const std::optional<SampleMapping> mapping = SampleMappingFromName(text);
+    if (!mapping) {
+        throw HostError("--samples " + text + ": expected offset or signed");
+    }
+    return *mapping;
+}
+
 } // namespace lumora::host

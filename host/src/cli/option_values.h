@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "frame/frame_rate.h"
+#include "frame/sample_mapping.h"
+#include "frame/trail.h"
 
 namespace lumora::host {
 
@@ -14,5 +16,9 @@ void ParseSize(const std::string& text, int32_t& width, int32_t& height);
 FrameRate ParseFrameRate(const std::string& text);
 double ParseTime(const std::string& text);               // seconds, m:ss or h:mm:ss
 std::vector<double> ParseTimes(const std::string& text); // comma-separated times
+// A time that must be more than 0, for the option named.
+double ParseLength(const std::string& option, const std::string& text);
+Trail ParseTrail(const std::string& text);                 // clear, keep, fade
+SampleMapping ParseSampleMapping(const std::string& text); // offset, signed
 
 } // namespace lumora::host

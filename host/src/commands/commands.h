@@ -8,5 +8,7 @@ namespace lumora::host {
 
 int RunInfoCommand(const InfoOptions& options);
 int RunRenderCommand(const RenderOptions& options);
+int RunPlayCommand(const PlayOptions& options);
+int RunDevicesCommand(const DevicesOptions& options);
 
 } // namespace lumora::host

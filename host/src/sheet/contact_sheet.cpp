@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "font/bitmap_font.h"
 #include "output/png_io.h"
-#include "sheet/bitmap_font.h"
 
 namespace lumora::host {
 

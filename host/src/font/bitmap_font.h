@@ -1,5 +1,6 @@
-// A tiny built-in 5x7 bitmap font for the contact sheet's labels: capital letters, digits and
-// a little punctuation; lower-case letters are drawn as capitals, anything else as a blank.
+// A tiny built-in 5x7 bitmap font for the contact sheet's labels and the player's overlays:
+// capital letters, digits and a little punctuation; lower-case letters are drawn as capitals,
+// anything else as a blank.
 #pragma once
 
 #include <cstdint>

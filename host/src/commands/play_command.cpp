@@ -1,0 +1,144 @@
+// lumora play: load the module and open the song before anything shows, then the display, the
+// sound device and the window, in that order, so that a failure leaves no window and no sound.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "audio/audio_file.h"
+#include "audio/demo_signal.h"
+#include "base/exit_status.h"
+#include "base/host_error.h"
+#include "commands/commands.h"
+#include "module/module_loader.h"
+#include "player/capture.h"
+#include "player/default_monitor.h"
+#include "player/frame_trace.h"
+#include "player/playback.h"
+#include "player/player.h"
+#include "player/player_window.h"
+#include "player/sdl_session.h"
+
+namespace lumora::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unique_ptr<AudioSource> OpenSong(const PlayOptions& c) {
+    return c.audio.empty() ? MakeDemoSignal() : OpenAudioFile(c.audio);
+}
+
+PlaySpan SpanOf(const PlayOptions& c, const AudioSource& song) {
+    const int rate = song.SampleRate();
+    const double length = static_cast<double>(song.Length()) / rate;
+    if (c.start >= length) {
+        char text[128];
+        std::snprintf(text, sizeof text, "--start %.3f is at or past the end of the audio (%.3f s)",
+                      c.start, length);
+        throw HostError(text);
+    }
+    PlaySpan span;
+    span.first = std::llround(c.start * rate);
+    const int64_t wanted = c.duration
+                               ? span.first + static_cast<int64_t>(std::llround(*c.duration * rate))
+                               : song.Length();
+    span.end = std::min(wanted, song.Length());
+    span.end = std::max(span.end, span.first + 1);
+    span.loop = c.loop;
+    return span;
+}
+
+// The capture device by the name SDL opens it by: the default output's monitor when none is
+// given, the default input (empty) for "mic".
+std::string CaptureDeviceName(const PlayOptions& c) {
+    if (c.capture.empty()) {
+        try {
+            return DefaultOutputMonitor().description;
+        } catch (const HostError& e) {
+            throw HostError(std::string("cannot find the default output's monitor: ") + e.what() +
+                            "; name a source from `lumora devices`, or use --capture mic");
+        }
+    }
+    return c.capture == CaptureMic ? std::string() : c.capture;
+}
+
+std::string Title(const PluginDescriptor& plugin, const PlayOptions& c, const SoundFeed& sound) {
+    std::string title = plugin.DisplayName != nullptr ? plugin.DisplayName : "Lumora";
+    if (c.source == PlaySource::Capture) {
+        return title + " - capture: " + sound.DeviceName();
+    }
+    return title + " - " +
+           (c.audio.empty() ? std::string("demo signal") : fs::path(c.audio).filename().string());
+}
+
+// The hidden record of a play for tests and benchmarks (player/frame_trace.h).
+FrameTrace OpenTrace() {
+    if (const char* path = std::getenv("LUMORA_PLAY_TRACE"); path != nullptr && *path != '\0') {
+        return FrameTrace(path, true);
+    }
+    if (const char* path = std::getenv("LUMORA_PLAY_STATS"); path != nullptr && *path != '\0') {
+        return FrameTrace(path, false);
+    }
+    return FrameTrace({}, false);
+}
+
+} // namespace
+
+int RunPlayCommand(const PlayOptions& c) {
+    const PluginModule module(c.plugin.empty() ? DefaultPluginPath() : fs::path(c.plugin));
+    module.RequireEntryPoints(false);
+    const bool capture = c.source == PlaySource::Capture;
+    std::unique_ptr<AudioSource> heard;
+    std::unique_ptr<AudioSource> shown;
+    PlaySpan span;
+    if (!capture) {
+        heard = OpenSong(c);
+        shown = OpenSong(c);
+        span = SpanOf(c, *heard);
+    }
+
+    const SdlVideo video;
+    const SdlAudio audio(capture);
+    std::unique_ptr<SoundFeed> sound;
+    if (capture) {
+        sound = std::make_unique<Capture>(CaptureDeviceName(c), c.duration);
+        std::printf("capturing %s\n", sound->DeviceName().c_str());
+    } else {
+        sound = std::make_unique<Playback>(std::move(heard), std::move(shown), span);
+    }
+    std::fflush(stdout);
+
+    std::optional<PixelSize> picture;
+    if (c.width && c.height) {
+        picture = PixelSize{*c.width, *c.height};
+    }
+    PlayerWindow window(
+        {Title(module.Descriptor(), c, *sound), InitialWindowSize(picture), c.fullscreen});
+    PlayerSettings settings;
+    settings.picture = picture;
+    if (c.fps) {
+        settings.fps_cap = c.fps->Value();
+    }
+    settings.av_offset_ms = c.av_offset_ms;
+    settings.trail = c.trail;
+    settings.mapping = c.mapping;
+    settings.first = span.first;
+    settings.end = span.end;
+    settings.capture = capture;
+    FrameTrace trace = OpenTrace();
+    const PlayerOutcome outcome =
+        RunPlayer(module.Descriptor(), *sound, window, settings, trace,
+                  [](const std::string& text, bool problem) {
+                      std::fprintf(problem ? stderr : stdout, problem ? "lumora: %s\n" : "%s\n",
+                                   text.c_str());
+                      std::fflush(problem ? stderr : stdout);
+                  });
+    std::printf("%lld frames shown, %lld dropped\n", static_cast<long long>(outcome.figures.frames),
+                static_cast<long long>(outcome.figures.dropped));
+    return outcome.end == PlayerEnd::Interrupted ? ExitInterrupted : ExitSuccess;
+}
+
+} // namespace lumora::host

@@ -1,0 +1,55 @@
+// One SDL audio device, output or capture, moving 32-bit float stereo blocks through a callback
+// on SDL's audio thread. It opens paused, and tells when the device went away (the sound server
+// stopped) or stopped calling back (its thread is stuck in the driver).
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "player/audio_clock.h"
+
+namespace lumora::host {
+
+class AudioDevice {
+  public:
+    // Called on the audio thread with the block (interleaved stereo) and the callback's time.
+    using Callback = std::function<void(std::span<float> block, double time)>;
+
+    // name: a device name as SDL lists it, or empty for the default. Throws HostError when the
+    // device cannot be opened.
+    AudioDevice(AudioDirection direction, const std::string& name, int sample_rate,
+                Callback callback);
+    ~AudioDevice();
+    AudioDevice(const AudioDevice&) = delete;
+    AudioDevice& operator=(const AudioDevice&) = delete;
+
+    int SampleRate() const { return spec_.freq; }
+    int BlockSamples() const { return spec_.samples; }
+    const std::string& Name() const { return name_; }
+
+    void Start();
+
+    // Throws HostError when the device went away or has not called back for a while.
+    void CheckHealthy(double now);
+
+  private:
+    static void SDLCALL OnAudio(void* self, Uint8* stream, int bytes);
+
+    AudioDirection direction_;
+    std::string name_;
+    Callback callback_;
+    SDL_AudioSpec spec_{};
+    SDL_AudioDeviceID id_ = 0;
+    double started_ = 0;
+    std::atomic<double> last_callback_{0};
+    bool abandoned_ = false;
+};
+
+// The block size asked of a device: about 20 ms of sound, a power of two.
+int BlockSamplesFor(int sample_rate);
+
+} // namespace lumora::host

@@ -1,0 +1,159 @@
+#include "player/default_monitor.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <memory>
+
+#include "base/host_error.h"
+#include "player/steady_clock.h"
+
+namespace lumora::host {
+
+namespace {
+
+// The whole conversation must be over within this time, however the server behaves.
+constexpr double AnswerSeconds = 3.0;
+
+struct MainloopFree {
+    void operator()(pa_mainloop* m) const { pa_mainloop_free(m); }
+};
+struct ContextFree {
+    void operator()(pa_context* c) const {
+        pa_context_disconnect(c);
+        pa_context_unref(c);
+    }
+};
+
+// One question at a time over a private main loop, each answer awaited with a deadline.
+class ServerQuestions {
+  public:
+    ServerQuestions() : loop_(pa_mainloop_new()), deadline_(SteadySeconds() + AnswerSeconds) {
+        if (!loop_) {
+            throw HostError("cannot ask the sound server: out of memory");
+        }
+        context_.reset(pa_context_new(pa_mainloop_get_api(loop_.get()), "lumora"));
+        if (!context_ ||
+            pa_context_connect(context_.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            throw NoServer();
+        }
+        Await([this] {
+            const pa_context_state_t state = pa_context_get_state(context_.get());
+            if (!PA_CONTEXT_IS_GOOD(state)) {
+                throw NoServer();
+            }
+            return state == PA_CONTEXT_READY;
+        });
+    }
+
+    std::string DefaultSink() {
+        Answer answer;
+        Ask(pa_context_get_server_info(
+                context_.get(),
+                [](pa_context*, const pa_server_info* info, void* data) {
+                    auto* a = static_cast<Answer*>(data);
+                    if (info != nullptr && info->default_sink_name != nullptr) {
+                        a->text = info->default_sink_name;
+                    }
+                    a->done = true;
+                },
+                &answer),
+            answer);
+        return answer.text;
+    }
+
+    std::string MonitorOf(const std::string& sink) {
+        Answer answer;
+        Ask(pa_context_get_sink_info_by_name(
+                context_.get(), sink.c_str(),
+                [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+                    auto* a = static_cast<Answer*>(data);
+                    if (eol == 0 && info != nullptr && info->monitor_source_name != nullptr) {
+                        a->text = info->monitor_source_name;
+                    }
+                    if (eol != 0) {
+                        a->done = true;
+                    }
+                },
+                &answer),
+            answer);
+        return answer.text;
+    }
+
+    std::string DescriptionOf(const std::string& source) {
+        Answer answer;
+        Ask(pa_context_get_source_info_by_name(
+                context_.get(), source.c_str(),
+                [](pa_context*, const pa_source_info* info, int eol, void* data) {
+                    auto* a = static_cast<Answer*>(data);
+                    if (eol == 0 && info != nullptr && info->description != nullptr) {
+                        a->text = info->description;
+                    }
+                    if (eol != 0) {
+                        a->done = true;
+                    }
+                },
+                &answer),
+            answer);
+        return answer.text;
+    }
+
+    static HostError NoServer() {
+        return HostError("no sound server answered (PulseAudio or PipeWire)");
+    }
+
+  private:
+    struct Answer {
+        std::string text;
+        bool done = false;
+    };
+
+    void Ask(pa_operation* operation, Answer& answer) {
+        if (operation == nullptr) {
+            throw NoServer();
+        }
+        std::unique_ptr<pa_operation, void (*)(pa_operation*)> held(operation, pa_operation_unref);
+        Await([&] { return answer.done; });
+    }
+
+    template <class Done> void Await(Done done) {
+        while (!done()) {
+            const double left = deadline_ - SteadySeconds();
+            if (left <= 0) {
+                throw HostError("the sound server did not answer within 3 s");
+            }
+            if (pa_mainloop_prepare(loop_.get(), static_cast<int>(left * 1e6)) < 0 ||
+                pa_mainloop_poll(loop_.get()) < 0 || pa_mainloop_dispatch(loop_.get()) < 0) {
+                throw NoServer();
+            }
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_.get()))) {
+                throw NoServer();
+            }
+        }
+    }
+
+    std::unique_ptr<pa_mainloop, MainloopFree> loop_;
+    std::unique_ptr<pa_context, ContextFree> context_;
+    double deadline_;
+};
+
+} // namespace
+
+MonitorSource DefaultOutputMonitor() {
+    ServerQuestions server;
+    const std::string sink = server.DefaultSink();
+    if (sink.empty()) {
+        throw HostError("the sound server has no default output to take the monitor of");
+    }
+    MonitorSource monitor;
+    monitor.name = server.MonitorOf(sink);
+    if (monitor.name.empty()) {
+        throw HostError("the default output '" + sink + "' has no monitor");
+    }
+    monitor.description = server.DescriptionOf(monitor.name);
+    if (monitor.description.empty()) {
+        monitor.description = monitor.name;
+    }
+    return monitor;
+}
+
+} // namespace lumora::host

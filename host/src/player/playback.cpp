@@ -1,0 +1,183 @@
+#include "player/playback.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/host_error.h"
+#include "player/steady_clock.h"
+
+namespace lumora::host {
+
+namespace {
+
+// Runs kept for mapping play-time back to the song: far more than the device holds.
+constexpr size_t KeptRuns = 64;
+
+} // namespace
+
+Playback::Playback(std::unique_ptr<AudioSource> heard, std::unique_ptr<AudioSource> shown,
+                   PlaySpan span)
+    : heard_(std::move(heard)), shown_(std::move(shown)), span_(span),
+      clock_(AudioDirection::Playback, heard_->SampleRate()), next_song_(span.first),
+      device_(AudioDirection::Playback, "", heard_->SampleRate(),
+              [this](std::span<float> block, double time) { Fill(block, time); }) {
+    // The device opened paused: no callback has run yet.
+    upper_.resize(static_cast<size_t>(device_.BlockSamples()));
+    lower_.resize(static_cast<size_t>(device_.BlockSamples()));
+}
+
+void Playback::AddRun(int64_t count, int64_t song_first, bool advances) {
+    if (!runs_.empty()) {
+        const Run& last = runs_.back();
+        if (last.advances && advances && last.song_first + last.count == song_first) {
+            runs_.back().count += count;
+            moved_ += count;
+            return;
+        }
+    }
+    runs_.push_back({moved_, count, song_first, advances});
+    moved_ += count;
+    if (runs_.size() > KeptRuns) {
+        runs_.pop_front();
+    }
+}
+
+int64_t Playback::SongAt(int64_t play_time) const {
+    for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
+        if (play_time >= run->play_first) {
+            const int64_t into = std::min(play_time - run->play_first, run->count);
+            return run->song_first + (run->advances ? into : 0);
+        }
+    }
+    return span_.first;
+}
+
+// The audio thread: the next block of the song, or silence while paused or after the end.
+void Playback::Fill(std::span<float> block, double time) {
+    const auto n = static_cast<int64_t>(block.size() / 2);
+    int64_t song = 0;
+    bool silent = false;
+    {
+        std::lock_guard hold(lock_);
+        if (seek_) {
+            next_song_ = *seek_;
+            seek_.reset();
+        }
+        song = next_song_;
+        silent = paused_ || error_ != nullptr;
+    }
+    struct Piece {
+        int64_t count, song_first;
+    };
+    Piece pieces[4];
+    int piece_count = 0;
+    if (silent) {
+        std::fill(block.begin(), block.end(), 0.0F);
+    } else {
+        try {
+            int64_t done = 0;
+            while (done < n) {
+                if (song >= span_.end && span_.loop) {
+                    song = span_.first;
+                }
+                // Past the end without looping: silence, while the song's count goes on.
+                const int64_t take =
+                    song < span_.end ? std::min(n - done, span_.end - song) : n - done;
+                const auto from = static_cast<size_t>(done);
+                const auto size = static_cast<size_t>(take);
+                if (song < span_.end) {
+                    heard_->Read(song, std::span(upper_).subspan(from, size),
+                                 std::span(lower_).subspan(from, size));
+                } else {
+                    std::fill_n(upper_.begin() + static_cast<std::ptrdiff_t>(from), size, 0.0F);
+                    std::fill_n(lower_.begin() + static_cast<std::ptrdiff_t>(from), size, 0.0F);
+                }
+                if (piece_count < 4) {
+                    pieces[piece_count++] = {take, song};
+                }
+                song += take;
+                done += take;
+            }
+            for (int64_t i = 0; i < n; ++i) {
+                block[static_cast<size_t>(2 * i)] = upper_[static_cast<size_t>(i)];
+                block[static_cast<size_t>(2 * i + 1)] = lower_[static_cast<size_t>(i)];
+            }
+        } catch (...) {
+            std::fill(block.begin(), block.end(), 0.0F);
+            std::lock_guard hold(lock_);
+            error_ = std::current_exception();
+            silent = true;
+        }
+    }
+    std::lock_guard hold(lock_);
+    const int64_t first = moved_;
+    if (silent) {
+        AddRun(n, song, false);
+    } else {
+        for (int i = 0; i < piece_count; ++i) {
+            AddRun(pieces[i].count, pieces[i].song_first, true);
+        }
+        if (!seek_) {
+            next_song_ = song;
+        }
+    }
+    clock_.Record({time, first, n});
+}
+
+FrameWindow Playback::Read(double t, int64_t offset, std::span<float> upper,
+                           std::span<float> lower) {
+    FrameWindow window;
+    {
+        std::lock_guard hold(lock_);
+        window.position = clock_.PositionAt(t);
+        window.heard = SongAt(window.position);
+        window.moved = moved_;
+        window.running = clock_.Running();
+    }
+    window.first = window.heard + offset;
+    shown_->Read(window.first, upper, lower);
+    return window;
+}
+
+double Playback::TimeOf(int64_t x) {
+    std::lock_guard hold(lock_);
+    return clock_.TimeOf(x);
+}
+
+bool Playback::Ended(double t) {
+    if (span_.loop) {
+        return false;
+    }
+    std::lock_guard hold(lock_);
+    return SongAt(clock_.PositionAt(t)) >= span_.end;
+}
+
+void Playback::SetPaused(bool paused) {
+    std::lock_guard hold(lock_);
+    paused_ = paused;
+}
+
+void Playback::SeekBy(double seconds) {
+    std::lock_guard hold(lock_);
+    const int64_t heard = SongAt(clock_.PositionAt(SteadySeconds()));
+    int64_t target = heard + std::llround(seconds * SampleRate());
+    const int64_t length = span_.end - span_.first;
+    if (span_.loop) {
+        target = span_.first + (((target - span_.first) % length) + length) % length;
+    } else {
+        target = std::clamp(target, span_.first, span_.end);
+    }
+    seek_ = target;
+}
+
+void Playback::CheckHealthy(double t) {
+    {
+        std::lock_guard hold(lock_);
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+    }
+    device_.CheckHealthy(t);
+}
+
+} // namespace lumora::host

@@ -1,0 +1,82 @@
+// A song played through the default output, and the frames' view of it: the samples being heard
+// now, by the latency model of player/audio_clock.h.
+//
+// The audio thread decodes the song from one source; the drawing thread reads each frame's
+// samples from a second source of the same song, so neither waits for the other's decoding.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "audio/audio_source.h"
+#include "player/audio_clock.h"
+#include "player/audio_device.h"
+#include "player/sound_feed.h"
+
+namespace lumora::host {
+
+// What part of the song plays: [first, end) in sample indices, again from first when looping.
+struct PlaySpan {
+    int64_t first = 0;
+    int64_t end = 0;
+    bool loop = false;
+};
+
+class Playback final : public SoundFeed {
+  public:
+    // heard: the source the audio thread decodes; shown: the source the frames read. Both are the
+    // same song. Throws HostError when the output cannot be opened.
+    Playback(std::unique_ptr<AudioSource> heard, std::unique_ptr<AudioSource> shown, PlaySpan span);
+
+    int SampleRate() const override { return device_.SampleRate(); }
+    int BlockSamples() const override { return device_.BlockSamples(); }
+    std::string DeviceName() const override { return device_.Name(); }
+    void Start() override { device_.Start(); }
+    FrameWindow Read(double t, int64_t offset, std::span<float> upper,
+                     std::span<float> lower) override;
+    double TimeOf(int64_t x) override;
+    bool Ended(double t) override;
+    void SetPaused(bool paused) override;
+    void SeekBy(double seconds) override;
+    void CheckHealthy(double t) override;
+
+  private:
+    // A stretch of play-time that carried consecutive song samples from song_first on, or, when
+    // it does not advance, the silence of a pause held at song_first.
+    struct Run {
+        int64_t play_first;
+        int64_t count;
+        int64_t song_first;
+        bool advances;
+    };
+
+    void Fill(std::span<float> block, double time);                // the audio thread
+    int64_t SongAt(int64_t play_time) const;                       // under lock_
+    void AddRun(int64_t count, int64_t song_first, bool advances); // under lock_
+
+    std::unique_ptr<AudioSource> heard_;
+    std::unique_ptr<AudioSource> shown_;
+    PlaySpan span_;
+
+    std::mutex lock_; // guards everything below it but the device
+    AudioClock clock_;
+    std::deque<Run> runs_;
+    int64_t moved_ = 0;           // play-time handed to the device
+    int64_t next_song_ = 0;       // the song sample the next block starts with
+    std::optional<int64_t> seek_; // where the next block starts instead
+    bool paused_ = false;
+    std::exception_ptr error_;
+    std::vector<float> upper_; // the audio thread's decoding buffers
+    std::vector<float> lower_;
+
+    AudioDevice device_; // last: closed first, so no callback outlives the rest
+};
+
+} // namespace lumora::host

@@ -1,0 +1,52 @@
+// SDL's subsystems, each started for as long as an object lives. Every SDL call of the player
+// runs on the thread that made these, except the audio callbacks.
+#pragma once
+
+#include <string>
+
+namespace lumora::host {
+
+// SDL's last error, for a message.
+std::string SdlError();
+
+// While it lives, nothing reaches stderr: SDL's drivers load libraries that print their own
+// complaints there (ALSA's does, line after line, when there is no sound card; Wayland's when
+// there is no Wayland), while the error that matters comes back through SdlError(). Used around
+// the calls that start a subsystem or open a device, before any thread of the player runs.
+class QuietStderr {
+  public:
+    QuietStderr();
+    ~QuietStderr();
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
+// The video subsystem: a display to open windows on. Throws HostError "no display" when there is
+// none (no DISPLAY and no WAYLAND_DISPLAY): SDL then falls back to a driver that shows nothing,
+// which is accepted only when asked for by name in SDL_VIDEODRIVER.
+class SdlVideo {
+  public:
+    SdlVideo();
+    ~SdlVideo();
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+};
+
+// The audio subsystem. With monitors, the capture devices include the outputs' monitors (what
+// each output plays). Throws HostError "no audio device" when no audio driver starts.
+class SdlAudio {
+  public:
+    explicit SdlAudio(bool monitors);
+    ~SdlAudio();
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    // A device stopped answering: its thread may be stuck in the driver, so the subsystem is
+    // left running at exit rather than waiting for that thread forever.
+    static void Abandon();
+};
+
+} // namespace lumora::host

@@ -1,0 +1,807 @@
+// lumora play and lumora devices end to end, with real parts: SDL's disk audio driver and its
+// offscreen video driver for exact sync, a private X server driven by xdotool for the window and
+// the keys, and a private PulseAudio daemon for capture and a sound server that goes away. The
+// servers come from the repository's scripts.
+//
+// The player writes a record of every frame it shows when LUMORA_PLAY_TRACE names a file
+// (player/frame_trace.h): where the frame's samples came from, and a digest of the picture read
+// back from the window. Each test replays that record through the module's own entry points and
+// asks for the same picture, frame after frame.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "frame/frame_buffer.h"
+#include "frame/sample_mapping.h"
+#include "frame/trail.h"
+#include "module/module_loader.h"
+#include "output/png_io.h"
+#include "player/frame_trace.h"
+#include "x_close_window.h"
+
+extern char** environ;
+
+namespace lumora::host {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Env = std::map<std::string, std::string>; // "" as a value removes the variable
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) {
+        words.push_back(w);
+    }
+    return words;
+}
+
+// A program started with the environment changed as asked, its output in files of dir.
+class Process {
+  public:
+    Process(const std::vector<std::string>& args, const Env& env, const fs::path& dir,
+            const std::string& name)
+        : out_(dir / (name + ".out")), err_(dir / (name + ".err")) {
+        std::vector<std::string> all = args;
+        std::vector<char*> argv;
+        for (std::string& a : all) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<std::string> env_text;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry(*e);
+            if (env.count(entry.substr(0, entry.find('='))) == 0) {
+                env_text.push_back(entry);
+            }
+            // Sanitized, allocations are traced through libraries built without frame pointers
+            // too, so that the leaks of those libraries can be told from ours by name.
+            if (entry.rfind("ASAN_OPTIONS=", 0) == 0 && env.count("ASAN_OPTIONS") == 0) {
+                env_text.back() += ":fast_unwind_on_malloc=0";
+            }
+        }
+        for (const auto& [key, value] : env) {
+            if (!value.empty()) {
+                env_text.push_back(key + "=" + value);
+            }
+        }
+        std::vector<char*> envp;
+        for (std::string& e : env_text) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Process() {
+        if (pid_ > 0 && status_ < 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // The exit status (128 + signal when killed), or -1 when it is still running after
+    // `seconds`: then it is killed, so that no test hangs.
+    int Wait(double seconds) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (status_ < 0 && pid_ > 0) {
+            int status = 0;
+            const pid_t done = waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            if (Clock::now() > deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                status_ = 0;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return status_;
+    }
+    bool Running() { return pid_ > 0 && status_ < 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    void Signal(int signal) { kill(pid_, signal); }
+    std::string Out() const { return ReadAll(out_); }
+    std::string Err() const { return ReadAll(err_); }
+
+  private:
+    fs::path out_;
+    fs::path err_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+// Runs a command to its end and answers its standard output.
+std::string Command(const std::vector<std::string>& args, const Env& env, const fs::path& dir,
+                    int* status = nullptr) {
+    Process p(args, env, dir, "command");
+    const int s = p.Wait(30);
+    if (status != nullptr) {
+        *status = s;
+    }
+    return p.Out();
+}
+
+bool WaitFor(const std::function<bool()>& ready, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!ready()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A stereo 8-bit song: its bytes are exactly the sample bytes of the offset mapping.
+uint8_t SongByte(int64_t i, int ch) {
+    return static_cast<uint8_t>(ch == 0 ? (i * 7) % 200 + 20 : (i * 13 + 90) % 256);
+}
+
+void WriteSong(const fs::path& path, int rate, int64_t frames) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<short> samples(static_cast<size_t>(frames) * 2);
+    for (int64_t i = 0; i < frames; ++i) {
+        for (int ch = 0; ch < 2; ++ch) {
+            samples[static_cast<size_t>(2 * i + ch)] =
+                static_cast<short>((SongByte(i, ch) - 128) * 256);
+        }
+    }
+    sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+}
+
+// One line of the record.
+struct TraceLine {
+    std::vector<std::string> words;
+    const std::string& Kind() const { return words.at(0); }
+    int64_t Number(const std::string& key) const {
+        for (size_t i = 0; i + 1 < words.size(); ++i) {
+            if (words[i] == key) {
+                return std::stoll(words[i + 1]);
+            }
+        }
+        ADD_FAILURE() << "no " << key;
+        return 0;
+    }
+};
+
+std::vector<TraceLine> ReadTrace(const fs::path& path) {
+    std::vector<TraceLine> lines;
+    std::istringstream in(ReadAll(path));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
+            lines.push_back({Words(line)});
+        }
+    }
+    return lines;
+}
+
+int64_t CountOf(const std::vector<TraceLine>& lines, const std::string& kind) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const TraceLine& l) { return l.Kind() == kind; });
+}
+
+// The record's frames replayed through the module: ResetShow, then in order each key's effect
+// on the show and each frame's DrawFrame with its samples. Answers how many frames were
+// compared; every picture and screenshot must be the module's own.
+int64_t Replay(const std::vector<TraceLine>& lines, uint8_t (*byte)(int64_t, int),
+               const fs::path& dir) {
+    PluginModule module(LUMORA_MODULE);
+    const PluginDescriptor& plugin = module.Descriptor();
+    plugin.ResetShow();
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<LumoraPixel> buffer;
+    Trail trail = Trail::Clear;
+    int64_t frames = 0;
+    const auto picture = [&] {
+        std::vector<LumoraPixel> packed;
+        for (int32_t y = 0; y < height; ++y) {
+            const auto row = buffer.begin() + static_cast<std::ptrdiff_t>(y) * BufferPitch(width);
+            packed.insert(packed.end(), row, row + width);
+        }
+        return packed;
+    };
+    for (const TraceLine& line : lines) {
+        const std::string& kind = line.Kind();
+        if (kind == "layout") {
+            int32_t w = 0;
+            int32_t h = 0;
+            std::sscanf(line.words.at(4).c_str(), "%dx%d", &w, &h);
+            if (w != width || h != height) {
+                width = w;
+                height = h;
+                buffer.assign(static_cast<size_t>(BufferPitch(width)) * height, 0);
+            }
+        } else if (kind == "toggle") {
+            plugin.ToggleMode();
+        } else if (kind == "reset") {
+            plugin.ResetShow();
+        } else if (kind == "trail") {
+            trail = *TrailFromName(line.words.at(1));
+        } else if (kind == "frame") {
+            HostSampleRecord record{};
+            const int64_t first = line.Number("first");
+            for (int64_t i = 0; i < RecordSamples; ++i) {
+                record.Samples[0][i] = byte(first + i, 0);
+                record.Samples[1][i] = byte(first + i, 1);
+            }
+            ApplyTrail(trail, buffer);
+            plugin.DrawFrame(buffer.data(), width, height, BufferPitch(width), &record);
+            const uint64_t digest = PictureDigest(picture());
+            char text[20];
+            std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(digest));
+            EXPECT_EQ(line.words.back(), text) << "frame " << line.Number("frame");
+            ++frames;
+        } else if (kind == "shot") {
+            const PngImage shot = ReadPng(dir / line.words.at(1));
+            EXPECT_EQ(shot.width, width);
+            EXPECT_EQ(shot.height, height);
+            EXPECT_TRUE(shot.pixels == picture()) << line.words.at(1);
+        }
+    }
+    return frames;
+}
+
+class PlayerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/lumora-play-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override {
+        if (!x_display_.empty()) {
+            Command({LUMORA_SCRIPTS "/x-server.sh", "stop", (dir_ / "x").string()}, {}, dir_);
+        }
+        if (!pulse_server_.empty()) {
+            Command({LUMORA_SCRIPTS "/sound-server.sh", "stop", (dir_ / "pulse").string()}, {},
+                    dir_);
+        }
+        fs::remove_all(dir_);
+    }
+
+    // A private X server; answers its display.
+    std::string StartX(const std::string& size) {
+        const std::string out = Command(
+            {LUMORA_SCRIPTS "/x-server.sh", "start", (dir_ / "x").string(), size}, {}, dir_);
+        x_display_ = out.substr(0, out.find('\n'));
+        return x_display_;
+    }
+
+    // A private PulseAudio daemon with a null sink; answers PULSE_SERVER's value.
+    std::string StartSoundServer() {
+        const std::string out = Command(
+            {LUMORA_SCRIPTS "/sound-server.sh", "start", (dir_ / "pulse").string()}, {}, dir_);
+        const std::string prefix = "PULSE_SERVER=";
+        if (out.rfind(prefix, 0) != 0) {
+            ADD_FAILURE() << "no sound server: " << out;
+            return "";
+        }
+        pulse_server_ = out.substr(prefix.size(), out.find('\n') - prefix.size());
+        return pulse_server_;
+    }
+
+    void KillSoundServer() {
+        Command({LUMORA_SCRIPTS "/sound-server.sh", "kill", (dir_ / "pulse").string()}, {}, dir_);
+    }
+
+    // The player with sound to a file and an invisible window unless env says otherwise.
+    std::unique_ptr<Process> Play(const std::vector<std::string>& args, Env env,
+                                  const std::string& name = "play") {
+        // Offscreen, frames go through SDL's software renderer, named here (the window tests
+        // take the player's own choice, the window's pixels): both ways of showing a frame are
+        // read back and compared.
+        Env all = {{"SDL_AUDIODRIVER", "disk"},
+                   {"SDL_DISKAUDIOFILE", (dir_ / "heard.raw").string()},
+                   {"SDL_DISKAUDIOFILEIN", (dir_ / "captured.raw").string()},
+                   {"SDL_VIDEODRIVER", "offscreen"},
+                   {"SDL_RENDER_DRIVER", "software"},
+                   {"LUMORA_PLAY_TRACE", (dir_ / (name + ".trace")).string()}};
+        for (const auto& [key, value] : env) {
+            all[key] = value;
+        }
+        std::vector<std::string> words{LUMORA_PROGRAM, "play"};
+        words.insert(words.end(), args.begin(), args.end());
+        return std::make_unique<Process>(words, all, dir_, name);
+    }
+
+    std::vector<TraceLine> Trace(const std::string& name = "play") const {
+        return ReadTrace(dir_ / (name + ".trace"));
+    }
+
+    // Waits until the record holds `count` lines of a kind.
+    bool WaitForTrace(const std::string& kind, int64_t count, const std::string& name = "play") {
+        return WaitFor([&] { return CountOf(Trace(name), kind) >= count; }, 20);
+    }
+
+    fs::path dir_;
+    std::string x_display_;
+    std::string pulse_server_;
+};
+
+constexpr int SongRate = 8000;
+
+// The samples of a frame are the ones the latency model says are heard, and its picture, read
+// back from the window, is exactly what the module draws from them.
+void CheckPlaybackFrames(const std::vector<TraceLine>& trace, int64_t start, int64_t offset) {
+    int64_t block = 0;
+    int64_t last = -1;
+    int64_t frames = 0;
+    for (const TraceLine& line : trace) {
+        if (line.Kind() == "start") {
+            block = line.Number("block");
+            EXPECT_EQ(line.words.back(), "software"); // SDL's renderer, as the test names it
+            EXPECT_EQ(line.Number("rate"), SongRate);
+            EXPECT_EQ(line.Number("first"), start);
+        }
+        if (line.Kind() != "frame") {
+            continue;
+        }
+        const int64_t x = line.Number("position");
+        const int64_t moved = line.Number("moved");
+        EXPECT_EQ(line.Number("frame"), ++frames);
+        EXPECT_EQ(line.Number("heard"), start + x);
+        EXPECT_EQ(line.Number("first"), start + x + offset);
+        EXPECT_LE(x, moved);
+        if (moved >= 2 * block) {
+            EXPECT_GE(x, moved - 2 * block) << "frame " << frames;
+        }
+        EXPECT_GE(x, last);
+        last = x;
+    }
+    EXPECT_GT(frames, 20);
+}
+
+// What the disk driver wrote is what was heard: after the silence it writes while the device
+// is still paused, the song from `start` on, in order.
+void CheckHeard(const fs::path& raw, int64_t start, int64_t count) {
+    const std::string bytes = ReadAll(raw);
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    size_t lead = 0; // the song's first channel is never silent
+    while (lead < samples.size() && samples[lead] == 0.0F) {
+        lead += 2;
+    }
+    ASSERT_GE(samples.size(), lead + static_cast<size_t>(2 * count));
+    int64_t differ = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        for (int ch = 0; ch < 2; ++ch) {
+            const float want = static_cast<float>(SongByte(start + i, ch) - 128) / 128.0F;
+            differ += samples[lead + static_cast<size_t>(2 * i + ch)] != want;
+        }
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+uint8_t SongOrSilence(int64_t i, int ch) {
+    return i >= 0 && i < 3 * SongRate ? SongByte(i, ch) : 128;
+}
+
+uint8_t LongSongOrSilence(int64_t i, int ch) {
+    return i >= 0 && i < 20 * SongRate ? SongByte(i, ch) : 128;
+}
+
+TEST_F(PlayerTest, FramesShowTheSamplesBeingHeard) {
+    WriteSong(dir_ / "song.wav", SongRate, 3 * SongRate);
+    auto play = Play({"song.wav", "--size", "96x280", "--duration", "1.5"}, {});
+    ASSERT_EQ(play->Wait(30), 0) << play->Err(); // quits by itself at the end
+    EXPECT_NE(play->Out().find("frames shown"), std::string::npos);
+    const auto trace = Trace();
+    CheckPlaybackFrames(trace, 0, 0);
+    EXPECT_EQ(Replay(trace, SongOrSilence, dir_), CountOf(trace, "frame"));
+    CheckHeard(dir_ / "heard.raw", 0, SongRate * 3 / 2);
+    // The position follows the sound's clock: the frames' samples advance at the sample rate.
+    const TraceLine* first = nullptr;
+    const TraceLine* last = nullptr;
+    for (const TraceLine& line : trace) {
+        if (line.Kind() == "frame" && line.Number("position") > 0) {
+            (first == nullptr ? first : last) = &line;
+        }
+    }
+    ASSERT_NE(last, nullptr);
+    const double seconds = std::stod(last->words.at(3)) - std::stod(first->words.at(3));
+    const double rate =
+        static_cast<double>(last->Number("position") - first->Number("position")) / seconds;
+    EXPECT_GT(rate, 0.6 * SongRate);
+    EXPECT_LT(rate, 1.1 * SongRate);
+}
+
+TEST_F(PlayerTest, StartAndAvOffsetMoveTheWindowAndLoopStartsAgain) {
+    WriteSong(dir_ / "song.wav", SongRate, 3 * SongRate);
+    auto play = Play({"song.wav", "--size", "96x280", "--start", "1", "--duration", "0.5",
+                      "--av-offset", "250", "--loop"},
+                     {});
+    // Round the half second and back to its start, looping, until Ctrl-C.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int64_t last = 0;
+            for (const TraceLine& line : Trace()) {
+                if (line.Kind() == "frame") {
+                    if (line.Number("heard") < last) {
+                        return true;
+                    }
+                    last = line.Number("heard");
+                }
+            }
+            return !play->Running();
+        },
+        20));
+    ASSERT_TRUE(WaitForTrace("frame", CountOf(Trace(), "frame") + 20));
+    play->Signal(SIGINT);
+    EXPECT_EQ(play->Wait(10), 130) << play->Err();
+    const auto trace = Trace();
+    EXPECT_EQ(Replay(trace, SongOrSilence, dir_), CountOf(trace, "frame"));
+    int64_t wraps = 0;
+    int64_t last = 0;
+    for (const TraceLine& line : trace) {
+        if (line.Kind() == "frame") {
+            const int64_t heard = line.Number("heard");
+            EXPECT_EQ(line.Number("first"), heard + SongRate / 4);
+            EXPECT_GE(heard, SongRate);
+            EXPECT_LE(heard, SongRate * 3 / 2);
+            wraps += heard < last;
+            last = heard;
+        }
+    }
+    EXPECT_GE(wraps, 1);
+    // Heard: the half second from 1 s on, then the same again.
+    CheckHeard(dir_ / "heard.raw", SongRate, SongRate / 2);
+}
+
+// Captured floats that map exactly to the song's bytes.
+void WriteCapture(const fs::path& path, int64_t frames) {
+    std::vector<float> samples(static_cast<size_t>(frames) * 2);
+    for (int64_t i = 0; i < frames; ++i) {
+        for (int ch = 0; ch < 2; ++ch) {
+            samples[static_cast<size_t>(2 * i + ch)] =
+                static_cast<float>(SongByte(i, ch) - 128) / 128.0F;
+        }
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()),
+               static_cast<std::streamsize>(samples.size() * sizeof(float)));
+}
+
+uint8_t CapturedOrSilence(int64_t i, int ch) {
+    return i >= 0 && i < 48000 * 3 ? SongByte(i, ch) : 128;
+}
+
+TEST_F(PlayerTest, CaptureDrawsWhatWasRecorded) {
+    WriteCapture(dir_ / "captured.raw", 48000 * 3);
+    auto play = Play({"--capture", "mic", "--size", "96x280", "--duration", "1"}, {});
+    ASSERT_EQ(play->Wait(30), 0) << play->Err();
+    const auto trace = Trace();
+    int64_t block = 0;
+    for (const TraceLine& line : trace) {
+        if (line.Kind() == "start") {
+            EXPECT_EQ(line.Number("rate"), 48000);
+            EXPECT_EQ(line.Number("capture"), 1);
+            block = line.Number("block");
+        } else if (line.Kind() == "frame" && line.Number("moved") > 0) {
+            // The window ends at the position, at most one block behind the newest sample.
+            const int64_t x = line.Number("position");
+            EXPECT_EQ(line.Number("first"), x - RecordSamples);
+            EXPECT_LE(x, line.Number("moved"));
+            EXPECT_GE(x, line.Number("moved") - block);
+        }
+    }
+    EXPECT_EQ(Replay(trace, CapturedOrSilence, dir_), CountOf(trace, "frame"));
+}
+
+TEST_F(PlayerTest, KeysDriveTheShowTheSoundAndTheWindow) {
+    const std::string display = StartX("1280x720");
+    ASSERT_FALSE(display.empty());
+    WriteSong(dir_ / "song.wav", SongRate, 20 * SongRate);
+    const Env x{{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""}, {"SDL_RENDER_DRIVER", ""}};
+    auto play = Play({"song.wav", "--size", "96x280", "--loop"}, x);
+    ASSERT_TRUE(WaitForTrace("frame", 10)) << play->Err();
+    const std::string window =
+        Command({"xdotool", "search", "--name", "Lumora visual plugin"}, x, dir_);
+    ASSERT_FALSE(window.empty());
+    const std::string id = window.substr(0, window.find('\n'));
+    EXPECT_NE(Command({"xdotool", "getwindowname", id}, x, dir_).find("- song.wav"),
+              std::string::npos);
+    Command({"xdotool", "windowfocus", "--sync", id}, x, dir_);
+    // Each step waits for its line in the record, and a few frames after it.
+    const auto step = [&](const std::vector<std::string>& xdotool, const std::string& kind,
+                          int64_t count) {
+        Command(xdotool, x, dir_);
+        ASSERT_TRUE(WaitForTrace(kind, count)) << kind;
+        ASSERT_TRUE(WaitForTrace("frame", CountOf(Trace(), "frame") + 5)) << kind;
+    };
+    step({"xdotool", "key", "t"}, "toggle", 1);
+    step({"xdotool", "key", "Tab"}, "toggle", 2);
+    step({"xdotool", "key", "r"}, "reset", 1);
+    step({"xdotool", "key", "2"}, "trail", 1);
+    step({"xdotool", "key", "Right"}, "seek", 1);
+    step({"xdotool", "windowsize", id, "500", "300"}, "layout", 2);
+    // The X window itself covers the screen in fullscreen, and gets its size back after.
+    const auto geometry = [&] {
+        const std::string text = Command({"xdotool", "getwindowgeometry", id}, x, dir_);
+        const size_t at = text.find("Geometry: ");
+        return at == std::string::npos ? text : text.substr(at + 10, text.find('\n', at) - at - 10);
+    };
+    step({"xdotool", "key", "f"}, "fullscreen", 1);
+    EXPECT_EQ(geometry(), "1280x720");
+    step({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"}, "fullscreen", 2);
+    EXPECT_EQ(geometry(), "500x300");
+    step({"xdotool", "key", "3"}, "trail", 2);
+    Command({"xdotool", "key", "p"}, x, dir_);
+    ASSERT_TRUE(WaitForTrace("pause", 1));
+    Command({"xdotool", "key", "s"}, x, dir_);
+    ASSERT_TRUE(WaitForTrace("shot", 1));
+    EXPECT_NE(play->Out().find("screenshot lumora-0001.png"), std::string::npos);
+    Command({"import", "-window", id, "PNG24:" + (dir_ / "x-paused.png").string()}, x, dir_);
+    Command({"xdotool", "key", "i", "question"}, x, dir_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Command({"import", "-window", id, "PNG24:" + (dir_ / "x-help.png").string()}, x, dir_);
+    step({"xdotool", "key", "space"}, "resume", 1);
+    step({"xdotool", "key", "Left"}, "seek", 2);
+    Command({"xdotool", "key", "q"}, x, dir_);
+    ASSERT_EQ(play->Wait(10), 0) << play->Err();
+
+    const auto trace = Trace();
+    EXPECT_EQ(trace.at(1).words.back(), "surface"); // no GPU: straight into the window's pixels
+    EXPECT_EQ(Replay(trace, LongSongOrSilence, dir_), CountOf(trace, "frame"));
+
+    // The layouts: the picture enlarged by whole steps, letterboxed, and the whole screen in
+    // fullscreen.
+    std::vector<std::string> layouts;
+    PictureLayout last;
+    for (const TraceLine& line : trace) {
+        if (line.Kind() == "layout") {
+            layouts.push_back(line.words.at(2) + " " + line.words.at(6) + " " + line.words.at(8));
+            std::sscanf(line.words.at(2).c_str(), "%dx%d", &last.output.width, &last.output.height);
+            last.scale = static_cast<int32_t>(line.Number("scale"));
+            std::sscanf(line.words.at(8).c_str(), "%d,%d", &last.x, &last.y);
+        }
+    }
+    std::string events;
+    for (const TraceLine& line : trace) {
+        if (line.Kind() != "frame") {
+            for (const std::string& w : line.words) {
+                events += w + " ";
+            }
+            events += "\n";
+        }
+    }
+    ASSERT_GE(layouts.size(), 4U) << events;
+    EXPECT_EQ(layouts[1], "500x300 1 202,10");
+    EXPECT_EQ(layouts[2], "1280x720 2 544,80");
+    EXPECT_EQ(layouts.back(), "500x300 1 202,10");
+
+    // A seek moves what is heard by 5 s.
+    int64_t before = -1;
+    bool moved = false;
+    for (const TraceLine& line : trace) {
+        if (line.Kind() == "seek" && line.words.at(1) == "5") {
+            before = 0;
+        } else if (line.Kind() == "frame" && before == 0) {
+            before = line.Number("heard");
+        } else if (line.Kind() == "frame" && before > 0) {
+            moved = moved || line.Number("heard") >= before + 4 * SongRate;
+        }
+    }
+    EXPECT_TRUE(moved);
+
+    // The window showed the screenshot's picture, enlarged and letterboxed, while paused; then
+    // the overlays in the black bars beside it.
+    const PngImage shot = ReadPng(dir_ / "lumora-0001.png");
+    const PngImage paused = ReadPng(dir_ / "x-paused.png");
+    ASSERT_EQ(paused.width, 500);
+    int64_t differ = 0;
+    for (int32_t y = 0; y < shot.height; ++y) {
+        for (int32_t x = 0; x < shot.width; ++x) {
+            differ +=
+                paused.pixels[static_cast<size_t>((last.y + y) * paused.width + last.x + x)] !=
+                shot.pixels[static_cast<size_t>(y * shot.width + x)];
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    const PngImage help = ReadPng(dir_ / "x-help.png");
+    int64_t ink = 0;
+    int64_t bars = 0;
+    for (int32_t y = 0; y < help.height; ++y) {
+        for (int32_t x = 0; x < last.x; ++x) {
+            ink += help.pixels[static_cast<size_t>(y * help.width + x)] == 0xFFFFFFU;
+            bars += paused.pixels[static_cast<size_t>(y * paused.width + x)] != 0;
+        }
+    }
+    EXPECT_EQ(bars, 0);
+    EXPECT_GT(ink, 500);
+
+    // Closing the window quits too.
+    auto again = Play({"song.wav", "--size", "96x280"}, x, "again");
+    ASSERT_TRUE(WaitForTrace("frame", 5, "again")) << again->Err();
+    const std::string second =
+        Command({"xdotool", "search", "--name", "Lumora visual plugin"}, x, dir_);
+    ASSERT_TRUE(CloseWindow(display, std::stoul(second.substr(0, second.find('\n')))));
+    EXPECT_EQ(again->Wait(10), 0) << again->Err();
+}
+
+TEST_F(PlayerTest, PictureFollowsTheWindowSize) {
+    const std::string display = StartX("800x600");
+    ASSERT_FALSE(display.empty());
+    WriteSong(dir_ / "song.wav", SongRate, 20 * SongRate);
+    const Env x{{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""}, {"SDL_RENDER_DRIVER", ""}};
+    auto play = Play({"song.wav"}, x);
+    ASSERT_TRUE(WaitForTrace("frame", 5)) << play->Err();
+    const std::string window =
+        Command({"xdotool", "search", "--name", "Lumora visual plugin"}, x, dir_);
+    const std::string id = window.substr(0, window.find('\n'));
+    Command({"xdotool", "windowsize", id, "300", "290"}, x, dir_);
+    ASSERT_TRUE(WaitForTrace("layout", 2));
+    ASSERT_TRUE(WaitForTrace("frame", CountOf(Trace(), "frame") + 5));
+    Command({"xdotool", "key", "--window", id, "Escape"}, x, dir_);
+    ASSERT_EQ(play->Wait(10), 0) << play->Err();
+    const auto trace = Trace();
+    std::vector<std::string> layouts;
+    for (const TraceLine& line : trace) {
+        if (line.Kind() == "layout") {
+            EXPECT_EQ(line.words.at(2), line.words.at(4)); // picture == output
+            layouts.push_back(line.words.at(2));
+        }
+    }
+    ASSERT_EQ(layouts.size(), 2U);
+    EXPECT_EQ(layouts[0], "800x540"); // 960x540 cut to the screen's width
+    EXPECT_EQ(layouts[1], "300x290");
+    EXPECT_EQ(Replay(trace, LongSongOrSilence, dir_), CountOf(trace, "frame"));
+}
+
+// A loud tone, played into the sound server's default output by paplay.
+void WriteTone(const fs::path& path, double seconds) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    const auto frames = static_cast<int64_t>(seconds * info.samplerate);
+    std::vector<float> samples(static_cast<size_t>(frames) * 2);
+    for (int64_t i = 0; i < frames; ++i) {
+        const float v = 0.6F * static_cast<float>(std::sin(2 * M_PI * 440.0 * i / 44100.0));
+        samples[static_cast<size_t>(2 * i)] = v;
+        samples[static_cast<size_t>(2 * i + 1)] = -v;
+    }
+    sf_writef_float(file, samples.data(), frames);
+    sf_close(file);
+}
+
+TEST_F(PlayerTest, CaptureTakesTheDefaultOutputsMonitor) {
+    const std::string server = StartSoundServer();
+    ASSERT_FALSE(server.empty());
+    WriteTone(dir_ / "tone.wav", 20);
+    const Env pulse{{"PULSE_SERVER", server}, {"SDL_AUDIODRIVER", ""}};
+    Process paplay({"paplay", "tone.wav"}, pulse, dir_, "paplay");
+
+    const std::string devices = Command({LUMORA_PROGRAM, "devices"}, pulse, dir_);
+    EXPECT_NE(devices.find("* Monitor of Null Output    [default output's monitor"),
+              std::string::npos)
+        << devices;
+
+    auto play = Play({"--capture", "--size", "96x280", "--duration", "1.5"}, pulse);
+    ASSERT_EQ(play->Wait(30), 0) << play->Err();
+    EXPECT_NE(play->Out().find("capturing Monitor of Null Output"), std::string::npos);
+    int64_t loud = 0;
+    for (const TraceLine& line : Trace()) {
+        loud += line.Kind() == "frame" && line.Number("peak") >= 50;
+    }
+    EXPECT_GE(loud, 30);
+}
+
+TEST_F(PlayerTest, SoundServerGoneMidPlayEndsWithOneLine) {
+    WriteSong(dir_ / "song.wav", SongRate, 20 * SongRate);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"song.wav", "--loop"}, std::vector<std::string>{"--capture"}}) {
+        SCOPED_TRACE(args[0]);
+        const std::string server = StartSoundServer();
+        ASSERT_FALSE(server.empty());
+        const std::string name = args[0] == "--capture" ? "capture" : "song";
+        auto play = Play(args, {{"PULSE_SERVER", server}, {"SDL_AUDIODRIVER", ""}}, name);
+        ASSERT_TRUE(WaitForTrace("frame", 30, name)) << play->Err();
+        KillSoundServer();
+        EXPECT_EQ(play->Wait(10), 1); // -1 would be a hang
+        const std::string err = play->Err();
+        EXPECT_NE(err.find("went away (the sound server stopped?)"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+// Bad input: one line, a non-zero status, no window and no file left behind.
+TEST_F(PlayerTest, BadInputFailsWithOneLine) {
+    const std::string display = StartX("640x480");
+    WriteSong(dir_ / "song.wav", SongRate, SongRate);
+    std::ofstream(dir_ / "bad.wav") << "RIFF this is not a sound file";
+    struct Case {
+        std::vector<std::string> args;
+        Env env;
+        int status;
+        std::string message;
+    };
+    const Env x{{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""}};
+    const std::string nowhere = "unix:" + (dir_ / "nowhere").string();
+    const Env no_server{{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""}, {"PULSE_SERVER", nowhere}};
+    const Env no_sound{{"DISPLAY", display},
+                       {"SDL_VIDEODRIVER", ""},
+                       {"SDL_AUDIODRIVER", "pulseaudio"},
+                       {"PULSE_SERVER", nowhere}};
+    const Env no_display{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}};
+    const std::vector<Case> cases = {
+        {{"missing.wav"}, x, 1, "audio file not found: missing.wav"},
+        {{"bad.wav"}, x, 1, "cannot decode audio bad.wav"},
+        {{"song.wav", "--start", "2"}, x, 1, "past the end of the audio"},
+        {{"song.wav"}, no_sound, 1, "no audio"},
+        {{"--capture"}, no_server, 1, "cannot find the default output's monitor"},
+        {{"--capture", "No Such Device"}, x, 1, "no capture device 'No Such Device'"},
+        {{"song.wav"}, no_display, 1, "no display"},
+        {{"song.wav", "--plugin", "nowhere.so"}, x, 1, "plug-in not found"},
+        {{"song.wav", "--capture"}, x, 2, "not both"},
+        {{"--capture", "--loop"}, x, 2, "--loop needs a SONG"},
+        {{"song.wav", "--size", "0x10"}, x, 2, "--size 0x10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto play = Play(c.args, c.env, "bad");
+        EXPECT_EQ(play->Wait(20), c.status);
+        const std::string err = play->Err();
+        EXPECT_EQ(err.rfind("lumora: ", 0), 0U) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(Command({"xdotool", "search", "--name", "Lumora"}, x, dir_), "");
+    }
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(entry.path().filename().string().find("lumora-"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace lumora::host
