@@ -47,7 +47,8 @@ TEST_F(ExactArithmeticTest, PackingAgreesOnHalfwaySums) {
 }
 
 // Blue chosen so the exact sum lands within a few units in the last place of a half, where the
-// double sum's own rounding can put it on the wrong side.
+// double sum's own rounding can put it on the wrong side. The operands are built in long double
+// (64 bits or more of significand, whatever the target has).
 TEST_F(ExactArithmeticTest, PackingAgreesNearHalves) {
     std::uniform_real_distribution<double> channel(0.0, 255.0);
     std::uniform_int_distribution<int> above(1, 200);
@@ -55,8 +56,9 @@ TEST_F(ExactArithmeticTest, PackingAgreesNearHalves) {
     for (int i = 0; i < 1'000'000; ++i) {
         const double r = channel(random_);
         const double g = channel(random_);
-        const Extended red_green = Extended{r} * 65536 + Extended{g} * 256;
-        const Extended half = std::floor(red_green) + above(random_) + 0.5L;
+        const long double red_green =
+            static_cast<long double>(r) * 65536 + static_cast<long double>(g) * 256;
+        const long double half = std::floor(red_green) + above(random_) + 0.5L;
         double b = static_cast<double>(half - red_green);
         for (int step = ulps(random_); step != 0; step -= step > 0 ? 1 : -1) {
             b = std::nextafter(b, step > 0 ? 256.0 : 0.0);
