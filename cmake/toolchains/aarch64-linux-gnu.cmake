@@ -19,6 +19,8 @@ else()
     set(CMAKE_C_COMPILER_TARGET aarch64-linux-gnu)
     set(CMAKE_CXX_COMPILER_TARGET aarch64-linux-gnu)
 endif()
+# The cross binutils read the target's objects (the module test lists its exports with nm).
+set(CMAKE_NM aarch64-linux-gnu-nm)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
 
 # Libraries and packages only for the target; headers also from /usr/include, where Debian keeps
