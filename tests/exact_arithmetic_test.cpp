@@ -27,6 +27,9 @@ class ExactArithmeticTest : public ::testing::Test {
         const double fast = Less80(a);
         const double extended = Subtract(a, 80.0);
         ASSERT_EQ(std::memcmp(&fast, &extended, sizeof fast), 0) << std::hexfloat << a;
+        const double arm = ArmChannel(a);
+        const double clamped = ClampChannel(extended);
+        ASSERT_EQ(std::memcmp(&arm, &clamped, sizeof arm), 0) << std::hexfloat << "arm of " << a;
     }
 
     ShowFloatingPointScope mode_;
@@ -101,11 +104,29 @@ TEST_F(ExactArithmeticTest, PackingAgreesAlongTheHueCycle) {
     }
 }
 
-TEST_F(ExactArithmeticTest, Less80AgreesAtEveryMagnitude) {
-    for (double a :
-         {0.0, -0.0, 0x1p-4, -0x1p-4, 0x1.fffffffffffffp-5, 1e-300, -1e-300, 5e-324, 80.0, 79.95,
-          0.05, 255.05, 1530.0, -1e300, 1e300, std::numeric_limits<double>::infinity(),
-          -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+TEST_F(ExactArithmeticTest, Less80AndArmChannelAgreeAtEveryMagnitude) {
+    for (double a : {0.0,
+                     -0.0,
+                     0x1p-4,
+                     -0x1p-4,
+                     0x1.fffffffffffffp-5,
+                     1e-300,
+                     -1e-300,
+                     5e-324,
+                     80.0,
+                     79.95,
+                     std::nextafter(80.0, 0.0),
+                     std::nextafter(80.0, 81.0),
+                     -0.03125,
+                     335.0,
+                     0.05,
+                     255.05,
+                     1530.0,
+                     -1e300,
+                     1e300,
+                     std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()}) {
         ExpectSameLess80(a);
     }
     std::uniform_int_distribution<uint64_t> bits;

@@ -20,6 +20,16 @@ inline double ClampChannel(double value) {
     return value;
 }
 
+// A channel of the arm colour: the value less 80, clamped. At or below 80 (or NaN) the difference
+// is not above 0 whatever its last bit (a nonzero difference never rounds to 0), so the clamp
+// gives 0 without forming it; above 80 the difference takes Less80's double shortcut.
+inline double ArmChannel(double value) {
+    if (!(value > 80.0)) {
+        return 0.0;
+    }
+    return ClampChannel(Less80(value));
+}
+
 // The packing of clamped channels. No channel is rounded by itself: the sum is formed at a 64-bit
 // significand and rounded to an integer once (to nearest, ties to even), so a fraction of red
 // spills into the lower bytes and the sum may carry upward. Both sums stay below 2^24, so the
