@@ -9,14 +9,20 @@
 # make dist   writes the release archives into dist/
 # make demo   installs what is missing, builds, and renders out/demo.mp4 and out/demo-sheet.png
 # make format rewrites every C and C++ file to the root .clang-format (make test checks it)
+# make fuzz   builds the libFuzzer targets (build/fuzz) and runs each for FUZZ_SECONDS (300) in
+#             FUZZ_JOBS processes (one per core); make test runs each for FUZZ_TEST_SECONDS (20)
 
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 300
+FUZZ_JOBS ?= $(JOBS)
+FUZZ_TEST_SECONDS ?= 20
 
 # Configure and build one preset.
 preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
-.PHONY: all deps deps-cross deps-portable build build-portable test test-format test-native \
-	test-asan test-portable test-aarch64 test-wasm32 test-cross bench dist demo format clean
+.PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
+	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
+	fuzz bench dist demo format clean
 
 all: build
 
@@ -73,7 +79,20 @@ test-cross: build build-portable deps-cross test-aarch64 test-wasm32
 	ctest --preset win64
 	tools/scenario/crosscheck.sh
 
-test: test-format test-native test-asan test-portable test-cross
+deps-fuzz:
+	scripts/install-deps.sh build fuzz
+
+build-fuzz: deps-fuzz
+	$(call preset,fuzz)
+
+# Every target: its regression inputs replayed, then a short run from its seeds.
+test-fuzz: build-fuzz
+	scripts/fuzz.sh all $(FUZZ_TEST_SECONDS)
+
+fuzz: build-fuzz
+	scripts/fuzz.sh all $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+test: test-format test-native test-asan test-portable test-cross test-fuzz
 
 # The drawing benchmarks; the comparison of the exact paths loads the portable build's module
 # beside the x87 one.

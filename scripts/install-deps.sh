@@ -2,12 +2,13 @@
 # Installs the Debian packages that the build, the tests and the tools use, when they are
 # missing. Idempotent: when everything is present it only asks dpkg and returns.
 #
-#   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable
+#   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz
 #
 # portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node
 # (llvm: the archiver for WebAssembly objects).
 # The aarch64 compiler is clang over Debian's arm64 cross runtime: g++-aarch64-linux-gnu would do,
 # but Debian 12 cannot install it beside g++-multilib (cross), so it is not installed here.
+# fuzz: clang 14 with its runtimes (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer).
 set -euo pipefail
 
 declare -A GROUP_PACKAGES=(
@@ -15,6 +16,7 @@ declare -A GROUP_PACKAGES=(
     [cross]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 qemu-user g++-multilib zip"
     [host]="pkg-config ffmpeg libsndfile1-dev libspng-dev libcli11-dev hyperfine"
     [portable]="clang lld llvm googletest libboost-dev qemu-user nodejs binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32"
+    [fuzz]="clang-14 libclang-rt-14-dev"
 )
 
 groups=("$@")

@@ -42,14 +42,20 @@ inline constexpr FloatingPointMode ShowFloatingPointMode{};
 FloatingPointMode ReadFloatingPointMode();
 void WriteFloatingPointMode(FloatingPointMode mode);
 
+// From one mode to another. The x87 control word is loaded only when the two differ: that load
+// is slow on some machines (over 100 ns under virtualisation), while the SSE one is not; the FPCR
+// likewise only when it differs.
+void SwitchFloatingPointMode(FloatingPointMode from, FloatingPointMode to);
+
 // Runs a scope under the show's mode and gives the caller's mode back at its end, so a host
 // that lowers the x87 precision or changes the rounding between calls cannot change the picture.
+// A host that keeps the mode ResetShow left pays no x87 load.
 class ShowFloatingPointScope {
   public:
     ShowFloatingPointScope() : saved_(ReadFloatingPointMode()) {
-        WriteFloatingPointMode(ShowFloatingPointMode);
+        SwitchFloatingPointMode(saved_, ShowFloatingPointMode);
     }
-    ~ShowFloatingPointScope() { WriteFloatingPointMode(saved_); }
+    ~ShowFloatingPointScope() { SwitchFloatingPointMode(ShowFloatingPointMode, saved_); }
     ShowFloatingPointScope(const ShowFloatingPointScope&) = delete;
     ShowFloatingPointScope& operator=(const ShowFloatingPointScope&) = delete;
 
