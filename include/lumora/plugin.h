@@ -135,8 +135,7 @@ LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, ToggleMode) == 32, "ToggleMode a
 LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, IdleHookD) == 36, "IdleHookD at 36");
 #elif UINTPTR_MAX == UINT64_MAX
 /* 64-bit targets (the win64 DLL, the x86-64 and aarch64 Linux modules): every address on an
- * 8-byte boundary, so
- * each 32-bit number is followed by 4 bytes of padding. */
+ * 8-byte boundary, so each 32-bit number is followed by 4 bytes of padding. */
 LUMORA_STATIC_ASSERT(sizeof(PluginDescriptor) == 80, "descriptor is 80 bytes");
 LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, DisplayName) == 8, "DisplayName at 8");
 LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, FlagWord) == 16, "FlagWord at 16");
