@@ -1,9 +1,11 @@
 # make test   installs what is missing, checks the formatting, builds, and runs the whole suite
 #             (native and sanitized)
 # make build  installs what is missing and builds the native release (build/default)
-# make bench  builds and runs the drawing benchmarks
-# make test-cross  builds the Windows DLLs and the 32-bit module, checks the DLL headers and
-#                  requires every target to draw the same frames (part of make test)
+# make bench  builds and runs the drawing benchmarks (the x87 and the portable path side by side)
+# make test-portable  the unit suite on the portable path, natively (part of make test)
+# make test-cross  builds the Windows DLLs, the 32-bit, aarch64 and WebAssembly modules, runs the
+#                  DLL header checks and the unit suite under qemu-aarch64 and node, and requires
+#                  every target to draw the same frames (part of make test)
 # make dist   writes the release archives into dist/
 # make demo   installs what is missing, builds, and renders out/demo.mp4 and out/demo-sheet.png
 # make play-demo  plays the built-in demo signal in a window, drawn live (needs a display)
@@ -20,8 +22,9 @@ FUZZ_TEST_SECONDS ?= 20
 # Configure and build one preset.
 preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
-.PHONY: all deps deps-cross deps-fuzz build build-fuzz test test-format test-native test-asan \
-	test-cross test-fuzz fuzz bench dist demo play-demo bench-play format clean
+.PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
+	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
+	fuzz bench dist demo play-demo bench-play format clean
 
 all: build
 
@@ -47,9 +50,30 @@ test-asan: deps
 deps-cross:
 	scripts/install-deps.sh build cross
 
-# The DLLs' header checks run as each Windows preset's tests; the scenario then runs natively,
-# under qemu-i386 and under wine64, and every digest line must agree.
-test-cross: build deps-cross
+deps-portable:
+	scripts/install-deps.sh build portable
+
+# The native build on the portable path (LUMORA_EXACT=portable): its unit suite, the whole-show
+# digest among it, proves the portable path on every run.
+build-portable: deps
+	$(call preset,portable)
+
+test-portable: build-portable
+	ctest --preset portable -j $(JOBS)
+
+# aarch64 (clang cross, under qemu-aarch64) and WebAssembly (under node): the unit suite.
+test-aarch64: deps-portable
+	$(call preset,aarch64)
+	ctest --preset aarch64 -j $(JOBS)
+
+test-wasm32: deps-portable
+	$(call preset,wasm32)
+	ctest --preset wasm32 -j $(JOBS)
+
+# The DLLs' header checks run as each Windows preset's tests; the scenario then runs on every
+# target (natively on both exact paths, under qemu-i386, wine64, qemu-aarch64 and node), and
+# every digest line must agree.
+test-cross: build build-portable deps-cross test-aarch64 test-wasm32
 	$(call preset,linux32)
 	$(call preset,win32)
 	ctest --preset win32
@@ -70,15 +94,19 @@ test-fuzz: build-fuzz
 fuzz: build-fuzz
 	scripts/fuzz.sh all $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
-test: test-format test-native test-asan test-cross test-fuzz
+test: test-format test-native test-asan test-portable test-cross test-fuzz
 
-bench: build
-	build/default/bench/lumora_bench
+# The drawing benchmarks; the comparison of the exact paths loads the portable build's module
+# beside the x87 one.
+bench: build build-portable
+	build/default/bench/lumora_bench --portable-module=build/portable/lumora.so
 
-dist: deps-cross
+dist: deps-cross deps-portable
 	rm -f dist/lumora-*
 	$(call preset,release)
 	cpack --preset linux-x86_64
+	$(call preset,aarch64)
+	cpack --preset linux-aarch64
 	$(call preset,win32)
 	cpack --preset win32
 	$(call preset,win64)

@@ -1,8 +1,13 @@
 // Time of one DrawFrame per segment of the show, beside the floor: the same cross marks written
-// with colours already computed. Run: build/default/bench/lumora_bench
+// with colours already computed; and the whole cycling loop on the x87 path against the portable
+// path. Run: build/default/bench/lumora_bench [--portable-module=build/portable/lumora.so]
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -121,6 +126,84 @@ void CyclingLoopOverFloor(benchmark::State& state) {
         std::chrono::duration<double>(show) / std::chrono::duration<double>(floor);
 }
 
+std::string portable_module; // --portable-module=PATH
+
+#if defined(LUMORA_X87_MODULE_PATH)
+// A module built on another exact path, loaded as a host loads it (its show is its own).
+const PluginDescriptor* LoadModule(const std::string& path, std::string& error) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        error = dlerror();
+        return nullptr;
+    }
+    void* query = dlsym(handle, LUMORA_QUERY_MODULE_SYMBOL);
+    if (query == nullptr) {
+        error = path + " has no " LUMORA_QUERY_MODULE_SYMBOL;
+        return nullptr;
+    }
+    return reinterpret_cast<LumoraQueryModuleFn>(query)();
+}
+
+// The whole cycling loop on the x87 path (this build's module), on the portable path (the module
+// of a build configured with LUMORA_EXACT=portable) and the floor, interleaved in one process so
+// that all three see the same machine; the order of the two paths alternates. Both modules are
+// built by the same compiler with the same flags and loaded the same way. Counters: the ratios of
+// their times; the run fails if the two paths draw different frames.
+void ExactPathsOverFloor(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    std::string error;
+    const PluginDescriptor* x87 = LoadModule(LUMORA_X87_MODULE_PATH, error);
+    const PluginDescriptor* portable =
+        x87 == nullptr || portable_module.empty() ? nullptr : LoadModule(portable_module, error);
+    if (portable == nullptr) {
+        state.SkipWithError(portable_module.empty() ? "no --portable-module=PATH" : error.c_str());
+        return;
+    }
+    const auto width = static_cast<int32_t>(state.range(0));
+    const auto height = static_cast<int32_t>(state.range(1));
+    Screen x87_screen(width, height), portable_screen(width, height), floor_screen(width, height);
+    const ColumnColours colours{{0x00FFFF50, 0x00FFFF00}, {0x0050FF50, 0x0000FF00}};
+    const auto loop = [](const PluginDescriptor* plugin, Screen& screen) {
+        const Frame f = screen.AsFrame();
+        const auto start = Clock::now();
+        for (int n = 0; n < 900; ++n) {
+            plugin->DrawFrame(f.Pixels, f.Width, f.Height, f.Pitch, f.Record);
+        }
+        benchmark::ClobberMemory();
+        return Clock::now() - start;
+    };
+    x87->ResetShow();
+    portable->ResetShow();
+    Clock::duration x87_time{}, portable_time{}, floor_time{};
+    bool x87_first = true;
+    for (auto _ : state) {
+        if (x87_first) {
+            x87_time += loop(x87, x87_screen);
+            portable_time += loop(portable, portable_screen);
+        } else {
+            portable_time += loop(portable, portable_screen);
+            x87_time += loop(x87, x87_screen);
+        }
+        x87_first = !x87_first;
+        const Frame f = floor_screen.AsFrame();
+        const auto start = Clock::now();
+        for (int n = 0; n < 900; ++n) {
+            WalkColumns(f, [&colours](int64_t) { return colours; });
+            benchmark::ClobberMemory();
+        }
+        floor_time += Clock::now() - start;
+    }
+    if (x87_screen.Pixels != portable_screen.Pixels) {
+        state.SkipWithError("the x87 and the portable path drew different frames");
+        return;
+    }
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    state.counters["portable_over_x87"] = seconds(portable_time) / seconds(x87_time);
+    state.counters["portable_over_floor"] = seconds(portable_time) / seconds(floor_time);
+    state.counters["x87_over_floor"] = seconds(x87_time) / seconds(floor_time);
+}
+#endif
+
 void Sizes(benchmark::internal::Benchmark* b, bool with_segment) {
     for (const auto& size : {std::pair{640, 480}, std::pair{1920, 1080}}) {
         if (with_segment) {
@@ -141,8 +224,34 @@ BENCHMARK(DrawCyclingLoop)->ArgNames({"width", "height"})->Apply([](auto* b) { S
 BENCHMARK(CyclingLoopOverFloor)
     ->ArgNames({"width", "height"})
     ->Apply([](auto* b) { Sizes(b, false); }) -> Unit(benchmark::kMillisecond);
+#if defined(LUMORA_X87_MODULE_PATH)
+BENCHMARK(ExactPathsOverFloor)
+    ->ArgNames({"width", "height"})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+#endif
 
 } // namespace
 } // namespace lumora
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    constexpr const char* Flag = "--portable-module=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], Flag, std::strlen(Flag)) == 0) {
+            lumora::portable_module = argv[i] + std::strlen(Flag);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

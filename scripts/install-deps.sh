@@ -4,7 +4,8 @@
 #
 #   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player
 #
-# portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node.
+# portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node
+# (llvm: the archiver for WebAssembly objects).
 # The aarch64 compiler is clang over Debian's arm64 cross runtime: g++-aarch64-linux-gnu would do,
 # but Debian 12 cannot install it beside g++-multilib (cross), so it is not installed here.
 # fuzz: clang 14 with its runtimes (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer).
@@ -14,7 +15,7 @@ declare -A GROUP_PACKAGES=(
     [build]="cmake make g++ binutils libgtest-dev libbenchmark-dev clang-format libboost-dev"
     [cross]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 qemu-user g++-multilib zip"
     [host]="pkg-config ffmpeg libsndfile1-dev libspng-dev libcli11-dev hyperfine"
-    [portable]="clang lld googletest libboost-dev qemu-user nodejs binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32"
+    [portable]="clang lld llvm googletest libboost-dev qemu-user nodejs binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32"
     [fuzz]="clang-14 libclang-rt-14-dev"
     # The live player (window, keys, sound through SDL; the default output's monitor through
     # libpulse) and what its tests start: a sound server with a null sink, an X server, a

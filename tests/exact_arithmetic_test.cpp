@@ -27,6 +27,9 @@ class ExactArithmeticTest : public ::testing::Test {
         const double fast = Less80(a);
         const double extended = Subtract(a, 80.0);
         ASSERT_EQ(std::memcmp(&fast, &extended, sizeof fast), 0) << std::hexfloat << a;
+        const double arm = ArmChannel(a);
+        const double clamped = ClampChannel(extended);
+        ASSERT_EQ(std::memcmp(&arm, &clamped, sizeof arm), 0) << std::hexfloat << "arm of " << a;
     }
 
     ShowFloatingPointScope mode_;
@@ -47,7 +50,8 @@ TEST_F(ExactArithmeticTest, PackingAgreesOnHalfwaySums) {
 }
 
 // Blue chosen so the exact sum lands within a few units in the last place of a half, where the
-// double sum's own rounding can put it on the wrong side.
+// double sum's own rounding can put it on the wrong side. The operands are built in long double
+// (64 bits or more of significand, whatever the target has).
 TEST_F(ExactArithmeticTest, PackingAgreesNearHalves) {
     std::uniform_real_distribution<double> channel(0.0, 255.0);
     std::uniform_int_distribution<int> above(1, 200);
@@ -55,8 +59,9 @@ TEST_F(ExactArithmeticTest, PackingAgreesNearHalves) {
     for (int i = 0; i < 1'000'000; ++i) {
         const double r = channel(random_);
         const double g = channel(random_);
-        const Extended red_green = Extended{r} * 65536 + Extended{g} * 256;
-        const Extended half = std::floor(red_green) + above(random_) + 0.5L;
+        const long double red_green =
+            static_cast<long double>(r) * 65536 + static_cast<long double>(g) * 256;
+        const long double half = std::floor(red_green) + above(random_) + 0.5L;
         double b = static_cast<double>(half - red_green);
         for (int step = ulps(random_); step != 0; step -= step > 0 ? 1 : -1) {
             b = std::nextafter(b, step > 0 ? 256.0 : 0.0);
@@ -99,11 +104,29 @@ TEST_F(ExactArithmeticTest, PackingAgreesAlongTheHueCycle) {
     }
 }
 
-TEST_F(ExactArithmeticTest, Less80AgreesAtEveryMagnitude) {
-    for (double a :
-         {0.0, -0.0, 0x1p-4, -0x1p-4, 0x1.fffffffffffffp-5, 1e-300, -1e-300, 5e-324, 80.0, 79.95,
-          0.05, 255.05, 1530.0, -1e300, 1e300, std::numeric_limits<double>::infinity(),
-          -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+TEST_F(ExactArithmeticTest, Less80AndArmChannelAgreeAtEveryMagnitude) {
+    for (double a : {0.0,
+                     -0.0,
+                     0x1p-4,
+                     -0x1p-4,
+                     0x1.fffffffffffffp-5,
+                     1e-300,
+                     -1e-300,
+                     5e-324,
+                     80.0,
+                     79.95,
+                     std::nextafter(80.0, 0.0),
+                     std::nextafter(80.0, 81.0),
+                     -0.03125,
+                     335.0,
+                     0.05,
+                     255.05,
+                     1530.0,
+                     -1e300,
+                     1e300,
+                     std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()}) {
         ExpectSameLess80(a);
     }
     std::uniform_int_distribution<uint64_t> bits;

@@ -1,6 +1,7 @@
 // The picture must not depend on the floating-point mode the host leaves on its thread.
 #include <gtest/gtest.h>
 
+#include "host_mode.h"
 #include "show_fixture.h"
 
 namespace lumora::test {
@@ -8,10 +9,12 @@ namespace {
 
 using FloatingPointModeTest = ShowTest;
 
-constexpr FloatingPointMode LoweredHostMode{0x027F, 0x7F80}; // 53-bit x87, SSE toward zero
-
 TEST_F(FloatingPointModeTest, HostModeNeitherChangesThePictureNorIsLost) {
-    // The gradient's divisions and the hue cycle's sums round differently at 53 bits.
+    if (!HostModeCanChange) {
+        GTEST_SKIP() << "this target has no floating-point mode to change";
+    }
+    // The gradient's divisions and the hue cycle's sums round differently at 53 bits and toward
+    // zero.
     auto run = [this](bool lowered) {
         Reset();
         std::vector<LumoraPixel> frames;
@@ -22,9 +25,7 @@ TEST_F(FloatingPointModeTest, HostModeNeitherChangesThePictureNorIsLost) {
             }
             Draw(probe);
             if (lowered) {
-                const FloatingPointMode after = ReadFloatingPointMode();
-                EXPECT_EQ(after.X87Control & ~0x40, LoweredHostMode.X87Control & ~0x40);
-                EXPECT_EQ(after.SseControl & 0xFFC0u, LoweredHostMode.SseControl);
+                EXPECT_TRUE(SameControls(ReadFloatingPointMode(), LoweredHostMode));
             }
             if (n == 3 || n == 199 || n == 399) {
                 frames.insert(frames.end(), probe.Pixels.begin(), probe.Pixels.end());

@@ -86,7 +86,7 @@ TEST_F(LoadedModule, DrawsFramesThroughItsEntryPoints) {
 }
 
 TEST(ModuleSymbols, ExportsOnlyQueryModule) {
-    const std::string command = "nm -D --defined-only '" LUMORA_MODULE_PATH "'";
+    const std::string command = LUMORA_NM " -D --defined-only '" LUMORA_MODULE_PATH "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     ASSERT_NE(pipe, nullptr);
     std::vector<std::string> symbols;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host_mode.h"
 #include "show_fixture.h"
 
 namespace lumora::test {
@@ -70,6 +71,9 @@ class ShowScenario : public ShowTest {
                     sample = samples_.Next() >> (frame_ % 3); // vary the swing
                 }
             }
+            if (host_mode_lowered_) {
+                WriteFloatingPointMode(LoweredHostMode);
+            }
             Draw(canvas);
             for (LumoraPixel pixel : canvas.Pixels) {
                 digest_.Add(pixel);
@@ -88,28 +92,46 @@ class ShowScenario : public ShowTest {
         return canvases_.emplace_back(g.width, g.height, g.pitch);
     }
 
+    void Play() {
+        Reset(7);
+        Frames(950); // the whole cycling loop and into the next
+        Toggle();    // palette programme joins at frame 51
+        Frames(420); // two refreshes
+        Toggle();    // back into the gradient segment without its reset
+        Frames(300);
+        Reset(9); // start over mid-show
+        Frames(120);
+        Toggle();
+        Frames(150);
+        Toggle();
+        Toggle();
+        Toggle();
+        Frames(60);
+    }
+
+    bool host_mode_lowered_ = false;
     int frame_ = 0;
     SampleSource samples_;
     Digest digest_;
     std::vector<Canvas> canvases_;
 };
 
+constexpr uint64_t ScenarioDigest = 0x2A89511A6C74DB1Dull;
+
 TEST_F(ShowScenario, DrawsTheSamePictureAsBefore) {
-    Reset(7);
-    Frames(950); // the whole cycling loop and into the next
-    Toggle();    // palette programme joins at frame 51
-    Frames(420); // two refreshes
-    Toggle();    // back into the gradient segment without its reset
-    Frames(300);
-    Reset(9); // start over mid-show
-    Frames(120);
-    Toggle();
-    Frames(150);
-    Toggle();
-    Toggle();
-    Toggle();
-    Frames(60);
-    EXPECT_EQ(digest_.Value(), 0x2A89511A6C74DB1Dull) << std::hex << "digest 0x" << digest_.Value();
+    Play();
+    EXPECT_EQ(digest_.Value(), ScenarioDigest) << std::hex << "digest 0x" << digest_.Value();
+}
+
+// The host's thread rounds toward zero (and on the x87 path keeps a 53-bit significand) before
+// every frame: the show works under its own mode and the picture stays the same.
+TEST_F(ShowScenario, DrawsTheSamePictureUnderTheHostsMode) {
+    if (!HostModeCanChange) {
+        GTEST_SKIP() << "this target has no floating-point mode to change";
+    }
+    host_mode_lowered_ = true;
+    Play();
+    EXPECT_EQ(digest_.Value(), ScenarioDigest) << std::hex << "digest 0x" << digest_.Value();
 }
 
 } // namespace

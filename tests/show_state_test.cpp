@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "floating_point_mode.h"
+#include "host_mode.h"
 #include "show_fixture.h"
 
 namespace lumora::test {
@@ -97,11 +98,9 @@ TEST_F(ResetShowTest, MidPaletteProgrammeRestartsTheCyclingProgramme) {
 }
 
 TEST_F(ResetShowTest, SetsTheShowFloatingPointModeAndLeavesIt) {
-    WriteFloatingPointMode({0x027F, 0x7F80}); // 53-bit x87, SSE rounding toward zero
+    WriteFloatingPointMode(LoweredHostMode);
     plugin_->ResetShow();
-    const FloatingPointMode mode = ReadFloatingPointMode();
-    EXPECT_EQ(mode.X87Control & ~0x40, 0x133F);    // bit 6 is reserved and reads as 1
-    EXPECT_EQ(mode.SseControl & 0xFFC0u, 0x1F80u); // ignore the sticky exception flags
+    EXPECT_TRUE(SameControls(ReadFloatingPointMode(), ShowFloatingPointMode));
     volatile double zero = 0.0;
     EXPECT_TRUE(std::isinf(1.0 / zero));
     EXPECT_TRUE(std::isnan(zero / zero));

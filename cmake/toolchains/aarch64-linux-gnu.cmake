@@ -19,6 +19,12 @@ else()
     set(CMAKE_C_COMPILER_TARGET aarch64-linux-gnu)
     set(CMAKE_CXX_COMPILER_TARGET aarch64-linux-gnu)
 endif()
+# The cross binutils handle the target's objects: archives, stripping for the release archive,
+# and the module test's list of exports.
+set(CMAKE_AR aarch64-linux-gnu-ar)
+set(CMAKE_RANLIB aarch64-linux-gnu-ranlib)
+set(CMAKE_STRIP aarch64-linux-gnu-strip)
+set(CMAKE_NM aarch64-linux-gnu-nm)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
 
 # Libraries and packages only for the target; headers also from /usr/include, where Debian keeps

@@ -95,6 +95,18 @@ typedef const PluginDescriptor*(LUMORA_CDECL* LumoraQueryModuleFn)(void);
 
 #define LUMORA_QUERY_MODULE_SYMBOL "QueryModule"
 
+#if defined(__wasm__)
+/* WebAssembly only: the module's allocator, exported beside QueryModule for a JavaScript host,
+ * which can read and write the module's linear memory but cannot place anything in it by itself.
+ * The host calls LumoraAllocate for the pixel buffer and the sample record it lends to DrawFrame
+ * (at any moment between other calls); it answers the block's address in linear memory, aligned
+ * for any type, or 0 when there is no room. The memory may grow during the call, so the host
+ * takes a fresh view of it afterwards. LumoraRelease gives back a block that LumoraAllocate
+ * answered (0 is ignored). The plug-in itself allocates nothing and keeps no address of a block. */
+void* LUMORA_CDECL LumoraAllocate(size_t bytes);
+void LUMORA_CDECL LumoraRelease(void* block);
+#endif
+
 #ifdef __cplusplus
 #define LUMORA_STATIC_ASSERT static_assert
 #else
@@ -108,7 +120,9 @@ LUMORA_STATIC_ASSERT(offsetof(HostSampleRecord, Samples[1]) == 516, "lower sampl
 LUMORA_STATIC_ASSERT(sizeof(bool) == 1, "booleans are one byte");
 
 #if UINTPTR_MAX == UINT32_MAX
-/* 32-bit targets: the layout that hosts of this kind were built against, ten 4-byte fields. */
+/* 32-bit targets (the win32 DLL, 32-bit Linux, wasm32): the layout that hosts of this kind were
+ * built against, ten 4-byte fields. On wasm32 an entry point's field holds its index in the
+ * module's function table. */
 LUMORA_STATIC_ASSERT(sizeof(PluginDescriptor) == 40, "descriptor is 40 bytes");
 LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, DisplayName) == 4, "DisplayName at 4");
 LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, FlagWord) == 8, "FlagWord at 8");
@@ -120,8 +134,8 @@ LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, IdleHookC) == 28, "IdleHookC at 
 LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, ToggleMode) == 32, "ToggleMode at 32");
 LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, IdleHookD) == 36, "IdleHookD at 36");
 #elif UINTPTR_MAX == UINT64_MAX
-/* 64-bit targets (the win64 DLL, the Linux module): every address on an 8-byte boundary, so
- * each 32-bit number is followed by 4 bytes of padding. */
+/* 64-bit targets (the win64 DLL, the x86-64 and aarch64 Linux modules): every address on an
+ * 8-byte boundary, so each 32-bit number is followed by 4 bytes of padding. */
 LUMORA_STATIC_ASSERT(sizeof(PluginDescriptor) == 80, "descriptor is 80 bytes");
 LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, DisplayName) == 8, "DisplayName at 8");
 LUMORA_STATIC_ASSERT(offsetof(PluginDescriptor, FlagWord) == 16, "FlagWord at 16");

@@ -24,7 +24,7 @@ struct ChannelValues {
 
 inline ChannelValues ChannelValuesOf(double c1, double c2, double c3) {
     return {{ClampChannel(c1), ClampChannel(c2), ClampChannel(c3)},
-            {ClampChannel(Less80(c1)), ClampChannel(Less80(c2)), ClampChannel(Less80(c3))}};
+            {ArmChannel(c1), ArmChannel(c2), ArmChannel(c3)}};
 }
 
 // The cross whose red, green and blue bytes come from values r, g and b (indices 0..2).

@@ -1,28 +1,26 @@
 // One arithmetic step of the show: formed at a 64-bit significand, then stored as a double.
 //
-// The picture depends on the last bit of every channel value, so each step here is done on the
-// x87's 80-bit format (under the show's floating-point mode: 64-bit precision, round to nearest)
-// and the result is rounded once more when it is stored into a double. Plain double arithmetic
-// is not the same: the double rounding gives a different last bit in a few cases.
+// The picture depends on the last bit of every channel value. Plain double arithmetic is not the
+// same as a step at a 64-bit significand followed by the store to a double: the double rounding
+// gives a different last bit in a few cases. Two paths give the steps' exact bits, behind the same
+// names (Add, Subtract, Divide, PackExtended), chosen by LUMORA_EXACT when the build is configured:
+//
+//   exact_x87.h       the x87's 80-bit long double, under the show's floating-point mode
+//   exact_portable.h  the software extended format, integer arithmetic only, any target and mode
+//
+// The shortcuts below give, in plain doubles, results provably identical to the extended step,
+// so they run in front of either path.
 #pragma once
 
-#include <cfloat>
 #include <cmath>
-#include <cstdint>
+
+#if LUMORA_EXACT_PORTABLE
+#include "exact_portable.h"
+#else
+#include "exact_x87.h"
+#endif
 
 namespace lumora {
-
-static_assert(LDBL_MANT_DIG == 64, "the show's arithmetic needs the x87 80-bit long double");
-
-using Extended = long double;
-
-inline double Add(double a, double b) {
-    return static_cast<double>(static_cast<Extended>(a) + static_cast<Extended>(b));
-}
-
-inline double Subtract(double a, double b) {
-    return static_cast<double>(static_cast<Extended>(a) - static_cast<Extended>(b));
-}
 
 // a - 80, the arm colour's offset. Where |a| >= 1/16 (or a is 0) the exact difference spans at
 // most 64 bits, so the extended step rounds nothing and the double subtraction rounds once, just
@@ -43,12 +41,6 @@ inline double AddHueStep(double a, double step) {
         return a + step;
     }
     return Add(a, step);
-}
-
-// An exact whole number (such as a column product) divided by a double.
-inline double Divide(int64_t numerator, double denominator) {
-    return static_cast<double>(static_cast<Extended>(numerator) /
-                               static_cast<Extended>(denominator));
 }
 
 } // namespace lumora

@@ -20,18 +20,22 @@ inline double ClampChannel(double value) {
     return value;
 }
 
-// No channel is rounded by itself: the sum is formed at a 64-bit significand and rounded to an
-// integer once (to nearest, ties to even), so a fraction of red spills into the lower bytes and
-// the sum may carry upward.
-inline LumoraPixel PackExtended(double red, double green, double blue) {
-    Extended sum = static_cast<Extended>(red) * 65536.0L + static_cast<Extended>(green) * 256.0L;
-    sum = sum + static_cast<Extended>(blue);
-    return static_cast<LumoraPixel>(std::llrint(sum));
+// A channel of the arm colour: the value less 80, clamped. At or below 80 (or NaN) the difference
+// is not above 0 whatever its last bit (a nonzero difference never rounds to 0), so the clamp
+// gives 0 without forming it; above 80 the difference takes Less80's double shortcut.
+inline double ArmChannel(double value) {
+    if (!(value > 80.0)) {
+        return 0.0;
+    }
+    return ClampChannel(Less80(value));
 }
 
-// The same packing of clamped channels, mostly in doubles. Both sums stay below 2^24, so the
-// double sum lies within 2^-28 of the extended one: unless it is that close to a half, both
-// round to the same integer. Only then is the extended sum needed.
+// The packing of clamped channels. No channel is rounded by itself: the sum is formed at a 64-bit
+// significand and rounded to an integer once (to nearest, ties to even), so a fraction of red
+// spills into the lower bytes and the sum may carry upward. Both sums stay below 2^24, so the
+// double sum lies within 2^-28 of the extended one: unless it is that close to a half, both round
+// to the same integer, and the double sum serves. Only then is the extended sum (PackExtended)
+// needed.
 inline LumoraPixel PackClamped(double red, double green, double blue) {
     const double sum = (red * 65536.0 + green * 256.0) + blue;
     const long rounded = std::lrint(sum);

@@ -1,7 +1,7 @@
 #include "gradient_scope.h"
 
-#include <new>
-#include <vector>
+#include <array>
+#include <cstddef>
 
 #include "column_walk.h"
 
@@ -37,7 +37,8 @@ void GrowScale(GradientState& state) {
 // later call at that width and Scale computes the same values in every column, so the colours of
 // such a call (and the channel values it ends with) are a function of the width and Scale alone.
 // They are kept from that call and reused; dropping them at any moment changes no pixel and no
-// field of GradientState, only the time a call takes. Module-wide, like the show itself.
+// field of GradientState, only the time a call takes. Module-wide, like the show itself, in static
+// storage of a fixed size, so keeping them allocates nothing and cannot fail.
 struct StretchedGradient {
     static constexpr int32_t MaxWidth = 8192;
 
@@ -45,30 +46,15 @@ struct StretchedGradient {
         return width > 0 && width == Width && scale == Scale;
     }
 
-    int32_t Width = 0;
+    int32_t Width = 0; // 0 while nothing is kept
     double Scale = 0.0;
-    std::vector<ColumnColours> Columns; // column x at index x - 1
+    std::array<ColumnColours, MaxWidth> Columns; // column x at index x - 1
     double Red = 0.0, Green = 0.0, Blue = 0.0;
 };
 
 StretchedGradient& Kept() {
     static StretchedGradient kept;
     return kept;
-}
-
-// Makes room to record a call at this width; false when it is not worth keeping.
-bool StartRecording(StretchedGradient& kept, int32_t width) {
-    kept.Width = 0;
-    kept.Columns.clear();
-    if (width <= 0 || width > StretchedGradient::MaxWidth) {
-        return false;
-    }
-    try {
-        kept.Columns.reserve(static_cast<size_t>(width));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
 }
 
 void DrawKeptGradient(GradientState& state, const Frame& frame, const StretchedGradient& kept) {
@@ -88,7 +74,9 @@ void DrawGradientScope(GradientState& state, const Frame& frame) {
         return;
     }
     const double scale = state.Scale;
-    const bool recording = StartRecording(kept, frame.Width);
+    // Recording overwrites the columns, so what was kept is dropped first.
+    const bool recording = frame.Width > 0 && frame.Width <= StretchedGradient::MaxWidth;
+    kept.Width = 0;
     WalkColumns(frame, [&](int64_t x) {
         SetGradientChannels(state, x);
         GrowScale(state);
@@ -96,12 +84,16 @@ void DrawGradientScope(GradientState& state, const Frame& frame) {
         const ChannelValues v = ChannelValuesOf(state.Red, state.Green, state.Blue);
         const ColumnColours colours{CrossOf(v, 0, 1, 2), CrossOf(v, 2, 1, 0)};
         if (recording) {
-            kept.Columns.push_back(colours);
+            kept.Columns[static_cast<size_t>(x - 1)] = colours;
         }
         return colours;
     });
     if (recording && state.Scale == scale) {
-        kept = {frame.Width, scale, std::move(kept.Columns), state.Red, state.Green, state.Blue};
+        kept.Width = frame.Width;
+        kept.Scale = scale;
+        kept.Red = state.Red;
+        kept.Green = state.Green;
+        kept.Blue = state.Blue;
     }
 }
 

@@ -1,10 +1,11 @@
-// 128-bit unsigned integers as two 64-bit words, with the one wide operation the extended format
-// needs beyond shifts and sums: a 128-bit number divided by a 64-bit one.
+// 128-bit unsigned integers as two 64-bit words, with the two wide operations beyond shifts and
+// sums: a 128-bit number divided by a 64-bit one (the extended format's quotient), and the full
+// product of two 64-bit numbers (the palette's random values).
 //
-// The division has two implementations. Where the compiler has `unsigned __int128` it does the
-// work; elsewhere (and wherever LUMORA_EXACT_WIDE_BY_HAND is defined, so that the hand-written
-// path is built and tested on every machine) long division on 32-bit digits does it. Both are
-// always compiled where they can be, so each can be checked against the other.
+// Each has two implementations. Where the compiler has `unsigned __int128` it does the work;
+// elsewhere (and wherever LUMORA_EXACT_WIDE_BY_HAND is defined, so that the hand-written path is
+// built and tested on every machine) arithmetic on 32-bit digits does it. Both are always compiled
+// where they can be, so each can be checked against the other.
 #pragma once
 
 #include <bit>
@@ -103,6 +104,35 @@ constexpr RoundedWord WideRoundedShift(Wide value, int places) {
     const bool beyond_half = (below << 1) != 0;
     const bool up = half && (beyond_half || (kept & 1) != 0);
     return {kept + (up ? 1u : 0u), up && kept == ~uint64_t{0}};
+}
+
+// a x b from four products of 32-bit digits.
+constexpr Wide WideProductByHand(uint64_t a, uint64_t b) {
+    constexpr uint64_t DigitMask = (uint64_t{1} << 32) - 1;
+    const uint64_t a_low = a & DigitMask, a_high = a >> 32;
+    const uint64_t b_low = b & DigitMask, b_high = b >> 32;
+    const uint64_t low = a_low * b_low;
+    const uint64_t cross_1 = a_high * b_low;
+    const uint64_t cross_2 = a_low * b_high;
+    // The middle digit's sum: each term is below 2^32, so three of them fit 64 bits.
+    const uint64_t middle = (low >> 32) + (cross_1 & DigitMask) + (cross_2 & DigitMask);
+    const uint64_t high = a_high * b_high + (cross_1 >> 32) + (cross_2 >> 32) + (middle >> 32);
+    return {high, (middle << 32) | (low & DigitMask)};
+}
+
+#if LUMORA_EXACT_HAS_INT128
+inline Wide WideProductNative(uint64_t a, uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return {static_cast<uint64_t>(product >> 64), static_cast<uint64_t>(product)};
+}
+#endif
+
+inline Wide WideProduct(uint64_t a, uint64_t b) {
+#if LUMORA_EXACT_HAS_INT128 && !defined(LUMORA_EXACT_WIDE_BY_HAND)
+    return WideProductNative(a, b);
+#else
+    return WideProductByHand(a, b);
+#endif
 }
 
 struct QuotientRemainder {

@@ -60,8 +60,13 @@ play() {
     fi
 }
 
+aarch64=(qemu-aarch64 -L /usr/aarch64-linux-gnu build/aarch64/lumora_scenario)
+
 play native build/default/lumora_scenario build/default/lumora.so
 play lowered-x87 build/default/lumora_scenario --host-x87-mode 087F build/default/lumora.so
+play toward-zero build/default/lumora_scenario --host-toward-zero build/default/lumora.so
+play portable build/portable/lumora_scenario build/portable/lumora.so
+play portable-rtz build/portable/lumora_scenario --host-toward-zero build/portable/lumora.so
 play linux32 qemu-i386 build/linux32/lumora_scenario build/linux32/lumora.so
 play win64 "$wine64" build/win64/lumora_scenario.exe build/win64/lumora.dll
 if [ -n "$wine32" ] && [ -f build/win32/lumora_scenario.exe ]; then
@@ -69,6 +74,9 @@ if [ -n "$wine32" ] && [ -f build/win32/lumora_scenario.exe ]; then
 else
     echo "crosscheck: win32        skipped: this wine cannot run 32-bit programs"
 fi
+play aarch64 "${aarch64[@]}" build/aarch64/lumora.so
+play aarch64-rtz "${aarch64[@]}" --host-toward-zero build/aarch64/lumora.so
+play wasm32 node --no-warnings tools/scenario/scenario.mjs build/wasm32/lumora.wasm
 
 [ "$failed" -eq 0 ] || exit 1
 echo "crosscheck: every target drew the same frames"

@@ -1,9 +1,10 @@
 /*
  * lumora_scenario: loads a plug-in module exactly as a host does and plays one fixed scenario,
- * printing one digest per frame. Every target (native, 32-bit, both Windows DLLs) must print
- * the same lines, byte for byte.
+ * printing one digest per frame. Every target (native on either exact path, 32-bit, both Windows
+ * DLLs, aarch64; a JavaScript host plays the same scenario on the WebAssembly module with
+ * scenario.mjs) must print the same lines, byte for byte.
  *
- *     lumora_scenario [--host-x87-mode HEX] MODULE        (lumora.so or lumora.dll)
+ *     lumora_scenario [--host-x87-mode HEX | --host-toward-zero] MODULE   (lumora.so or lumora.dll)
  *
  * The module is found by path (dlopen/dlsym, or LoadLibrary/GetProcAddress on Windows) and only
  * QueryModule is looked up by name; everything else goes through the descriptor it answers.
@@ -18,8 +19,10 @@
  *
  * By default the host's thread keeps the floating-point mode it starts with, which differs
  * between the systems (a Windows thread's x87 starts at 53-bit precision, a Linux thread's at
- * 64-bit). With --host-x87-mode the driver loads that x87 control word before every call, as a
- * host that lowers the precision between calls does; the frames must not change.
+ * 64-bit). With --host-x87-mode (x86 only) the driver loads that x87 control word before every
+ * call, as a host that lowers the precision between calls does; with --host-toward-zero it sets
+ * rounding toward zero (fesetround: the x87 and SSE on x86, the FPCR on aarch64) before every
+ * call. The frames must not change.
  *
  * Palette refresh: the palette programme redraws its palette from a clock-seeded random source
  * every 200 frames, so the colours after a refresh differ from run to run and from target to
@@ -35,6 +38,7 @@
  * A write outside those pixels fails the run (the guards around them must keep their pattern),
  * and so does an entry point that answers false; the exit status is then 1.
  */
+#include <fenv.h>
 #include <inttypes.h>
 #include <stdbool.h>
 #include <stdint.h>
@@ -80,16 +84,29 @@ static LumoraQueryModuleFn LoadPlugin(const char* path) {
     return fn;
 }
 
-/* the host thread's x87 mode */
+/* the host thread's floating-point mode */
+
+#if defined(__i386__) || defined(__x86_64__)
+#define HAS_X87 1
+#else
+#define HAS_X87 0
+#endif
 
 enum { Untouched = -1 }; /* the driver leaves the x87 mode to the system and the plug-in */
 
-static int host_mode = Untouched;
+static int host_x87_mode = Untouched;
+static bool host_toward_zero = false;
 
-static void SetHostX87Mode(void) {
-    if (host_mode != Untouched) {
-        const uint16_t word = (uint16_t)host_mode;
+static void SetHostMode(void) {
+#if HAS_X87
+    if (host_x87_mode != Untouched) {
+        const uint16_t word = (uint16_t)host_x87_mode;
         __asm__ volatile("fldcw %0" : : "m"(word));
+    }
+#endif
+    if (host_toward_zero && fesetround(FE_TOWARDZERO) != 0) {
+        fprintf(stderr, "lumora_scenario: cannot set rounding toward zero\n");
+        exit(1);
     }
 }
 
@@ -259,7 +276,7 @@ static void DrawFrames(const char* step, unsigned count, enum GeometryId id, enu
         FillSamples(&samples);
         size_t words = 0;
         uint32_t* pixels = g->no_pixels ? NULL : PrepareArena(g, &words);
-        SetHostX87Mode();
+        SetHostMode();
         Answered(plugin->DrawFrame(pixels, g->width, g->height, g->pitch, &samples.record),
                  "DrawFrame");
         if (!g->no_pixels && !GuardsIntact(g, words)) {
@@ -276,7 +293,7 @@ static void DrawFrames(const char* step, unsigned count, enum GeometryId id, enu
 }
 
 static void Reset(void) {
-    SetHostX87Mode();
+    SetHostMode();
     plugin->ResetShow();
     printf("reset\n");
 }
@@ -364,19 +381,34 @@ static void PlayScenario(void) {
     DrawFrames("palette-reset", 5, Wide, Exact);
 }
 
+static bool ParseX87Mode(const char* text) {
+    char* end = NULL;
+    const unsigned long mode = strtoul(text, &end, 16);
+    if (*text == '\0' || *end != '\0' || mode > 0xFFFF) {
+        fprintf(stderr, "lumora_scenario: '%s' is not a 16-bit hexadecimal control word\n", text);
+        return false;
+    }
+    host_x87_mode = (int)mode;
+    return true;
+}
+
 int main(int argc, char** argv) {
-    const char* usage = "usage: lumora_scenario [--host-x87-mode HEX] MODULE\n";
+    const char* usage =
+        "usage: lumora_scenario [--host-x87-mode HEX | --host-toward-zero] MODULE\n";
     if (argc == 4 && strcmp(argv[1], "--host-x87-mode") == 0) {
-        char* end = NULL;
-        const unsigned long mode = strtoul(argv[2], &end, 16);
-        if (*argv[2] == '\0' || *end != '\0' || mode > 0xFFFF) {
-            fprintf(stderr, "lumora_scenario: '%s' is not a 16-bit hexadecimal control word\n",
-                    argv[2]);
+        if (!HAS_X87) {
+            fprintf(stderr, "lumora_scenario: this target has no x87\n");
             return 2;
         }
-        host_mode = (int)mode;
+        if (!ParseX87Mode(argv[2])) {
+            return 2;
+        }
         argv += 2;
         argc -= 2;
+    } else if (argc == 3 && strcmp(argv[1], "--host-toward-zero") == 0) {
+        host_toward_zero = true;
+        argv += 1;
+        argc -= 1;
     }
     if (argc != 2) {
         fputs(usage, stderr);

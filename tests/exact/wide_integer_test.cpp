@@ -1,4 +1,5 @@
-// The hand-written 128-by-64 division against the compiler's 128-bit integers.
+// The hand-written 128-by-64 division and 64-by-64 product against the compiler's 128-bit
+// integers.
 #include <cstdint>
 #include <random>
 
@@ -54,6 +55,40 @@ TEST(WideDivisionTest, ByHandAgreesOnRandomOperands) {
         const uint64_t below = bits() % 4;
         const uint64_t high = i % 2 == 0 ? bits() % divisor : divisor - 1 - below % divisor;
         ASSERT_TRUE(SameDivision({high, bits()}, divisor));
+    }
+}
+
+::testing::AssertionResult SameProduct(uint64_t a, uint64_t b) {
+    const Uint128 product = Uint128{a} * b;
+    const Wide by_hand = WideProductByHand(a, b);
+    if (by_hand.High == static_cast<uint64_t>(product >> 64) &&
+        by_hand.Low == static_cast<uint64_t>(product)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << std::hex << a << " * " << b << " gives " << by_hand.High << ":" << by_hand.Low;
+}
+
+// Every carry of the middle digit: factors of all ones, single bits, and random ones.
+TEST(WideProductTest, ByHandAgreesWithTheCompiler) {
+    const uint64_t edges[] = {0,
+                              1,
+                              2,
+                              400,
+                              0xFFFFFFFF,
+                              0x100000000,
+                              0xFFFFFFFF00000000,
+                              uint64_t{1} << 63,
+                              ~uint64_t{0} - 1,
+                              ~uint64_t{0}};
+    for (const uint64_t a : edges) {
+        for (const uint64_t b : edges) {
+            ASSERT_TRUE(SameProduct(a, b));
+        }
+    }
+    std::mt19937_64 bits(test::RandomSeed(8));
+    for (uint64_t i = 0; i < test::RandomOperandCount(1'000'000); ++i) {
+        ASSERT_TRUE(SameProduct(bits() >> (bits() % 64), bits()));
     }
 }
 

@@ -1,0 +1,25 @@
+# GoogleTest for the tests: Debian's libgtest-dev where it fits the target; for a cross build
+# (aarch64, wasm32) Debian's GoogleTest sources (package googletest) built for the target.
+include(GoogleTest)
+if(NOT TARGET GTest::gtest)
+    find_package(GTest QUIET)
+endif()
+if(NOT TARGET GTest::gtest)
+    if(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+        # No threads, and no file descriptors to capture output through.
+        set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+        add_compile_definitions(GTEST_HAS_STREAM_REDIRECTION=0)
+    endif()
+    set(LUMORA_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${LUMORA_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    if(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+        target_compile_options(gtest PRIVATE -fno-exceptions)
+        target_compile_options(gtest_main PRIVATE -fno-exceptions)
+    endif()
+    if(NOT TARGET GTest::gtest) # newer sources name them themselves
+        add_library(GTest::gtest ALIAS gtest)
+        add_library(GTest::gtest_main ALIAS gtest_main)
+    endif()
+endif()
