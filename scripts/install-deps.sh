@@ -8,7 +8,7 @@ set -euo pipefail
 declare -A GROUP_PACKAGES=(
     [build]="cmake make g++ binutils libgtest-dev libbenchmark-dev clang-format"
     [cross]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 qemu-user g++-multilib zip"
-    [host]="pkg-config ffmpeg libsndfile1-dev libspng-dev libcli11-dev hyperfine"
+    [host]="pkg-config ffmpeg libavcodec-dev libavformat-dev libavfilter-dev libswresample-dev libavutil-dev libsndfile1-dev libspng-dev libcli11-dev hyperfine"
 )
 
 groups=("$@")

@@ -185,6 +185,7 @@ void CheckOutput(const CLI::App& c, const std::string& format_name, RenderOption
                         " makes a picture over " + std::to_string(MaxOutputSide) +
                         " pixels a side");
     }
+    CheckH264Preset(render.preset);
     if (IsVideo(render.format)) {
         CheckEncoderSize(render.format, render.width * render.scale, render.height * render.scale);
     }

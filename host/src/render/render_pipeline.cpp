@@ -1,12 +1,12 @@
 #include "render/render_pipeline.h"
 
-#include <algorithm>
 #include <array>
 #include <exception>
 #include <thread>
 
 #include "base/host_error.h"
 #include "base/interrupt.h"
+#include "frame/drawn_pixels.h"
 #include "frame/frame_buffer.h"
 #include "frame/programme_timeline.h"
 #include "frame/sample_mapping.h"
@@ -19,39 +19,35 @@ namespace lumora::host {
 
 namespace {
 
-constexpr size_t QueueDepth = 6;
+// Buffers in turn: the drawing stays this many frames ahead of the encoder at most.
+constexpr size_t QueueDepth = 4;
 
-// Copies the picture (columns 0..Width-1) out of the plug-in's buffer, enlarged by scale.
-void CopyPicture(const RenderPlan& plan, const LumoraPixel* buffer, LumoraPixel* out) {
-    const int32_t pitch = BufferPitch(plan.width);
-    const int32_t scale = plan.scale;
-    const auto out_width = static_cast<size_t>(plan.OutputWidth());
-    for (int32_t y = 0; y < plan.height; ++y) {
-        const LumoraPixel* row = buffer + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-        LumoraPixel* first = out + static_cast<size_t>(y) * static_cast<size_t>(scale) * out_width;
-        if (scale == 1) {
-            std::copy(row, row + plan.width, first);
-            continue;
-        }
-        LumoraPixel* dst = first;
-        for (int32_t x = 0; x < plan.width; ++x) {
-            dst = std::fill_n(dst, scale, row[x]);
-        }
-        for (int32_t r = 1; r < scale; ++r) {
-            std::copy(first, first + out_width, first + static_cast<size_t>(r) * out_width);
-        }
+bool SparseClear(const RenderPlan& plan) {
+    return plan.sparse && plan.trail == Trail::Clear;
+}
+
+// Makes the slot's buffer what the next DrawFrame gets: with sparse clearing, black again by
+// erasing what its last frame drew; otherwise the trail applied to the previous frame's buffer.
+void PrepareBuffer(const RenderPlan& plan, const FrameSlot* previous, FrameSlot& slot) {
+    if (SparseClear(plan)) {
+        EraseDrawnPixels(slot.buffer, slot.drawn);
+        slot.drawn.clear();
+    } else if (previous != nullptr) {
+        ApplyTrail(plan.trail, previous->buffer, slot.buffer);
+    } else {
+        ApplyTrail(plan.trail, slot.buffer); // the first frame: every buffer starts black
     }
 }
 
 void DrawFrames(const PluginDescriptor& plugin, AudioSource& audio, const RenderPlan& plan,
-                FrameQueue& queue, bool copy_pixels, ContactSheet* sheet) {
+                FrameQueue& queue, ContactSheet* sheet) {
     const int32_t pitch = BufferPitch(plan.width);
-    std::vector<LumoraPixel> buffer(static_cast<size_t>(pitch) * static_cast<size_t>(plan.height));
     std::array<float, RecordSamples> upper{};
     std::array<float, RecordSamples> lower{};
     HostSampleRecord record{};
     ProgrammeTimeline timeline;
     size_t next_toggle = 0;
+    const FrameSlot* previous = nullptr;
 
     // Every call to the plug-in comes from this thread, one at a time; ResetShow sets the
     // floating-point mode of the thread that draws.
@@ -67,49 +63,82 @@ void DrawFrames(const PluginDescriptor& plugin, AudioSource& audio, const Render
         }
         audio.Read(plan.FrameSample(k), upper, lower);
         FillSampleRecord(record, upper, lower, plan.mapping);
-        ApplyTrail(plan.trail, buffer);
-        plugin.DrawFrame(buffer.data(), plan.width, plan.height, pitch, &record);
-        const ProgrammeFrame drawn = timeline.Advance();
-        if (sheet != nullptr) {
-            sheet->Offer(drawn, k, plan.FrameTime(k), buffer.data(), pitch);
-        }
         FrameSlot* slot = queue.AcquireFree();
         if (slot == nullptr) {
             return;
         }
-        slot->index = k;
-        if (copy_pixels) {
-            CopyPicture(plan, buffer.data(), slot->pixels.data());
+        // The previous frame's buffer is only read here, as the encoder side reads it too; this
+        // thread alone writes buffers, and not that one before it comes round again.
+        PrepareBuffer(plan, previous, *slot);
+        plugin.DrawFrame(slot->buffer.data(), plan.width, plan.height, pitch, &record);
+        const ProgrammeFrame drawn = timeline.Advance();
+        if (sheet != nullptr) {
+            sheet->Offer(drawn, k, plan.FrameTime(k), slot->buffer.data(), pitch);
         }
+        slot->index = k;
+        previous = slot;
         queue.Push(slot);
     }
     queue.Close();
 }
 
+// The encoder side of sparse clearing: finds what each frame drew, which the sink learns as the
+// frame's changes together with what the frame before drew, and which the drawing side erases
+// when the buffer comes round again.
+class ChangeTracker {
+  public:
+    explicit ChangeTracker(bool sparse) : sparse_(sparse) {}
+
+    const PictureChanges* Find(FrameSlot& slot) {
+        if (!sparse_) {
+            return nullptr;
+        }
+        slot.drawn.clear();
+        FindDrawnPixels(slot.buffer, slot.drawn);
+        changes_ = {before_, slot.drawn};
+        return first_ ? nullptr : &changes_;
+    }
+
+    // After the sink has seen the frame: its drawing is the next frame's "before".
+    void Next(const FrameSlot& slot) {
+        if (sparse_) {
+            before_.assign(slot.drawn.begin(), slot.drawn.end());
+        }
+        first_ = false;
+    }
+
+  private:
+    bool sparse_;
+    bool first_ = true;
+    std::vector<uint32_t> before_;
+    PictureChanges changes_;
+};
+
 } // namespace
 
 void RenderFrames(const PluginDescriptor& plugin, AudioSource& audio, const RenderPlan& plan,
                   FrameSink& sink, ContactSheet* sheet, ProgressBar* progress) {
-    const bool copy_pixels = sink.WantsPixels();
-    const size_t frame_pixels = copy_pixels ? static_cast<size_t>(plan.OutputWidth()) *
-                                                  static_cast<size_t>(plan.OutputHeight())
-                                            : 0;
-    FrameQueue queue(QueueDepth, frame_pixels);
+    const int32_t pitch = BufferPitch(plan.width);
+    FrameQueue queue(QueueDepth, static_cast<size_t>(pitch) * static_cast<size_t>(plan.height));
     std::exception_ptr drawing_error;
     std::thread drawer([&] {
         try {
-            DrawFrames(plugin, audio, plan, queue, copy_pixels, sheet);
+            DrawFrames(plugin, audio, plan, queue, sheet);
         } catch (...) {
             drawing_error = std::current_exception();
             queue.Cancel();
         }
     });
 
+    ChangeTracker tracker(SparseClear(plan));
     int64_t written = 0;
     try {
         while (FrameSlot* slot = queue.PopReady()) {
             ThrowIfInterrupted();
-            sink.Write(slot->index, slot->pixels);
+            const PictureView picture{slot->buffer.data(), plan.width, plan.height, pitch,
+                                      plan.scale};
+            sink.Write(slot->index, picture, tracker.Find(*slot));
+            tracker.Next(*slot);
             queue.Release(slot);
             ++written;
             if (progress != nullptr) {
