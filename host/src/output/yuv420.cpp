@@ -14,9 +14,16 @@ int Blue(LumoraPixel p) {
     return static_cast<int>(p & 0xFFU);
 }
 
-// BT.601 in 8-bit fixed point. Right shifts of negative sums round towards minus infinity.
+// BT.601, limited range, in 16-bit fixed point: Y = 16 + (65.481 R + 128.553 G + 24.966 B) / 255,
+// U = 128 + (-37.797 R - 74.203 G + 112 B) / 255, V = 128 + (112 R - 93.786 G - 18.214 B) / 255,
+// each rounded to nearest (a half up). Each chroma row sums to 0, so greys have no colour.
+constexpr int YR = 16829, YG = 33039, YB = 6416;
+constexpr int UR = -9714, UG = -19070, UB = 28784;
+constexpr int VR = 28784, VG = -24103, VB = -4681;
+
 uint8_t Luma(LumoraPixel p) {
-    return static_cast<uint8_t>(((66 * Red(p) + 129 * Green(p) + 25 * Blue(p) + 128) >> 8) + 16);
+    return static_cast<uint8_t>(((YR * Red(p) + YG * Green(p) + YB * Blue(p) + (1 << 15)) >> 16) +
+                                16);
 }
 
 } // namespace
@@ -27,12 +34,12 @@ void ConvertBlock(LumoraPixel a, LumoraPixel b, LumoraPixel c, LumoraPixel d, ui
     y_top[1] = Luma(b);
     y_bottom[0] = Luma(c);
     y_bottom[1] = Luma(d);
-    // Sums of the four pixels: the same weights, two more bits to shift.
+    // The chroma of the block's mean colour: sums of four pixels, two more bits to shift.
     const int r = Red(a) + Red(b) + Red(c) + Red(d);
     const int g = Green(a) + Green(b) + Green(c) + Green(d);
     const int bl = Blue(a) + Blue(b) + Blue(c) + Blue(d);
-    *u = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * bl + 512) >> 10) + 128);
-    *v = static_cast<uint8_t>(((112 * r - 94 * g - 18 * bl + 512) >> 10) + 128);
+    *u = static_cast<uint8_t>(((UR * r + UG * g + UB * bl + (1 << 17)) >> 18) + 128);
+    *v = static_cast<uint8_t>(((VR * r + VG * g + VB * bl + (1 << 17)) >> 18) + 128);
 }
 
 void Yuv420Converter::Convert(const PictureView& picture, const PictureChanges* changes,
