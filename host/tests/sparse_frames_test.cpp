@@ -82,6 +82,7 @@ class YuvRecorder final : public FrameSink {
         frames_.push_back(std::move(frame));
     }
     void Finish() override {}
+    bool UsesChanges() const override { return true; }
 
     const std::vector<std::vector<uint8_t>>& Frames() const { return frames_; }
     int64_t ChangedFrames() const { return changed_frames_; }
@@ -113,6 +114,7 @@ class TeeSink final : public FrameSink {
         a_.Finish();
         b_.Finish();
     }
+    bool UsesChanges() const override { return a_.UsesChanges() || b_.UsesChanges(); }
 
   private:
     FrameSink& a_;

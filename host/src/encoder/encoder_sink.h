@@ -22,6 +22,7 @@ class EncoderSink final : public FrameSink {
     explicit EncoderSink(const EncoderSettings& settings);
     void Write(int64_t index, const PictureView& picture, const PictureChanges* changes) override;
     void Finish() override;
+    bool UsesChanges() const override { return !gif_; }
 
   private:
     void WritePicture(int64_t index, const PictureView& picture, const PictureChanges* changes);

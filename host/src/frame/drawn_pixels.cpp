@@ -45,6 +45,29 @@ void AppendDrawn(const LumoraPixel* pixels, size_t begin, size_t end,
     }
 }
 
+// A chunk with something drawn in it, 16 pixels (a cache line) at a time: a line with nothing
+// drawn is passed over after one test, else a mask with a bit for each pixel that is not black.
+void AppendDrawnChunk(const LumoraPixel* pixels, size_t begin, std::vector<uint32_t>& drawn) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t i = begin; i < begin + Chunk; i += 16) {
+        const auto* line = reinterpret_cast<const __m128i*>(pixels + i);
+        const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(line), zero);
+        const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(line + 1), zero);
+        const __m128i c = _mm_cmpeq_epi32(_mm_loadu_si128(line + 2), zero);
+        const __m128i d = _mm_cmpeq_epi32(_mm_loadu_si128(line + 3), zero);
+        const __m128i black = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+        auto bits = static_cast<unsigned>(~_mm_movemask_epi8(black)) & 0xFFFFU;
+        while (bits != 0) {
+            drawn.push_back(static_cast<uint32_t>(i) + static_cast<uint32_t>(__builtin_ctz(bits)));
+            bits &= bits - 1;
+        }
+    }
+#else
+    AppendDrawn(pixels, begin, begin + Chunk, drawn);
+#endif
+}
+
 } // namespace
 
 void FindDrawnPixels(std::span<const LumoraPixel> buffer, std::vector<uint32_t>& drawn) {
@@ -52,7 +75,7 @@ void FindDrawnPixels(std::span<const LumoraPixel> buffer, std::vector<uint32_t>&
     const size_t whole = buffer.size() - buffer.size() % Chunk;
     for (size_t i = 0; i < whole; i += Chunk) {
         if (!ChunkIsBlack(pixels + i)) {
-            AppendDrawn(pixels, i, i + Chunk, drawn);
+            AppendDrawnChunk(pixels, i, drawn);
         }
     }
     AppendDrawn(pixels, whole, buffer.size(), drawn);

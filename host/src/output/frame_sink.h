@@ -17,6 +17,9 @@ class FrameSink {
                        const PictureChanges* changes) = 0;
     // All frames written; make the result complete (the caller then puts it under its name).
     virtual void Finish() = 0;
+    // Whether the sink makes use of a frame's changes. Finding them costs a read of the whole
+    // buffer, more than clearing it, so they are found only for a sink that uses them.
+    virtual bool UsesChanges() const { return false; }
 };
 
 class NullSink final : public FrameSink {

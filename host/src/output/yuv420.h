@@ -38,13 +38,16 @@ class Yuv420Converter {
     size_t LastBlocks() const { return last_blocks_; }
 
   private:
+    void Prepare(const PictureView& picture);
     void ConvertWhole(const PictureView& picture, const Yuv420Planes& out);
     void MarkBlocks(const PictureView& picture, std::span<const uint32_t> pixels);
 
+    PictureView prepared_;        // the geometry the tables below are for
+    std::vector<size_t> rows_;    // output row -> offset of its buffer row
+    std::vector<size_t> columns_; // output column -> buffer column
     int32_t blocks_wide_ = 0;
     std::vector<uint8_t> marked_;  // one flag per block, all clear between calls
-    std::vector<uint32_t> blocks_; // the marked blocks, by number (row x blocks_wide_ + column)
-    std::vector<int32_t> columns_; // output column -> picture column, for an enlarged picture
+    std::vector<uint32_t> blocks_; // the marked blocks, row << 16 | column
     size_t last_blocks_ = 0;
 };
 

@@ -19,9 +19,6 @@ namespace lumora::host {
 struct FrameSlot {
     int64_t index = 0;
     std::vector<LumoraPixel> buffer; // black at first
-    // With sparse clearing: the pixels this buffer's frame drew (found by the encoder side), for
-    // the drawing side to erase when the buffer comes round again.
-    std::vector<uint32_t> drawn;
 };
 
 class FrameQueue {

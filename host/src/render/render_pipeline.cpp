@@ -1,5 +1,6 @@
 #include "render/render_pipeline.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <thread>
@@ -22,23 +23,8 @@ namespace {
 // Buffers in turn: the drawing stays this many frames ahead of the encoder at most.
 constexpr size_t QueueDepth = 4;
 
-bool SparseClear(const RenderPlan& plan) {
-    return plan.sparse && plan.trail == Trail::Clear;
-}
-
-// Makes the slot's buffer what the next DrawFrame gets: with sparse clearing, black again by
-// erasing what its last frame drew; otherwise the trail applied to the previous frame's buffer.
-void PrepareBuffer(const RenderPlan& plan, const FrameSlot* previous, FrameSlot& slot) {
-    if (SparseClear(plan)) {
-        EraseDrawnPixels(slot.buffer, slot.drawn);
-        slot.drawn.clear();
-    } else if (previous != nullptr) {
-        ApplyTrail(plan.trail, previous->buffer, slot.buffer);
-    } else {
-        ApplyTrail(plan.trail, slot.buffer); // the first frame: every buffer starts black
-    }
-}
-
+// The drawing side. With Trail::Clear every buffer comes back black from the encoder side;
+// keep and fade start from the previous frame's buffer.
 void DrawFrames(const PluginDescriptor& plugin, AudioSource& audio, const RenderPlan& plan,
                 FrameQueue& queue, ContactSheet* sheet) {
     const int32_t pitch = BufferPitch(plan.width);
@@ -69,7 +55,9 @@ void DrawFrames(const PluginDescriptor& plugin, AudioSource& audio, const Render
         }
         // The previous frame's buffer is only read here, as the encoder side reads it too; this
         // thread alone writes buffers, and not that one before it comes round again.
-        PrepareBuffer(plan, previous, *slot);
+        if (plan.trail != Trail::Clear && previous != nullptr) {
+            ApplyTrail(plan.trail, previous->buffer, slot->buffer);
+        }
         plugin.DrawFrame(slot->buffer.data(), plan.width, plan.height, pitch, &record);
         const ProgrammeFrame drawn = timeline.Advance();
         if (sheet != nullptr) {
@@ -82,35 +70,43 @@ void DrawFrames(const PluginDescriptor& plugin, AudioSource& audio, const Render
     queue.Close();
 }
 
-// The encoder side of sparse clearing: finds what each frame drew, which the sink learns as the
-// frame's changes together with what the frame before drew, and which the drawing side erases
-// when the buffer comes round again.
-class ChangeTracker {
+// The encoder side's part of Trail::Clear: each buffer goes back black. When the sink uses
+// changes, the pixels each frame drew are found (the sink learns them, with those of the frame
+// before, as the frame's changes) and just those are erased; otherwise the whole buffer is
+// cleared, which costs less than finding them.
+class ClearTrail {
   public:
-    explicit ChangeTracker(bool sparse) : sparse_(sparse) {}
+    ClearTrail(const RenderPlan& plan, const FrameSink& sink)
+        : clear_(plan.trail == Trail::Clear), sparse_(clear_ && plan.sparse && sink.UsesChanges()) {
+    }
 
-    const PictureChanges* Find(FrameSlot& slot) {
+    const PictureChanges* Changes(const FrameSlot& slot) {
         if (!sparse_) {
             return nullptr;
         }
-        slot.drawn.clear();
-        FindDrawnPixels(slot.buffer, slot.drawn);
-        changes_ = {before_, slot.drawn};
+        now_.clear();
+        FindDrawnPixels(slot.buffer, now_);
+        changes_ = {before_, now_};
         return first_ ? nullptr : &changes_;
     }
 
-    // After the sink has seen the frame: its drawing is the next frame's "before".
-    void Next(const FrameSlot& slot) {
+    // After the sink has seen the frame.
+    void Return(FrameSlot& slot) {
         if (sparse_) {
-            before_.assign(slot.drawn.begin(), slot.drawn.end());
+            EraseDrawnPixels(slot.buffer, now_);
+            before_.swap(now_);
+        } else if (clear_) {
+            std::fill(slot.buffer.begin(), slot.buffer.end(), LumoraPixel{0});
         }
         first_ = false;
     }
 
   private:
+    bool clear_;
     bool sparse_;
     bool first_ = true;
     std::vector<uint32_t> before_;
+    std::vector<uint32_t> now_;
     PictureChanges changes_;
 };
 
@@ -130,15 +126,15 @@ void RenderFrames(const PluginDescriptor& plugin, AudioSource& audio, const Rend
         }
     });
 
-    ChangeTracker tracker(SparseClear(plan));
+    ClearTrail trail(plan, sink);
     int64_t written = 0;
     try {
         while (FrameSlot* slot = queue.PopReady()) {
             ThrowIfInterrupted();
             const PictureView picture{slot->buffer.data(), plan.width, plan.height, pitch,
                                       plan.scale};
-            sink.Write(slot->index, picture, tracker.Find(*slot));
-            tracker.Next(*slot);
+            sink.Write(slot->index, picture, trail.Changes(*slot));
+            trail.Return(*slot);
             queue.Release(slot);
             ++written;
             if (progress != nullptr) {
