@@ -1,7 +1,7 @@
 # make test   installs what is missing, checks the formatting, builds, and runs the whole suite
 #             (native and sanitized)
 # make build  installs what is missing and builds the native release (build/default)
-# make bench  builds and runs the drawing benchmarks
+# make bench  builds and runs the drawing benchmarks and the host's frame steps
 # make test-cross  builds the Windows DLLs and the 32-bit module, checks the DLL headers and
 #                  requires every target to draw the same frames (part of make test)
 # make dist   writes the release archives into dist/
@@ -54,6 +54,7 @@ test: test-format test-native test-asan test-cross
 
 bench: build
 	build/default/bench/lumora_bench
+	build/default/host/bench/lumora_host_bench
 
 dist: deps-cross
 	rm -f dist/lumora-*
