@@ -20,12 +20,16 @@ class FrameSink {
     // Whether the sink makes use of a frame's changes. Finding them costs a read of the whole
     // buffer, more than clearing it, so they are found only for a sink that uses them.
     virtual bool UsesChanges() const { return false; }
+    // Whether the sink reads the pictures at all; one that does not is handed frames on the
+    // drawing thread itself.
+    virtual bool LooksAtFrames() const { return true; }
 };
 
 class NullSink final : public FrameSink {
   public:
     void Write(int64_t, const PictureView&, const PictureChanges*) override {}
     void Finish() override {}
+    bool LooksAtFrames() const override { return false; }
 };
 
 } // namespace lumora::host

@@ -1,7 +1,6 @@
 #include "render/render_pipeline.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <thread>
 
@@ -9,12 +8,10 @@
 #include "base/interrupt.h"
 #include "frame/drawn_pixels.h"
 #include "frame/frame_buffer.h"
-#include "frame/programme_timeline.h"
-#include "frame/sample_mapping.h"
 #include "frame/trail.h"
+#include "render/frame_drawer.h"
 #include "render/frame_queue.h"
 #include "render/progress_bar.h"
-#include "sheet/contact_sheet.h"
 
 namespace lumora::host {
 
@@ -25,30 +22,13 @@ constexpr size_t QueueDepth = 4;
 
 // The drawing side. With Trail::Clear every buffer comes back black from the encoder side;
 // keep and fade start from the previous frame's buffer.
-void DrawFrames(const PluginDescriptor& plugin, AudioSource& audio, const RenderPlan& plan,
-                FrameQueue& queue, ContactSheet* sheet) {
-    const int32_t pitch = BufferPitch(plan.width);
-    std::array<float, RecordSamples> upper{};
-    std::array<float, RecordSamples> lower{};
-    HostSampleRecord record{};
-    ProgrammeTimeline timeline;
-    size_t next_toggle = 0;
+void DrawFrames(FrameDrawer& drawer, const RenderPlan& plan, FrameQueue& queue) {
     const FrameSlot* previous = nullptr;
-
-    // Every call to the plug-in comes from this thread, one at a time; ResetShow sets the
-    // floating-point mode of the thread that draws.
-    plugin.ResetShow();
+    drawer.Start();
     for (int64_t k = 0; k < plan.frames; ++k) {
         if (InterruptRequested()) {
             break;
         }
-        while (next_toggle < plan.toggle_before.size() && plan.toggle_before[next_toggle] <= k) {
-            plugin.ToggleMode();
-            timeline.Toggle();
-            ++next_toggle;
-        }
-        audio.Read(plan.FrameSample(k), upper, lower);
-        FillSampleRecord(record, upper, lower, plan.mapping);
         FrameSlot* slot = queue.AcquireFree();
         if (slot == nullptr) {
             return;
@@ -58,11 +38,7 @@ void DrawFrames(const PluginDescriptor& plugin, AudioSource& audio, const Render
         if (plan.trail != Trail::Clear && previous != nullptr) {
             ApplyTrail(plan.trail, previous->buffer, slot->buffer);
         }
-        plugin.DrawFrame(slot->buffer.data(), plan.width, plan.height, pitch, &record);
-        const ProgrammeFrame drawn = timeline.Advance();
-        if (sheet != nullptr) {
-            sheet->Offer(drawn, k, plan.FrameTime(k), slot->buffer.data(), pitch);
-        }
+        drawer.Draw(k, slot->buffer.data());
         slot->index = k;
         previous = slot;
         queue.Push(slot);
@@ -110,16 +86,46 @@ class ClearTrail {
     PictureChanges changes_;
 };
 
+// A sink that does not look at frames gets them from this thread, one buffer, no hand-over:
+// with nothing to overlap, the drawing alone is the work.
+void DrawAlone(FrameDrawer& drawer, const RenderPlan& plan, FrameSink& sink,
+               ProgressBar* progress) {
+    const int32_t pitch = BufferPitch(plan.width);
+    std::vector<LumoraPixel> buffer(static_cast<size_t>(pitch) * static_cast<size_t>(plan.height));
+    drawer.Start();
+    for (int64_t k = 0; k < plan.frames; ++k) {
+        ThrowIfInterrupted();
+        if (k > 0) {
+            ApplyTrail(plan.trail, buffer);
+        }
+        drawer.Draw(k, buffer.data());
+        sink.Write(k, PictureView{buffer.data(), plan.width, plan.height, pitch, plan.scale},
+                   nullptr);
+        if (progress != nullptr) {
+            progress->Update(k + 1);
+        }
+    }
+}
+
 } // namespace
 
 void RenderFrames(const PluginDescriptor& plugin, AudioSource& audio, const RenderPlan& plan,
                   FrameSink& sink, ContactSheet* sheet, ProgressBar* progress) {
+    FrameDrawer frames(plugin, audio, plan, sheet);
+    if (!sink.LooksAtFrames()) {
+        DrawAlone(frames, plan, sink, progress);
+        sink.Finish();
+        if (progress != nullptr) {
+            progress->Finish();
+        }
+        return;
+    }
     const int32_t pitch = BufferPitch(plan.width);
     FrameQueue queue(QueueDepth, static_cast<size_t>(pitch) * static_cast<size_t>(plan.height));
     std::exception_ptr drawing_error;
     std::thread drawer([&] {
         try {
-            DrawFrames(plugin, audio, plan, queue, sheet);
+            DrawFrames(frames, plan, queue);
         } catch (...) {
             drawing_error = std::current_exception();
             queue.Cancel();
