@@ -64,7 +64,7 @@ fs::path WriteSong(const fs::path& path) {
 class YuvRecorder final : public FrameSink {
   public:
     YuvRecorder(int32_t width, int32_t height)
-        : width_(width), height_(height), y_(static_cast<size_t>(width) * height),
+        : width_(width), y_(static_cast<size_t>(width) * height),
           u_(y_.size() / 4), v_(y_.size() / 4), whole_(y_.size() * 3 / 2) {}
 
     void Write(int64_t index, const PictureView& picture, const PictureChanges* changes) override {
@@ -94,7 +94,6 @@ class YuvRecorder final : public FrameSink {
     }
 
     int32_t width_;
-    int32_t height_;
     std::vector<uint8_t> y_, u_, v_, whole_;
     Yuv420Converter converter_;
     std::vector<std::vector<uint8_t>> frames_;
