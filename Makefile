@@ -2,6 +2,7 @@
 #             (native and sanitized)
 # make build  installs what is missing and builds the native release (build/default)
 # make bench  builds and runs the drawing benchmarks (the x87 and the portable path side by side)
+#             and the host's frame steps
 # make test-portable  the unit suite on the portable path, natively (part of make test)
 # make test-cross  builds the Windows DLLs, the 32-bit, aarch64 and WebAssembly modules, runs the
 #                  DLL header checks and the unit suite under qemu-aarch64 and node, and requires
@@ -100,6 +101,7 @@ test: test-format test-native test-asan test-portable test-cross test-fuzz
 # beside the x87 one.
 bench: build build-portable
 	build/default/bench/lumora_bench --portable-module=build/portable/lumora.so
+	build/default/host/bench/lumora_host_bench
 
 dist: deps-cross deps-portable
 	rm -f dist/lumora-*

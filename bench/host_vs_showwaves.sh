@@ -1,64 +1,104 @@
 #!/usr/bin/env bash
-# Times `lumora render` against ffmpeg's own waveform filter (showwaves) on the same audio at the
+# Times `lumora render` against ffmpeg's own waveform filter (showwaves) on the same song at the
 # same size, per output frame: showwaves at 1280 columns emits only about 34 frames a second of
 # audio whatever rate is asked, lumora emits --fps (60), so total times do not compare.
 #
-#   bench/host_vs_showwaves.sh [SECONDS] [WxH]        (defaults: 20 s, 1280x720)
+#   bench/host_vs_showwaves.sh [AUDIO] [WxH]     (defaults: a generated 60 s stereo song, 1280x720)
 #
-# Twice: to H.264 with the same encoder settings (libx264, same preset and crf, yuv420p), and
-# with no encoder (ffmpeg -f null -; lumora -f null --trail clear, a fresh frame each time).
-# Prints each side's time per frame and the ratio lumora/ffmpeg. Needs a built tree (make build).
+# Three comparisons with the same settings for both programs, sound included (AAC 192k):
+#   H.264 veryfast/crf 23 and H.264 medium/crf 20 (libx264, yuv420p, MP4), and no encoder
+#   (ffmpeg -f null -; lumora -f null --trail clear, a fresh frame each time).
+# Each command runs RUNS times (default 3), the two programs in turn; the medians are printed:
+# wall time and CPU time (user + sys of the whole process tree) per output frame, the ratio
+# lumora / showwaves, and the peak resident memory. Also each program's start-up (one frame).
+# Needs a built tree (make build). Not part of make test.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-20}
+audio=${1:-}
 size=${2:-1280x720}
-preset=medium
-crf=20
+runs=${RUNS:-3}
+mode=${MODE:-point}
 lumora=${LUMORA:-$root/build/default/lumora}
 "$root/scripts/install-deps.sh" host
 [ -x "$lumora" ] || { echo "bench: build first (make build): $lumora missing" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-audio=$work/in.wav
-# Two moving channels with beats and noise, the same file for both programs.
-ffmpeg -nostdin -loglevel error -f lavfi -i "aevalsrc=\
+if [ -z "$audio" ]; then
+    audio=$work/song.wav
+    # Two moving channels with beats and noise.
+    ffmpeg -nostdin -loglevel error -f lavfi -i "aevalsrc=\
 0.45*sin(2*PI*220*t*(1+0.004*sin(2*PI*5*t)))*exp(-3*mod(t\,0.5))+0.3*sin(2*PI*(50+90*exp(-30*mod(t\,0.5)))*mod(t\,0.5))*exp(-9*mod(t\,0.5))|\
-0.35*(sin(2*PI*55*t)+sin(2*PI*110*t)/2+sin(2*PI*165*t)/3)+0.2*(random(0)*2-1)*exp(-40*mod(t+0.25\,0.5)):s=44100:d=$seconds" \
-    -c:a pcm_s16le "$audio"
+0.35*(sin(2*PI*55*t)+sin(2*PI*110*t)/2+sin(2*PI*165*t)/3)+0.2*(random(0)*2-1)*exp(-40*mod(t+0.25\,0.5)):s=44100:d=60" \
+        -c:a pcm_s16le "$audio"
+fi
 
-frames() { ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1"; }
+python3 - "$lumora" "$audio" "$size" "$runs" "$mode" "$work" <<'PY'
+import os, statistics, subprocess, sys, time
 
-sw_h264=(ffmpeg -nostdin -loglevel error -y -i "$audio" -filter_complex \
-    "[0:a]showwaves=s=$size:mode=line:rate=60,format=yuv420p[v]" -map "[v]" \
-    -c:v libx264 -preset $preset -crf $crf -pix_fmt yuv420p "$work/sw.mp4")
-lu_h264=("$lumora" render "$audio" -o "$work/lu.mp4" --size "$size" --preset $preset --crf $crf -y)
-sw_null=(ffmpeg -nostdin -loglevel error -i "$audio" -filter_complex \
-    "[0:a]showwaves=s=$size:mode=line:rate=60[v]" -map "[v]" -f null -)
-lu_null=("$lumora" render "$audio" -f null --trail clear --size "$size")
+lumora, audio, size, runs, mode, work = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5], sys.argv[6]
+quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-# Output frames of each: from the files for H.264; the null runs draw the same frame counts.
-"${sw_h264[@]}"
-"${lu_h264[@]}" >/dev/null
-sw_frames=$(frames "$work/sw.mp4")
-lu_frames=$(frames "$work/lu.mp4")
-echo "frames: showwaves $sw_frames, lumora $lu_frames ($seconds s of audio at $size)"
+def run(argv):
+    """Wall seconds, CPU seconds of the process and its children, peak resident MB."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv, **quiet)
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"bench: failed: {' '.join(argv)}")
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
 
-q() { printf '%q ' "$@"; }
-hyperfine --warmup 1 --runs "${RUNS:-5}" --export-json "$work/h264.json" \
-    -n ffmpeg-showwaves-h264 "$(q "${sw_h264[@]}")" -n lumora-h264 "$(q "${lu_h264[@]}") >/dev/null"
-hyperfine --warmup 1 --runs "${RUNS:-10}" --export-json "$work/null.json" \
-    -n ffmpeg-showwaves-null "$(q "${sw_null[@]}")" -n lumora-null "$(q "${lu_null[@]}") >/dev/null"
+def frames(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-count_packets", "-select_streams", "v:0",
+                          "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", path],
+                         capture_output=True, text=True, check=True)
+    return int(out.stdout.strip())
 
-report() {
-    python3 - "$1" "$sw_frames" "$lu_frames" "$2" <<'PY'
-import json, sys
-runs = json.load(open(sys.argv[1]))["results"]
-sw, lu = runs[0]["mean"] / int(sys.argv[2]), runs[1]["mean"] / int(sys.argv[3])
-print(f"{sys.argv[4]}: showwaves {sw*1e3:.3f} ms/frame, lumora {lu*1e3:.3f} ms/frame, "
-      f"lumora/ffmpeg per frame = {lu/sw:.3f}")
+def showwaves(extra, encode):
+    graph = f"[0:a]showwaves=s={size}:mode={mode}" + (",format=yuv420p" if encode else "") + "[v]"
+    return ["ffmpeg", "-nostdin", "-loglevel", "error", "-y"] + extra + ["-i", audio,
+            "-filter_complex", graph, "-map", "[v]"]
+
+def compare(name, sw, lu, sw_frames, lu_frames):
+    results = {"showwaves": [], "lumora": []}
+    for _ in range(runs):
+        results["showwaves"].append(run(sw))
+        results["lumora"].append(run(lu))
+    med = {k: [statistics.median(r[i] for r in v) for i in range(3)] for k, v in results.items()}
+    sw_wall, sw_cpu, sw_rss = med["showwaves"]
+    lu_wall, lu_cpu, lu_rss = med["lumora"]
+    per = lambda seconds, n: seconds / n * 1e3
+    print(f"{name}  (frames: showwaves {sw_frames}, lumora {lu_frames})")
+    print(f"  wall ms/frame  showwaves {per(sw_wall, sw_frames):7.3f}  lumora {per(lu_wall, lu_frames):7.3f}"
+          f"  ratio {per(lu_wall, lu_frames) / per(sw_wall, sw_frames):.3f}")
+    print(f"  CPU  ms/frame  showwaves {per(sw_cpu, sw_frames):7.3f}  lumora {per(lu_cpu, lu_frames):7.3f}"
+          f"  ratio {per(lu_cpu, lu_frames) / per(sw_cpu, sw_frames):.3f}")
+    print(f"  peak RSS MB    showwaves {sw_rss:7.1f}  lumora {lu_rss:7.1f}")
+    print(f"  totals s       showwaves {sw_wall:.2f} wall {sw_cpu:.2f} CPU, "
+          f"lumora {lu_wall:.2f} wall {lu_cpu:.2f} CPU", flush=True)
+
+print(f"{audio} at {size}, showwaves mode={mode}, medians of {runs}")
+counts = None
+for preset, crf in (("veryfast", 23), ("medium", 20)):
+    sw_out, lu_out = f"{work}/sw.mp4", f"{work}/lu.mp4"
+    enc = ["-c:v", "libx264", "-preset", preset, "-crf", str(crf), "-pix_fmt", "yuv420p"]
+    sw = showwaves([], True) + ["-map", "0:a"] + enc + ["-c:a", "aac", "-b:a", "192k", sw_out]
+    lu = [lumora, "render", audio, "-o", lu_out, "--size", size, "--preset", preset,
+          "--crf", str(crf), "-y"]
+    if counts is None:
+        run(sw)
+        run(lu)
+        counts = frames(sw_out), frames(lu_out)
+    compare(f"to H.264 {preset}/crf {crf}, AAC", sw, lu, *counts)
+
+sw = showwaves([], False) + ["-f", "null", "-"]
+lu = [lumora, "render", audio, "-f", "null", "--trail", "clear", "--size", size]
+compare("no encoder (-f null; lumora --trail clear)", sw, lu, *counts)
+
+# Start-up: one frame's worth of audio each.
+sw_start = statistics.median(run(showwaves(["-t", "0.02"], False) + ["-f", "null", "-"])[0] for _ in range(runs))
+lu_start = statistics.median(run(lu + ["--duration", "0.02"])[0] for _ in range(runs))
+print(f"start-up (one frame, -f null): showwaves {sw_start * 1e3:.0f} ms, lumora {lu_start * 1e3:.0f} ms")
 PY
-}
-report "$work/h264.json" "to H.264 (libx264 -preset $preset -crf $crf, yuv420p)"
-report "$work/null.json" "without encoder (-f null)"

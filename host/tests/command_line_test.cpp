@@ -120,6 +120,7 @@ TEST(ParseCommandLineTest, AnswersMistakesWithoutPrinting) {
         {{"render", "-f", "null", "--samples", "loud"}, "--samples loud"},
         {{"render", "-f", "avi"}, "-f avi"},
         {{"render", "-o", "a.mp4", "--size", "41x30"}, "even width and height"},
+        {{"render", "-o", "a.mp4", "--preset", "bogus"}, "--preset bogus: expected one of"},
         {{"render", "-o", "a.mp4", "--sheet", "a.mp4"}, "the contact sheet is a .png file"},
         {{"render", "-o", "big/%03d.png", "--size", "8192x30", "--scale", "3"}, "over 16384"},
     };

@@ -104,13 +104,15 @@ class EndToEndTest : public ::testing::Test {
     }
 
     // Stereo 8-bit WAV: the file's bytes are exactly the sample bytes the offset mapping gives,
-    // so the test knows every record without going through the host's mapping.
-    fs::path WriteU8Wav(const std::string& name, int rate, int frames, uint8_t (*byte)(int, int)) {
+    // so the test knows every record without going through the host's mapping. (Or the same
+    // samples in another format.)
+    fs::path WriteU8Wav(const std::string& name, int rate, int frames, uint8_t (*byte)(int, int),
+                        int format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8) {
         const fs::path path = dir_ / name;
         SF_INFO info{};
         info.samplerate = rate;
         info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+        info.format = format;
         SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
         EXPECT_NE(file, nullptr);
         std::vector<short> samples(static_cast<size_t>(frames) * 2);
@@ -131,7 +133,7 @@ class EndToEndTest : public ::testing::Test {
         for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
             const std::string name = entry.path().filename().string();
             if (name != "stdout.txt" && name != "stderr.txt" && name != "in.wav" &&
-                name != "bad.wav" && !entry.is_directory()) {
+                name != "in.mat" && name != "bad.wav" && !entry.is_directory()) {
                 names.push_back(fs::relative(entry.path(), dir_).string());
             }
         }
@@ -167,10 +169,12 @@ std::map<std::string, std::string> Probe(const fs::path& file, const char* strea
     return fields;
 }
 
+// Encoded in the process: no ffmpeg program needed on PATH.
 TEST_F(EndToEndTest, Mp4HasTheSizeFramesRateAndSound) {
     WriteU8Wav("in.wav", 8000, 16000, Pattern);
     const Result run = Lumora({"render", "in.wav", "-o", "out.mp4", "--size", "96x64", "--fps",
-                               "25", "--duration", "1.2", "--preset", "ultrafast"});
+                               "25", "--duration", "1.2", "--preset", "ultrafast"},
+                              "/nonexistent");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, ""); // no progress bar when stderr is not a terminal
     auto video = Probe(dir_ / "out.mp4", "v:0");
@@ -197,6 +201,29 @@ TEST_F(EndToEndTest, DemoSignalScaledWithSheetWhenNoAudioIsGiven) {
     const PngImage sheet = ReadPng(dir_ / "sheet.png");
     EXPECT_GT(sheet.width, 5 * 40);
     EXPECT_NE(run.out.find("sheet.png"), std::string::npos);
+}
+
+TEST_F(EndToEndTest, WebmAndGifKeepTheirCodecs) {
+    WriteU8Wav("in.wav", 8000, 16000, Pattern);
+    struct Case {
+        const char* output;
+        const char* video;
+        const char* pix_fmt;
+        const char* sound; // "" when the format has none
+    };
+    for (const Case& c :
+         {Case{"out.webm", "vp9", "yuv420p", "opus"}, Case{"out.gif", "gif", "bgra", ""}}) {
+        SCOPED_TRACE(c.output);
+        const Result run = Lumora({"render", "in.wav", "-o", c.output, "--size", "64x48", "--fps",
+                                   "20", "--duration", "0.5", "--trail", "fade"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        auto video = Probe(dir_ / c.output, "v:0");
+        EXPECT_EQ(video["codec_name"], c.video);
+        EXPECT_EQ(video["pix_fmt"], c.pix_fmt);
+        EXPECT_EQ(video["width"], "64");
+        EXPECT_EQ(video["nb_read_frames"], "10");
+        EXPECT_EQ(Probe(dir_ / c.output, "a:0")["codec_name"], c.sound);
+    }
 }
 
 // Each PNG frame is exactly the picture the module draws through its entry points from the
@@ -258,6 +285,7 @@ TEST_F(EndToEndTest, InfoPrintsTheDescriptor) {
 // 2 for a command line that cannot be run, 1 for a failure while running it.
 TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNothing) {
     WriteU8Wav("in.wav", 8000, 8000, Pattern);
+    WriteU8Wav("in.mat", 8000, 8000, Pattern, SF_FORMAT_MAT5 | SF_FORMAT_PCM_16);
     std::ofstream(dir_ / "bad.wav") << "RIFF this is not a sound file at all";
     struct Case {
         std::vector<std::string> args;
@@ -283,7 +311,8 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNothing) {
          "plug-in not found: nowhere.so",
          ""},
         {{"info", "--plugin", NOT_A_PLUGIN}, 1, "exports no QueryModule", ""},
-        {{"render", "in.wav", "-o", "a.mp4"}, 1, "ffmpeg not found", "/nonexistent"},
+        // Read by libsndfile, but not by the libraries that mux the sound: fails while encoding.
+        {{"render", "in.mat", "-o", "a.mp4"}, 1, "cannot decode audio in.mat", ""},
         {{"render", "in.wav", "-o", "a.mp4", "--size", "65x48"}, 2, "even width and height", ""},
         {{"render", "in.wav", "-o", "a.mp4", "--start", "5"}, 1, "past the end of the audio", ""},
         {{"render", "in.wav", "-o", "a.mp4", "--trail", "smear"}, 2, "--trail smear", ""},
@@ -322,6 +351,12 @@ TEST_F(EndToEndTest, ExistingOutputsAreKeptWithoutForce) {
     EXPECT_EQ(ReadAll(dir_ / "old.mp4"), "precious");
     EXPECT_EQ(ReadAll(dir_ / "sheet.png"), "precious");
     EXPECT_FALSE(fs::exists(dir_ / "f/001.png"));
+
+    // With -y the old file stays until the new one is complete: a failing encoder keeps it.
+    WriteU8Wav("in.mat", 8000, 8000, Pattern, SF_FORMAT_MAT5 | SF_FORMAT_PCM_16);
+    const Result failed = Lumora({"render", "in.mat", "-o", "old.mp4", "--size", "32x24", "-y"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(ReadAll(dir_ / "old.mp4"), "precious");
 
     const Result forced = Lumora({"render", "in.wav", "-o", "old.mp4", "--size", "32x24",
                                   "--duration", "0.2", "--preset", "ultrafast", "-y"});

@@ -17,7 +17,7 @@ class AudioSource {
     // Fills upper and lower (same size) with the first and second channel from sample index
     // first on. Samples before 0 or after the end are silence (0). A mono source feeds both.
     virtual void Read(int64_t first, std::span<float> upper, std::span<float> lower) = 0;
-    // What ffmpeg should mux as the sound track: the file itself, or empty when the samples
+    // What the encoder should mux as the sound track: the file itself, or empty when the samples
     // exist only in memory and must be written out first.
     virtual std::filesystem::path File() const { return {}; }
 };

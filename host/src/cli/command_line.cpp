@@ -88,7 +88,9 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
                   WithDefault("Encoder quality", std::to_string(DefaultH264Crf) + " for H.264, " +
                                                      std::to_string(DefaultVp9Crf) + " for VP9"))
         ->check(CLI::Range(0, 63));
-    c->add_option("--preset", render.preset, WithDefault("H.264 encoder preset", defaults.preset));
+    c->add_option("--preset", render.preset,
+                  WithDefault("H.264 encoder preset, ultrafast (fastest) to placebo (smallest)",
+                              defaults.preset));
     c->add_flag("-y,--force", render.force, "Overwrite existing output");
     return c;
 }
@@ -159,6 +161,7 @@ void CheckOutput(const CLI::App& c, const std::string& format_name, RenderOption
                         " makes a picture over " + std::to_string(MaxOutputSide) +
                         " pixels a side");
     }
+    CheckH264Preset(render.preset);
     if (IsVideo(render.format)) {
         CheckEncoderSize(render.format, render.width * render.scale, render.height * render.scale);
     }

@@ -13,7 +13,7 @@
 #include "base/exit_status.h"
 #include "base/host_error.h"
 #include "commands/commands.h"
-#include "encoder/ffmpeg_sink.h"
+#include "encoder/encoder_sink.h"
 #include "module/module_loader.h"
 #include "output/atomic_output.h"
 #include "output/png_sequence_sink.h"
@@ -76,7 +76,8 @@ std::string SheetTitle(const PluginDescriptor& plugin, const RenderPlan& plan) {
     return text;
 }
 
-// The encoder's settings; a sound track that exists only in memory is written to sound_track.
+// The encoder's settings; a sound track that exists only in memory (the demo signal) is written
+// to sound_track, and muxed from there like any input.
 EncoderSettings VideoSettings(const RenderOptions& c, const RenderPlan& plan, AudioSource& audio,
                               const fs::path& output, std::unique_ptr<TempFile>& sound_track) {
     EncoderSettings settings;
@@ -87,6 +88,7 @@ EncoderSettings VideoSettings(const RenderOptions& c, const RenderPlan& plan, Au
     settings.crf = c.crf;
     settings.preset = c.preset;
     settings.output = output;
+    settings.name = c.output;
     settings.duration = static_cast<double>(plan.frames) / plan.fps.Value();
     if (c.format == OutputFormat::Gif) {
         return settings;
@@ -137,13 +139,11 @@ int RunRenderCommand(const RenderOptions& c) {
     std::unique_ptr<FrameSink> sink;
     std::unique_ptr<TempFile> sound_track;
     if (IsVideo(c.format)) {
-        const fs::path ffmpeg = FindFfmpeg();
         video.emplace(c.output, c.force);
-        sink = std::make_unique<FfmpegSink>(
-            ffmpeg, VideoSettings(c, plan, *audio, video->TempPath(), sound_track));
+        sink = std::make_unique<EncoderSink>(
+            VideoSettings(c, plan, *audio, video->TempPath(), sound_track));
     } else if (c.format == OutputFormat::PngSequence) {
-        sink = std::make_unique<PngSequenceSink>(c.output, plan.OutputWidth(), plan.OutputHeight(),
-                                                 plan.frames, c.force);
+        sink = std::make_unique<PngSequenceSink>(c.output, plan.frames, c.force);
     } else {
         sink = std::make_unique<NullSink>();
     }

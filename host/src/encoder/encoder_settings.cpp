@@ -4,6 +4,18 @@
 
 namespace lumora::host {
 
+void CheckH264Preset(const std::string& preset) {
+    std::string names;
+    for (const char* name : H264Presets) {
+        if (preset == name) {
+            return;
+        }
+        names += names.empty() ? "" : ", ";
+        names += name;
+    }
+    throw HostError("--preset " + preset + ": expected one of " + names);
+}
+
 void CheckEncoderSize(OutputFormat format, int32_t width, int32_t height) {
     if ((format == OutputFormat::Mp4 || format == OutputFormat::Mkv ||
          format == OutputFormat::Webm) &&

@@ -1,4 +1,4 @@
-// What a render asks of its video encoder, whichever program or library does the encoding.
+// What a render asks of its video encoder.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,11 @@ namespace lumora::host {
 inline constexpr int DefaultH264Crf = 20;
 inline constexpr int DefaultVp9Crf = 32;
 inline constexpr const char* DefaultH264Preset = "medium";
+// The H.264 encoder's presets, fastest first (checked before anything runs: the encoder itself
+// would print its complaint straight to stderr).
+inline constexpr const char* H264Presets[] = {"ultrafast", "superfast", "veryfast", "faster",
+                                              "fast",      "medium",    "slow",     "slower",
+                                              "veryslow",  "placebo"};
 
 struct EncoderSettings {
     OutputFormat format = OutputFormat::Mp4;
@@ -25,8 +30,12 @@ struct EncoderSettings {
     double duration = 0;         // seconds of sound to mux
     std::optional<int> crf;      // none: DefaultH264Crf or DefaultVp9Crf
     std::string preset = DefaultH264Preset;
-    std::filesystem::path output;
+    std::filesystem::path output; // the file to write (the output's temporary name)
+    std::string name;             // the output's name in messages
 };
+
+// Throws HostError when preset is not one of H264Presets.
+void CheckH264Preset(const std::string& preset);
 
 // Throws HostError when the codec cannot take the frame size (H.264 and VP9 in yuv420p need an
 // even width and height).

@@ -17,17 +17,24 @@ constexpr EnumName<Trail> TrailNames[] = {
 } // namespace
 
 void ApplyTrail(Trail trail, std::span<LumoraPixel> buffer) {
+    ApplyTrail(trail, buffer, buffer);
+}
+
+void ApplyTrail(Trail trail, std::span<const LumoraPixel> previous, std::span<LumoraPixel> next) {
     switch (trail) {
     case Trail::Clear:
-        std::fill(buffer.begin(), buffer.end(), LumoraPixel{0});
+        std::fill(next.begin(), next.end(), LumoraPixel{0});
         break;
     case Trail::Keep:
+        if (previous.data() != next.data()) {
+            std::copy(previous.begin(), previous.end(), next.begin());
+        }
         break;
     case Trail::Fade:
         // 1/2 + 1/4 of each channel; the masks stop bits running into the next channel.
-        for (LumoraPixel& p : buffer) {
-            p = ((p >> 1) & 0x007F7F7FU) + ((p >> 2) & 0x003F3F3FU);
-        }
+        std::transform(previous.begin(), previous.end(), next.begin(), [](LumoraPixel p) {
+            return ((p >> 1) & 0x007F7F7FU) + ((p >> 2) & 0x003F3F3FU);
+        });
         break;
     }
 }

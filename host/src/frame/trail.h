@@ -17,6 +17,9 @@ enum class Trail {
 
 // Prepares the buffer for the next DrawFrame as the trail asks.
 void ApplyTrail(Trail trail, std::span<LumoraPixel> buffer);
+// The same from the buffer of the frame before into another one of the same size (or the same
+// one): the drawing can then hand the previous buffer on without copying it first.
+void ApplyTrail(Trail trail, std::span<const LumoraPixel> previous, std::span<LumoraPixel> next);
 
 // The option's words: clear, keep, fade.
 std::optional<Trail> TrailFromName(std::string_view name);

@@ -29,7 +29,7 @@ class AtomicOutput {
 // The overwrite check alone, for outputs that are checked before anything is written.
 void CheckOverwrite(const std::filesystem::path& path, bool force);
 
-// A temporary file of our own elsewhere (for example the demo's sound track for ffmpeg),
+// A temporary file of our own elsewhere (for example the demo's sound track for the encoder),
 // removed when it goes out of scope.
 class TempFile {
   public:

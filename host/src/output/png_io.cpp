@@ -32,12 +32,22 @@ void Check(int status, const char* doing, const fs::path& path) {
 
 void WritePng(const fs::path& path, int32_t width, int32_t height,
               std::span<const LumoraPixel> pixels) {
+    WritePng(path, PictureView{pixels.data(), width, height, width, 1});
+}
+
+void WritePng(const fs::path& path, const PictureView& picture) {
+    const int32_t width = picture.OutputWidth();
+    const int32_t height = picture.OutputHeight();
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    for (size_t i = 0; i < rgb.size() / 3; ++i) {
-        const LumoraPixel p = pixels[i];
-        rgb[3 * i] = static_cast<uint8_t>(p >> 16);
-        rgb[3 * i + 1] = static_cast<uint8_t>(p >> 8);
-        rgb[3 * i + 2] = static_cast<uint8_t>(p);
+    uint8_t* out = rgb.data();
+    for (int32_t y = 0; y < height; ++y) {
+        const LumoraPixel* row = picture.Row(y / picture.scale);
+        for (int32_t x = 0; x < width; ++x) {
+            const LumoraPixel p = row[x / picture.scale];
+            *out++ = static_cast<uint8_t>(p >> 16);
+            *out++ = static_cast<uint8_t>(p >> 8);
+            *out++ = static_cast<uint8_t>(p);
+        }
     }
     std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
     if (!file) {

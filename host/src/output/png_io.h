@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "lumora/plugin.h"
+#include "output/picture_view.h"
 
 namespace lumora::host {
 
 // Writes width x height pixels (rows packed, 0x00RRGGBB) to path. Throws HostError.
 void WritePng(const std::filesystem::path& path, int32_t width, int32_t height,
               std::span<const LumoraPixel> pixels);
+// Writes the picture at its output size.
+void WritePng(const std::filesystem::path& path, const PictureView& picture);
 
 struct PngImage {
     int32_t width = 0;

@@ -12,9 +12,8 @@ namespace lumora::host {
 
 namespace fs = std::filesystem;
 
-PngSequenceSink::PngSequenceSink(std::string pattern, int32_t width, int32_t height, int64_t frames,
-                                 bool force)
-    : pattern_(std::move(pattern)), width_(width), height_(height) {
+PngSequenceSink::PngSequenceSink(std::string pattern, int64_t frames, bool force)
+    : pattern_(std::move(pattern)) {
     const fs::path first = FramePath(pattern_, 1);
     if (first.has_parent_path()) {
         std::error_code ec;
@@ -29,9 +28,9 @@ PngSequenceSink::PngSequenceSink(std::string pattern, int32_t width, int32_t hei
     }
 }
 
-void PngSequenceSink::Write(int64_t index, std::span<const LumoraPixel> pixels) {
+void PngSequenceSink::Write(int64_t index, const PictureView& picture, const PictureChanges*) {
     AtomicOutput file(FramePath(pattern_, index + 1), true);
-    WritePng(file.TempPath(), width_, height_, pixels);
+    WritePng(file.TempPath(), picture);
     file.Commit();
 }
 

@@ -12,14 +12,12 @@ class PngSequenceSink final : public FrameSink {
   public:
     // Makes the directory when missing and refuses, before anything is drawn, to overwrite any
     // of the frames' names unless force.
-    PngSequenceSink(std::string pattern, int32_t width, int32_t height, int64_t frames, bool force);
-    void Write(int64_t index, std::span<const LumoraPixel> pixels) override;
+    PngSequenceSink(std::string pattern, int64_t frames, bool force);
+    void Write(int64_t index, const PictureView& picture, const PictureChanges* changes) override;
     void Finish() override {}
 
   private:
     std::string pattern_;
-    int32_t width_;
-    int32_t height_;
 };
 
 } // namespace lumora::host

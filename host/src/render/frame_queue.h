@@ -1,5 +1,7 @@
-// The hand-over between the drawing thread and the encoder: a fixed pool of frame slots that
-// go round, so the drawing runs up to Depth frames ahead and the encoder never waits on it.
+// The hand-over between the drawing thread and the encoder: a fixed pool of the plug-in's
+// buffers that go round. The drawing thread draws into a free one and passes it on; the encoder
+// reads the frame in place and gives the buffer back. So the drawing runs up to Depth frames
+// ahead, the encoder never waits on it, and no frame is copied on the way.
 #pragma once
 
 #include <chrono>
@@ -16,14 +18,14 @@ namespace lumora::host {
 
 struct FrameSlot {
     int64_t index = 0;
-    std::vector<LumoraPixel> pixels;
+    std::vector<LumoraPixel> buffer; // black at first
 };
 
 class FrameQueue {
   public:
-    FrameQueue(size_t depth, size_t pixels_per_frame) : slots_(depth) {
+    FrameQueue(size_t depth, size_t buffer_pixels) : slots_(depth) {
         for (FrameSlot& slot : slots_) {
-            slot.pixels.resize(pixels_per_frame);
+            slot.buffer.resize(buffer_pixels);
             free_.push_back(&slot);
         }
     }

@@ -1,115 +1,146 @@
 #include "render/render_pipeline.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <thread>
 
 #include "base/host_error.h"
 #include "base/interrupt.h"
+#include "frame/drawn_pixels.h"
 #include "frame/frame_buffer.h"
-#include "frame/programme_timeline.h"
-#include "frame/sample_mapping.h"
 #include "frame/trail.h"
+#include "render/frame_drawer.h"
 #include "render/frame_queue.h"
 #include "render/progress_bar.h"
-#include "sheet/contact_sheet.h"
 
 namespace lumora::host {
 
 namespace {
 
-constexpr size_t QueueDepth = 6;
+// Buffers in turn: the drawing stays this many frames ahead of the encoder at most.
+constexpr size_t QueueDepth = 4;
 
-// Copies the picture (columns 0..Width-1) out of the plug-in's buffer, enlarged by scale.
-void CopyPicture(const RenderPlan& plan, const LumoraPixel* buffer, LumoraPixel* out) {
-    const int32_t pitch = BufferPitch(plan.width);
-    const int32_t scale = plan.scale;
-    const auto out_width = static_cast<size_t>(plan.OutputWidth());
-    for (int32_t y = 0; y < plan.height; ++y) {
-        const LumoraPixel* row = buffer + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-        LumoraPixel* first = out + static_cast<size_t>(y) * static_cast<size_t>(scale) * out_width;
-        if (scale == 1) {
-            std::copy(row, row + plan.width, first);
-            continue;
-        }
-        LumoraPixel* dst = first;
-        for (int32_t x = 0; x < plan.width; ++x) {
-            dst = std::fill_n(dst, scale, row[x]);
-        }
-        for (int32_t r = 1; r < scale; ++r) {
-            std::copy(first, first + out_width, first + static_cast<size_t>(r) * out_width);
-        }
-    }
-}
-
-void DrawFrames(const PluginDescriptor& plugin, AudioSource& audio, const RenderPlan& plan,
-                FrameQueue& queue, bool copy_pixels, ContactSheet* sheet) {
-    const int32_t pitch = BufferPitch(plan.width);
-    std::vector<LumoraPixel> buffer(static_cast<size_t>(pitch) * static_cast<size_t>(plan.height));
-    std::array<float, RecordSamples> upper{};
-    std::array<float, RecordSamples> lower{};
-    HostSampleRecord record{};
-    ProgrammeTimeline timeline;
-    size_t next_toggle = 0;
-
-    // Every call to the plug-in comes from this thread, one at a time; ResetShow sets the
-    // floating-point mode of the thread that draws.
-    plugin.ResetShow();
+// The drawing side. With Trail::Clear every buffer comes back black from the encoder side;
+// keep and fade start from the previous frame's buffer.
+void DrawFrames(FrameDrawer& drawer, const RenderPlan& plan, FrameQueue& queue) {
+    const FrameSlot* previous = nullptr;
+    drawer.Start();
     for (int64_t k = 0; k < plan.frames; ++k) {
         if (InterruptRequested()) {
             break;
-        }
-        while (next_toggle < plan.toggle_before.size() && plan.toggle_before[next_toggle] <= k) {
-            plugin.ToggleMode();
-            timeline.Toggle();
-            ++next_toggle;
-        }
-        audio.Read(plan.FrameSample(k), upper, lower);
-        FillSampleRecord(record, upper, lower, plan.mapping);
-        ApplyTrail(plan.trail, buffer);
-        plugin.DrawFrame(buffer.data(), plan.width, plan.height, pitch, &record);
-        const ProgrammeFrame drawn = timeline.Advance();
-        if (sheet != nullptr) {
-            sheet->Offer(drawn, k, plan.FrameTime(k), buffer.data(), pitch);
         }
         FrameSlot* slot = queue.AcquireFree();
         if (slot == nullptr) {
             return;
         }
-        slot->index = k;
-        if (copy_pixels) {
-            CopyPicture(plan, buffer.data(), slot->pixels.data());
+        // The previous frame's buffer is only read here, as the encoder side reads it too; this
+        // thread alone writes buffers, and not that one before it comes round again.
+        if (plan.trail != Trail::Clear && previous != nullptr) {
+            ApplyTrail(plan.trail, previous->buffer, slot->buffer);
         }
+        drawer.Draw(k, slot->buffer.data());
+        slot->index = k;
+        previous = slot;
         queue.Push(slot);
     }
     queue.Close();
+}
+
+// The encoder side's part of Trail::Clear: each buffer goes back black. When the sink uses
+// changes, the pixels each frame drew are found (the sink learns them, with those of the frame
+// before, as the frame's changes) and just those are erased; otherwise the whole buffer is
+// cleared, which costs less than finding them.
+class ClearTrail {
+  public:
+    ClearTrail(const RenderPlan& plan, const FrameSink& sink)
+        : clear_(plan.trail == Trail::Clear), sparse_(clear_ && plan.sparse && sink.UsesChanges()) {
+    }
+
+    const PictureChanges* Changes(const FrameSlot& slot) {
+        if (!sparse_) {
+            return nullptr;
+        }
+        now_.clear();
+        FindDrawnPixels(slot.buffer, now_);
+        changes_ = {before_, now_};
+        return first_ ? nullptr : &changes_;
+    }
+
+    // After the sink has seen the frame.
+    void Return(FrameSlot& slot) {
+        if (sparse_) {
+            EraseDrawnPixels(slot.buffer, now_);
+            before_.swap(now_);
+        } else if (clear_) {
+            std::fill(slot.buffer.begin(), slot.buffer.end(), LumoraPixel{0});
+        }
+        first_ = false;
+    }
+
+  private:
+    bool clear_;
+    bool sparse_;
+    bool first_ = true;
+    std::vector<uint32_t> before_;
+    std::vector<uint32_t> now_;
+    PictureChanges changes_;
+};
+
+// A sink that does not look at frames gets them from this thread, one buffer, no hand-over:
+// with nothing to overlap, the drawing alone is the work.
+void DrawAlone(FrameDrawer& drawer, const RenderPlan& plan, FrameSink& sink,
+               ProgressBar* progress) {
+    const int32_t pitch = BufferPitch(plan.width);
+    std::vector<LumoraPixel> buffer(static_cast<size_t>(pitch) * static_cast<size_t>(plan.height));
+    drawer.Start();
+    for (int64_t k = 0; k < plan.frames; ++k) {
+        ThrowIfInterrupted();
+        if (k > 0) {
+            ApplyTrail(plan.trail, buffer);
+        }
+        drawer.Draw(k, buffer.data());
+        sink.Write(k, PictureView{buffer.data(), plan.width, plan.height, pitch, plan.scale},
+                   nullptr);
+        if (progress != nullptr) {
+            progress->Update(k + 1);
+        }
+    }
 }
 
 } // namespace
 
 void RenderFrames(const PluginDescriptor& plugin, AudioSource& audio, const RenderPlan& plan,
                   FrameSink& sink, ContactSheet* sheet, ProgressBar* progress) {
-    const bool copy_pixels = sink.WantsPixels();
-    const size_t frame_pixels = copy_pixels ? static_cast<size_t>(plan.OutputWidth()) *
-                                                  static_cast<size_t>(plan.OutputHeight())
-                                            : 0;
-    FrameQueue queue(QueueDepth, frame_pixels);
+    FrameDrawer frames(plugin, audio, plan, sheet);
+    if (!sink.LooksAtFrames()) {
+        DrawAlone(frames, plan, sink, progress);
+        sink.Finish();
+        if (progress != nullptr) {
+            progress->Finish();
+        }
+        return;
+    }
+    const int32_t pitch = BufferPitch(plan.width);
+    FrameQueue queue(QueueDepth, static_cast<size_t>(pitch) * static_cast<size_t>(plan.height));
     std::exception_ptr drawing_error;
     std::thread drawer([&] {
         try {
-            DrawFrames(plugin, audio, plan, queue, copy_pixels, sheet);
+            DrawFrames(frames, plan, queue);
         } catch (...) {
             drawing_error = std::current_exception();
             queue.Cancel();
         }
     });
 
+    ClearTrail trail(plan, sink);
     int64_t written = 0;
     try {
         while (FrameSlot* slot = queue.PopReady()) {
             ThrowIfInterrupted();
-            sink.Write(slot->index, slot->pixels);
+            const PictureView picture{slot->buffer.data(), plan.width, plan.height, pitch,
+                                      plan.scale};
+            sink.Write(slot->index, picture, trail.Changes(*slot));
+            trail.Return(*slot);
             queue.Release(slot);
             ++written;
             if (progress != nullptr) {

@@ -22,6 +22,10 @@ struct RenderPlan {
     std::vector<int64_t> toggle_before; // ToggleMode before drawing these frames (0-based, sorted)
     Trail trail{};
     SampleMapping mapping{};
+    // With Trail::Clear and a sink that uses changes, find what each frame drew, tell the sink
+    // only what changed and erase just that; false clears whole buffers and hands on whole
+    // frames (the same pictures, for checking one against the other).
+    bool sparse = true;
 
     int32_t OutputWidth() const { return width * scale; }
     int32_t OutputHeight() const { return height * scale; }

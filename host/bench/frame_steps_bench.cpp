@@ -1,0 +1,133 @@
+// The steps of one frame between the plug-in and the encoder, at 1280x720 with the real module on
+// the demo signal: drawing alone, clearing the whole buffer, finding and erasing what a frame
+// drew, and converting to yuv420p the whole picture or only the changed blocks. Per frame.
+// Run: build/default/host/bench/lumora_host_bench
+#include <array>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "audio/demo_signal.h"
+#include "frame/drawn_pixels.h"
+#include "frame/frame_buffer.h"
+#include "frame/sample_mapping.h"
+#include "frame/trail.h"
+#include "module/module_loader.h"
+#include "output/yuv420.h"
+
+namespace lumora::host {
+namespace {
+
+constexpr int32_t Width = 1280;
+constexpr int32_t Height = 720;
+constexpr int32_t Pitch = Width + 2;
+constexpr int Records = 600; // 10 s at 60 fps, then round again
+
+// The module, the demo's sample records frame by frame, and a buffer.
+struct Bench {
+    Bench() : module(LUMORA_MODULE), buffer(static_cast<size_t>(Pitch) * Height) {
+        const std::unique_ptr<AudioSource> demo = MakeDemoSignal();
+        std::array<float, RecordSamples> upper{};
+        std::array<float, RecordSamples> lower{};
+        records.resize(Records);
+        for (int k = 0; k < Records; ++k) {
+            demo->Read(static_cast<int64_t>(k) * demo->SampleRate() / 60, upper, lower);
+            FillSampleRecord(records[static_cast<size_t>(k)], upper, lower, SampleMapping::Offset);
+        }
+        module.Descriptor().ResetShow();
+    }
+    void Draw() {
+        module.Descriptor().DrawFrame(buffer.data(), Width, Height, Pitch,
+                                      &records[static_cast<size_t>(next++ % Records)]);
+    }
+    PictureView View() const { return {buffer.data(), Width, Height, Pitch, 1}; }
+
+    PluginModule module;
+    std::vector<LumoraPixel> buffer;
+    std::vector<HostSampleRecord> records;
+    int64_t next = 0;
+};
+
+struct Yuv {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(static_cast<size_t>(Width) * Height * 3 / 2);
+    Yuv420Planes Planes() {
+        uint8_t* y = bytes.data();
+        return {y, y + Width * Height, y + Width * Height * 5 / 4, Width, Width / 2, Width / 2};
+    }
+};
+
+void DrawOnly(benchmark::State& state) {
+    Bench b;
+    for (auto _ : state) {
+        b.Draw(); // the trail "keep": nothing between frames
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(DrawOnly)->Unit(benchmark::kMicrosecond);
+
+void DrawAndClearWhole(benchmark::State& state) {
+    Bench b;
+    for (auto _ : state) {
+        ApplyTrail(Trail::Clear, b.buffer);
+        b.Draw();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(DrawAndClearWhole)->Unit(benchmark::kMicrosecond);
+
+void DrawFindAndErase(benchmark::State& state) {
+    Bench b;
+    std::vector<uint32_t> drawn;
+    for (auto _ : state) {
+        EraseDrawnPixels(b.buffer, drawn);
+        drawn.clear();
+        b.Draw();
+        FindDrawnPixels(b.buffer, drawn);
+        benchmark::ClobberMemory();
+    }
+    state.counters["drawn"] = static_cast<double>(drawn.size());
+}
+BENCHMARK(DrawFindAndErase)->Unit(benchmark::kMicrosecond);
+
+void DrawAndConvertWhole(benchmark::State& state) {
+    Bench b;
+    Yuv yuv;
+    Yuv420Converter converter;
+    for (auto _ : state) {
+        ApplyTrail(Trail::Clear, b.buffer);
+        b.Draw();
+        converter.Convert(b.View(), nullptr, yuv.Planes());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(DrawAndConvertWhole)->Unit(benchmark::kMicrosecond);
+
+void DrawFindEraseAndConvertChanges(benchmark::State& state) {
+    Bench b;
+    Yuv yuv;
+    Yuv420Converter converter;
+    std::vector<uint32_t> before;
+    std::vector<uint32_t> now;
+    converter.Convert(b.View(), nullptr, yuv.Planes());
+    size_t blocks = 0;
+    for (auto _ : state) {
+        EraseDrawnPixels(b.buffer, before);
+        b.Draw();
+        now.clear();
+        FindDrawnPixels(b.buffer, now);
+        const PictureChanges changes{before, now};
+        converter.Convert(b.View(), &changes, yuv.Planes());
+        blocks += converter.LastBlocks();
+        before.swap(now);
+        benchmark::ClobberMemory();
+    }
+    state.counters["blocks"] =
+        benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(DrawFindEraseAndConvertChanges)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace lumora::host
+
+BENCHMARK_MAIN();

@@ -1,0 +1,82 @@
+#include "av/av_error.h"
+
+extern "C" {
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+}
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include "base/host_error.h"
+
+namespace lumora::host {
+
+namespace {
+
+std::mutex message_mutex;
+std::string last_message; // guarded by message_mutex
+
+// Codec threads log too, hence the lock.
+void KeepErrors(void* context, int level, const char* format, va_list args) {
+    if (level > AV_LOG_ERROR) {
+        return;
+    }
+    char line[512];
+    int print_prefix = 0; // the context's name without its address
+    av_log_format_line2(context, level, format, args, line, sizeof line, &print_prefix);
+    std::string text(line);
+    const AVClass* const* kind = static_cast<const AVClass* const*>(context);
+    if (kind != nullptr && *kind != nullptr && (*kind)->item_name != nullptr) {
+        text = std::string((*kind)->item_name(context)) + ": " + text;
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    if (text.empty()) {
+        return;
+    }
+    std::lock_guard lock(message_mutex);
+    last_message = std::move(text);
+}
+
+std::string TakeMessage() {
+    std::lock_guard lock(message_mutex);
+    std::string text = std::move(last_message);
+    last_message.clear();
+    return text;
+}
+
+} // namespace
+
+void QuietAvLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(KeepErrors); });
+}
+
+std::string AvErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+int CheckAv(int code, std::string_view doing) {
+    if (code >= 0) {
+        TakeMessage(); // a message without a failure explains nothing later
+        return code;
+    }
+    std::string line(doing);
+    line += ": ";
+    line += AvErrorText(code);
+    if (const std::string message = TakeMessage(); !message.empty()) {
+        line += " (" + message + ")";
+    }
+    throw HostError(line);
+}
+
+void ThrowOutOfMemory(std::string_view doing) {
+    throw HostError(std::string(doing) + ": out of memory");
+}
+
+} // namespace lumora::host

@@ -1,0 +1,64 @@
+// Owners of the FFmpeg libraries' objects: each frees its object the library's way when it goes
+// out of scope, so every path out of a render, a failure or an interrupt included, frees them.
+#pragma once
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+}
+
+#include <memory>
+
+namespace lumora::host {
+
+struct InputCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+// A file opened for reading (avformat_open_input).
+using AvInput = std::unique_ptr<AVFormatContext, InputCloser>;
+
+struct OutputCloser {
+    void operator()(AVFormatContext* context) const {
+        if ((context->oformat->flags & AVFMT_NOFILE) == 0) {
+            avio_closep(&context->pb);
+        }
+        avformat_free_context(context);
+    }
+};
+// A file being written (avformat_alloc_output_context2, then avio_open); closing without the
+// trailer leaves it incomplete, for the caller to remove.
+using AvOutput = std::unique_ptr<AVFormatContext, OutputCloser>;
+
+struct CodecCloser {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+using AvCodec = std::unique_ptr<AVCodecContext, CodecCloser>;
+
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using AvFrame = std::unique_ptr<AVFrame, FrameFreer>;
+
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+using AvPacket = std::unique_ptr<AVPacket, PacketFreer>;
+
+struct ResamplerFreer {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+using AvResampler = std::unique_ptr<SwrContext, ResamplerFreer>;
+
+struct FifoFreer {
+    void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+};
+using AvAudioFifo = std::unique_ptr<AVAudioFifo, FifoFreer>;
+
+// A new empty frame or packet; throws HostError when out of memory.
+AvFrame NewAvFrame();
+AvPacket NewAvPacket();
+
+} // namespace lumora::host
