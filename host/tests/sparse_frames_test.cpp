@@ -64,8 +64,8 @@ fs::path WriteSong(const fs::path& path) {
 class YuvRecorder final : public FrameSink {
   public:
     YuvRecorder(int32_t width, int32_t height)
-        : width_(width), y_(static_cast<size_t>(width) * height),
-          u_(y_.size() / 4), v_(y_.size() / 4), whole_(y_.size() * 3 / 2) {}
+        : width_(width), y_(static_cast<size_t>(width) * height), u_(y_.size() / 4),
+          v_(y_.size() / 4), whole_(y_.size() * 3 / 2) {}
 
     void Write(int64_t index, const PictureView& picture, const PictureChanges* changes) override {
         changed_frames_ += changes != nullptr;
