@@ -358,9 +358,10 @@ class PlayerTest : public ::testing::Test {
         return ReadTrace(dir_ / (name + ".trace"));
     }
 
-    // Waits until the record holds `count` lines of a kind.
+    // Waits until the record holds `count` lines of a kind. The bound is generous: a sanitized
+    // player on a loaded machine can take half a minute to show its first frames.
     bool WaitForTrace(const std::string& kind, int64_t count, const std::string& name = "play") {
-        return WaitFor([&] { return CountOf(Trace(name), kind) >= count; }, 20);
+        return WaitFor([&] { return CountOf(Trace(name), kind) >= count; }, 90);
     }
 
     fs::path dir_;
