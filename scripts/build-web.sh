@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Assembles the page into build/web: index.html, the style, the JavaScript modules, the
+# WebAssembly module, and native-digests.js, the native scenario driver's digest lines that the
+# page's self-test compares with. Needs build/wasm32/lumora.wasm and the native scenario driver
+# and module in build/default (make web builds them). Written beside build/web and moved into
+# place when complete.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+wasm=build/wasm32/lumora.wasm
+driver=build/default/lumora_scenario
+native=build/default/lumora.so
+for file in "$wasm" "$driver" "$native"; do
+    [ -f "$file" ] || { echo "build-web: $file is missing (make web builds it)" >&2; exit 1; }
+done
+
+staging=build/web.partial
+rm -rf "$staging"
+mkdir -p "$staging/src"
+cp web/index.html web/style.css "$staging/"
+cp web/src/*.js "$staging/src/"
+cp "$wasm" "$staging/"
+
+"$driver" "$native" >"$staging/native-digests.txt"
+node -e '
+const fs = require("fs");
+const lines = fs.readFileSync(process.argv[1], "utf8");
+fs.writeFileSync(process.argv[2],
+    "// The native scenario driver'"'"'s digest lines, written by the build.\n" +
+    "export const NativeDigests = " + JSON.stringify(lines) + ";\n");
+' "$staging/native-digests.txt" "$staging/src/native-digests.js"
+frames=$(grep -c '^[0-9]' "$staging/native-digests.txt")
+rm "$staging/native-digests.txt"
+
+rm -rf build/web
+mv "$staging" build/web
+echo "build-web: the page is in build/web ($frames frames in its self-test)"
