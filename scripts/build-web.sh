@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Assembles the page into build/web: index.html, the style, the JavaScript modules, the
-# WebAssembly module, and native-digests.js, the native scenario driver's digest lines that the
+# WebAssembly module, rgba.wasm (the page's picture converter, built here with clang), and
+# native-digests.js, the native scenario driver's digest lines that the
 # page's self-test compares with. Needs build/wasm32/lumora.wasm and the native scenario driver
 # and module in build/default (make web builds them). Written beside build/web and moved into
 # place when complete.
@@ -20,6 +21,16 @@ mkdir -p "$staging/src"
 cp web/index.html web/style.css "$staging/"
 cp web/src/*.js "$staging/src/"
 cp "$wasm" "$staging/"
+
+# The converter shares the plug-in module's memory, so it must bring no data and use no stack
+# there: no data section, no global (the stack pointer) touched.
+clang --target=wasm32 -O2 -msimd128 -ffreestanding -nostdlib -Wall -Wextra -Werror \
+    -Wl,--no-entry -Wl,--import-memory -o "$staging/rgba.wasm" web/rgba/rgba.c
+if llvm-objdump -h "$staging/rgba.wasm" | grep -q ' DATA ' ||
+    llvm-objdump -d "$staging/rgba.wasm" | grep -q 'global\.[gs]et'; then
+    echo "build-web: rgba.wasm would write into the plug-in module's memory by itself" >&2
+    exit 1
+fi
 
 "$driver" "$native" >"$staging/native-digests.txt"
 node -e '

@@ -2,20 +2,26 @@
 // show (the player) or, with ?selftest, plays the scenario and compares its digest lines.
 import { InstantiatePlugin, ReadDescriptor } from './plugin-host.js';
 import { ShowMessage } from './message.js';
+import { LoadConverter } from './picture.js';
 
-const ModuleFile = 'lumora.wasm';
-
-async function LoadModule() {
-    const response = await fetch(ModuleFile);
+async function Fetch(file) {
+    const response = await fetch(file);
     if (!response.ok) {
-        throw new Error(`Cannot load the plug-in (${ModuleFile}): the server answered ${response.status}.`);
+        throw new Error(`Cannot load ${file}: the server answered ${response.status}.`);
     }
-    return InstantiatePlugin(await response.arrayBuffer());
+    return response.arrayBuffer();
+}
+
+// The plug-in module and, over its memory, the page's picture converter.
+async function LoadModule() {
+    const [plugin, converter] = await Promise.all([Fetch('lumora.wasm'), Fetch('rgba.wasm')]);
+    const exports = await InstantiatePlugin(plugin);
+    return { exports, converter: await LoadConverter(exports, converter) };
 }
 
 async function Main() {
     const params = new URLSearchParams(location.search);
-    const exports = await LoadModule();
+    const { exports, converter } = await LoadModule();
     if (params.has('selftest')) {
         const { RunSelfTest } = await import('./selftest.js');
         await RunSelfTest(exports, LoadModule, params);
@@ -23,7 +29,7 @@ async function Main() {
     }
     const plugin = ReadDescriptor(exports, exports.QueryModule());
     const { Player } = await import('./player.js');
-    new Player(exports, plugin, params).Start();
+    new Player(exports, plugin, converter, params).Start();
 }
 
 Main().catch((error) => ShowMessage(error.message || String(error)));

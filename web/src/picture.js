@@ -1,19 +1,28 @@
 // picture.js: the buffer the page lends DrawFrame and its way onto the canvas. The plug-in may
 // write one column either side of 1..Width, so each row has Width + 2 pixels and the picture is
-// columns 0..Width-1. The buffer's 0x00RRGGBB words become RGBA through an ImageData.
+// columns 0..Width-1. The buffer's 0x00RRGGBB words become RGBA through an ImageData, converted
+// by rgba.wasm, a small module of the page's own that shares the plug-in module's memory.
 import { Allocate } from './plugin-host.js';
+
+// The converter, instantiated over the plug-in module's memory.
+export async function LoadConverter(exports, bytes) {
+    const { instance } = await WebAssembly.instantiate(bytes, { env: { memory: exports.memory } });
+    return instance.exports;
+}
 
 export const Trails = ['clear', 'keep', 'fade'];
 
 export class Picture {
-    constructor(exports, plugin, canvas) {
+    constructor(exports, plugin, converter, canvas) {
         this.exports = exports;
         this.plugin = plugin;
+        this.converter = converter;
         this.context = canvas.getContext('2d', { alpha: false });
         this.width = 0;
         this.height = 0;
         this.pitch = 0;
         this.buffer = 0;
+        this.rgba = 0;
         this.trail = 'clear';
     }
 
@@ -22,15 +31,27 @@ export class Picture {
         if (width === this.width && height === this.height) {
             return;
         }
+        this.exports.LumoraRelease(this.buffer);
+        this.exports.LumoraRelease(this.rgba);
+        this.buffer = this.rgba = 0;
         const pitch = width + 2;
         const buffer = Allocate(this.exports, height * pitch * 4);
-        this.exports.LumoraRelease(this.buffer);
-        Object.assign(this, { width, height, pitch, buffer });
+        const rgba = Allocate(this.exports, height * width * 4);
+        Object.assign(this, { width, height, pitch, buffer, rgba });
         this.Pixels().fill(0);
         this.context.canvas.width = width;
         this.context.canvas.height = height;
-        this.image = this.context.createImageData(width, height);
-        this.rgba = new Uint32Array(this.image.data.buffer);
+        this.image = null;
+    }
+
+    // The ImageData over the RGBA block, made again when the memory has grown.
+    Image() {
+        const memory = this.exports.memory.buffer;
+        if (!this.image || this.image.data.buffer !== memory) {
+            const bytes = new Uint8ClampedArray(memory, this.rgba, this.width * this.height * 4);
+            this.image = new ImageData(bytes, this.width, this.height);
+        }
+        return this.image;
     }
 
     // A fresh view of the buffer: the module's memory may have grown since the last one.
@@ -55,17 +76,9 @@ export class Picture {
         return this.plugin.DrawFrame(this.buffer, this.width, this.height, this.pitch, record);
     }
 
-    // 0x00RRGGBB (bytes B, G, R, 0) to RGBA bytes (the word 0xFFBBGGRR), row by row, then onto
-    // the canvas.
+    // The picture's columns as RGBA, then onto the canvas.
     Upload() {
-        const pixels = this.Pixels();
-        const { rgba, width, height, pitch } = this;
-        for (let row = 0, to = 0; row < height; ++row) {
-            for (let from = row * pitch, end = from + width; from < end; ++from, ++to) {
-                const p = pixels[from];
-                rgba[to] = 0xff000000 | ((p & 0xff) << 16) | (p & 0xff00) | ((p >>> 16) & 0xff);
-            }
-        }
-        this.context.putImageData(this.image, 0, 0);
+        this.converter.ConvertToRgba(this.buffer, this.width, this.height, this.pitch, this.rgba);
+        this.context.putImageData(this.Image(), 0, 0);
     }
 }

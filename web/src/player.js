@@ -25,10 +25,10 @@ const Keys = {
 const $ = (id) => document.getElementById(id);
 
 export class Player {
-    constructor(exports, plugin, params) {
+    constructor(exports, plugin, converter, params) {
         this.exports = exports;
         this.plugin = plugin;
-        this.picture = new Picture(exports, plugin, $('picture'));
+        this.picture = new Picture(exports, plugin, converter, $('picture'));
         this.record = Allocate(exports, SampleRecordBytes);
         new Uint8Array(exports.memory.buffer, this.record, SampleRecordBytes).fill(128);
         this.sound = new Sound();

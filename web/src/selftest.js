@@ -21,7 +21,8 @@ export async function RunSelfTest(exports, loadModule, params) {
     }
     document.title = passed ? 'selftest passed' : 'selftest failed';
     if (params.has('speed')) {
-        await MeasureSpeed(await loadModule(), Number(params.get('speed')) || 600);
+        const { exports: fresh, converter } = await loadModule();
+        await MeasureSpeed(fresh, converter, Number(params.get('speed')) || 600);
     }
 }
 
@@ -38,10 +39,10 @@ function FirstDifference(actual, expected) {
 
 // Frames of the cycling programme at the window's size in device pixels, the buffer cleared
 // before each; the time of DrawFrame and of the upload (RGBA conversion and putImageData).
-async function MeasureSpeed(exports, frames) {
+async function MeasureSpeed(exports, converter, frames) {
     const plugin = ReadDescriptor(exports, exports.QueryModule());
     const canvas = $('picture');
-    const picture = new Picture(exports, plugin, canvas);
+    const picture = new Picture(exports, plugin, converter, canvas);
     const ratio = window.devicePixelRatio || 1;
     picture.Resize(Math.round(innerWidth * ratio), Math.round(innerHeight * ratio));
     canvas.style.width = `${innerWidth}px`;
