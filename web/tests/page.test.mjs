@@ -13,14 +13,20 @@ import { LaunchChromium, StartServer } from './browser.mjs';
 const Shots = 'build/web-test';
 const Viewport = { width: 960, height: 540 };
 
-// A stereo 16-bit WAV: a different tone on each channel.
-function WriteTone(path, seconds) {
+// A 16-bit WAV: a different tone on each channel (stereo), or one tone (mono).
+function WriteTone(path, seconds, channels = 2) {
     const rate = 44100;
     const frames = rate * seconds;
-    const data = Buffer.alloc(frames * 4);
-    for (let i = 0; i < frames; ++i) {
-        data.writeInt16LE(Math.round(20000 * Math.sin((2 * Math.PI * 220 * i) / rate)), 4 * i);
-        data.writeInt16LE(Math.round(14000 * Math.sin((2 * Math.PI * 330 * i) / rate)), 4 * i + 2);
+    const tones = [
+        [20000, 220],
+        [14000, 330],
+    ].slice(0, channels);
+    const data = Buffer.alloc(frames * 2 * channels);
+    for (let i = 0, at = 0; i < frames; ++i) {
+        for (const [amplitude, frequency] of tones) {
+            data.writeInt16LE(Math.round(amplitude * Math.sin((2 * Math.PI * frequency * i) / rate)), at);
+            at += 2;
+        }
     }
     const header = Buffer.alloc(44);
     header.write('RIFF', 0);
@@ -28,10 +34,10 @@ function WriteTone(path, seconds) {
     header.write('WAVEfmt ', 8);
     header.writeUInt32LE(16, 16);
     header.writeUInt16LE(1, 20); // PCM
-    header.writeUInt16LE(2, 22);
+    header.writeUInt16LE(channels, 22);
     header.writeUInt32LE(rate, 24);
-    header.writeUInt32LE(rate * 4, 28);
-    header.writeUInt16LE(4, 32);
+    header.writeUInt32LE(rate * 2 * channels, 28);
+    header.writeUInt16LE(2 * channels, 32);
     header.writeUInt16LE(16, 34);
     header.write('data', 36);
     header.writeUInt32LE(data.length, 40);
@@ -62,7 +68,10 @@ async function ReadCanvas(page) {
                 rows.add(Math.floor(i / 4 / canvas.width));
             }
         }
-        return { colours: [...colours], rows: rows.size, hash };
+        // Rows drawn in the upper and in the lower half: each trace's spread.
+        const half = canvas.height / 2;
+        const upperRows = [...rows].filter((row) => row < half).length;
+        return { colours: [...colours], rows: rows.size, upperRows, lowerRows: rows.size - upperRows, hash };
     });
 }
 
@@ -83,10 +92,12 @@ describe('the page in chromium', () => {
     let server;
     let browser;
     const tone = resolve(Shots, 'tone.wav');
+    const mono = resolve(Shots, 'mono.wav');
 
     before(async () => {
         mkdirSync(Shots, { recursive: true });
         WriteTone(tone, 4);
+        WriteTone(mono, 2, 1);
         server = await StartServer();
         // A fake microphone exists, but no permission prompt is ever answered yes here, so
         // Listen is refused.
@@ -153,6 +164,65 @@ describe('the page in chromium', () => {
             `palette colours: ${palette.colours.map((c) => c.toString(16))}`,
         );
         assert.ok(first.colours.some((c) => !palette.colours.includes(c)), 'the colours changed');
+        assert.deepEqual(seen, { errors: [], thrown: [] });
+        await page.close();
+    });
+
+    test('a mono file feeds both traces', async () => {
+        const { page, seen } = await OpenPlayer(browser, server.address);
+        await page.setInputFiles('#file', mono);
+        await page.waitForFunction(() => (document.body.dataset.source || '').startsWith('mono.wav'));
+        await FramesLater(page, 3);
+        const picture = await ReadCanvas(page);
+        await page.screenshot({ path: `${Shots}/3-mono-file.png` });
+        assert.ok(picture.upperRows > 20 && picture.lowerRows > 20, JSON.stringify(picture.rows));
+        assert.deepEqual(seen, { errors: [], thrown: [] });
+        await page.close();
+    });
+
+    test('the keys and the toolbar act as in the desktop player', async () => {
+        const { page, seen } = await OpenPlayer(browser, server.address);
+        const state = () => page.evaluate(() => ({
+            overlay: document.getElementById('overlay').hidden ? '' : document.getElementById('overlay').textContent,
+            help: !document.getElementById('help').hidden,
+            programme: document.body.dataset.programme,
+        }));
+        await page.keyboard.press('i');
+        await FramesLater(page, 1);
+        assert.match((await state()).overlay, /^cycling \| frame \d+ \| [\d.]+ fps \| trail clear \| 960x540 \| silence$/);
+        const cases = [
+            ['2', (s) => s.overlay.includes('trail keep')],
+            ['3', (s) => s.overlay.includes('trail fade')],
+            ['1', (s) => s.overlay.includes('trail clear')],
+            ['Tab', (s) => s.programme === 'palette'],
+            ['r', (s) => s.programme === 'cycling'],
+            ['h', (s) => s.help],
+            ['?', (s) => !s.help],
+            [' ', (s) => s.overlay.endsWith('| paused')],
+        ];
+        for (const [key, holds] of cases) {
+            await page.keyboard.press(key === ' ' ? 'Space' : key);
+            await page.waitForTimeout(100);
+            assert.ok(holds(await state()), `after ${key}: ${JSON.stringify(await state())}`);
+        }
+        const paused = await page.evaluate(() => document.body.dataset.frames);
+        await page.waitForTimeout(300);
+        assert.equal(await page.evaluate(() => document.body.dataset.frames), paused, 'no frame while paused');
+        await page.mouse.move(100, 100); // the toolbar shows when the pointer moves
+        await page.click('[data-action=Pause]');
+        await FramesLater(page, 2);
+
+        const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('s')]);
+        assert.equal(download.suggestedFilename(), 'lumora-0001.png');
+        const saved = await download.createReadStream();
+        const [signature] = await saved.take(1).toArray();
+        assert.deepEqual([...signature.subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
+
+        // The toolbar hides when the pointer is still off it and comes back when it moves.
+        await page.mouse.move(400, 400);
+        await page.waitForSelector('#toolbar.hidden', { state: 'attached', timeout: 5000 });
+        await page.mouse.move(200, 300);
+        await page.waitForSelector('#toolbar:not(.hidden)', { state: 'attached' });
         assert.deepEqual(seen, { errors: [], thrown: [] });
         await page.close();
     });
