@@ -8,6 +8,7 @@ isolated (COOP and COEP headers) so that its timer is precise enough for the spe
 """
 import functools
 import http.server
+import os
 import sys
 
 
@@ -32,6 +33,9 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
 def main(argv):
     directory = argv[1] if len(argv) > 1 else "build/web"
     port = int(argv[2]) if len(argv) > 2 else 8000
+    if not os.path.isfile(os.path.join(directory, "index.html")):
+        print(f"serve-web: {directory} has no index.html (make web builds the page)", file=sys.stderr)
+        return 1
     handler = functools.partial(PageHandler, directory=directory)
     try:
         server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)

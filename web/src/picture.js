@@ -6,8 +6,12 @@ import { Allocate } from './plugin-host.js';
 
 // The converter, instantiated over the plug-in module's memory.
 export async function LoadConverter(exports, bytes) {
-    const { instance } = await WebAssembly.instantiate(bytes, { env: { memory: exports.memory } });
-    return instance.exports;
+    try {
+        const { instance } = await WebAssembly.instantiate(bytes, { env: { memory: exports.memory } });
+        return instance.exports;
+    } catch (error) {
+        throw new Error(`This browser cannot run the page's picture converter (it needs WebAssembly SIMD): ${error.message}`);
+    }
 }
 
 export const Trails = ['clear', 'keep', 'fade'];

@@ -38,7 +38,8 @@ function FirstDifference(actual, expected) {
 }
 
 // Frames of the cycling programme at the window's size in device pixels, the buffer cleared
-// before each; the time of DrawFrame and of the upload (RGBA conversion and putImageData).
+// before each; the time of DrawFrame and of the upload (RGBA conversion and putImageData), and
+// apart from them the time of the clearing.
 async function MeasureSpeed(exports, converter, frames) {
     const plugin = ReadDescriptor(exports, exports.QueryModule());
     const canvas = $('picture');
@@ -49,13 +50,16 @@ async function MeasureSpeed(exports, converter, frames) {
     canvas.style.height = `${innerHeight}px`;
     const record = Allocate(exports, SampleRecordBytes);
     plugin.ResetShow();
+    const clear = [];
     const draw = [];
     const upload = [];
     const both = [];
     for (let frame = 0; frame < frames; ++frame) {
         FillWaves(exports.memory, record, frame);
+        const clearing = performance.now();
         picture.ApplyTrail();
         const start = performance.now();
+        clear.push(start - clearing);
         picture.Draw(record);
         const drawn = performance.now();
         picture.Upload();
@@ -74,6 +78,7 @@ async function MeasureSpeed(exports, converter, frames) {
         medianMilliseconds: Median(both),
         drawMedianMilliseconds: Median(draw),
         uploadMedianMilliseconds: Median(upload),
+        clearMedianMilliseconds: Median(clear),
         timerResolutionIsolated: self.crossOriginIsolated === true,
     };
     $('speed').textContent = JSON.stringify(result, null, 2);

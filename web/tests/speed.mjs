@@ -18,6 +18,7 @@ try {
     console.log(`bench-web: ${speed.width}x${speed.height}, ${speed.frames} frames, ${title}`);
     console.log(`bench-web: median DrawFrame + ImageData upload per frame: ${ms(speed.medianMilliseconds)}`);
     console.log(`bench-web:   DrawFrame ${ms(speed.drawMedianMilliseconds)}, upload ${ms(speed.uploadMedianMilliseconds)} (medians)`);
+    console.log(`bench-web:   apart: clearing the buffer before the frame ${ms(speed.clearMedianMilliseconds)} (median)`);
     if (!speed.timerResolutionIsolated) {
         console.log('bench-web: the page was not cross-origin isolated: timer steps are coarse');
     }
