@@ -11,6 +11,10 @@
 # make demo   installs what is missing, builds, and renders out/demo.mp4 and out/demo-sheet.png
 # make play-demo  plays the built-in demo signal in a window, drawn live (needs a display)
 # make bench-play the live player's speed under a private X server (bench/play_bench.sh)
+# make web   builds the page that hosts the WebAssembly module into build/web
+# make serve-web  serves build/web on http://127.0.0.1:8000/
+# make test-web   the page in headless chromium (part of make test); screenshots in build/web-test
+# make bench-web  DrawFrame and the ImageData upload per frame at 1920x1080 in headless chromium
 # make format rewrites every C and C++ file to the root .clang-format (make test checks it)
 # make fuzz   builds the libFuzzer targets (build/fuzz) and runs each for FUZZ_SECONDS (300) in
 #             FUZZ_JOBS processes (one per core); make test runs each for FUZZ_TEST_SECONDS (20)
@@ -25,7 +29,7 @@ preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
-	fuzz bench dist demo play-demo bench-play format clean
+	fuzz bench dist demo play-demo bench-play format clean deps-web web serve-web test-web bench-web
 
 all: build
 
@@ -95,7 +99,25 @@ test-fuzz: build-fuzz
 fuzz: build-fuzz
 	scripts/fuzz.sh all $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
-test: test-format test-native test-asan test-portable test-cross test-fuzz
+deps-web:
+	scripts/install-deps.sh build portable web
+
+# The page: the WebAssembly module, and the native scenario driver's digest lines for its self-test.
+web: deps-web
+	cmake --preset wasm32 && cmake --build --preset wasm32 -j $(JOBS) --target lumora_module
+	cmake --preset default && cmake --build --preset default -j $(JOBS) --target lumora_module lumora_scenario
+	scripts/build-web.sh
+
+serve-web: web
+	scripts/serve-web.py build/web 8000
+
+test-web: web
+	node --test web/tests/page.test.mjs
+
+bench-web: web
+	node web/tests/speed.mjs
+
+test: test-format test-native test-asan test-portable test-cross test-fuzz test-web
 
 # The drawing benchmarks; the comparison of the exact paths loads the portable build's module
 # beside the x87 one.

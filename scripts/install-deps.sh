@@ -2,7 +2,8 @@
 # Installs the Debian packages that the build, the tests and the tools use, when they are
 # missing. Idempotent: when everything is present it only asks dpkg and returns.
 #
-#   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player
+#   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player,
+#                                          web
 #
 # portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node
 # (llvm: the archiver for WebAssembly objects).
@@ -21,6 +22,9 @@ declare -A GROUP_PACKAGES=(
     # libpulse) and what its tests start: a sound server with a null sink, an X server, a
     # driver for keys and clicks, and a screenshot of the window.
     [player]="libsdl2-dev libpulse-dev libx11-dev pulseaudio pulseaudio-utils xvfb xdotool x11-utils imagemagick"
+    # The web page's tests: Debian's chromium, driven headless by playwright-core from npm
+    # (web/package-lock.json, installed by npm ci below), and python3 for the page's server.
+    [web]="chromium chromium-driver nodejs python3"
 )
 
 groups=("$@")
@@ -41,11 +45,29 @@ for package in "${wanted[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
     [ "$status" = "install ok installed" ] || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# npm comes with some builds of nodejs; Debian's own nodejs needs Debian's npm beside it.
+if [[ " ${groups[*]} " == *" web "* ]] && ! command -v npm >/dev/null; then
+    missing+=(npm)
+fi
 
-echo "install-deps: installing ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+    echo "install-deps: installing ${missing[*]}"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# web: the npm packages exactly as web/package-lock.json pins them, again only when it changed.
+if [[ " ${groups[*]} " == *" web "* ]]; then
+    web=$(dirname "$0")/../web
+    if ! cmp -s "$web/package-lock.json" "$web/node_modules/.lumora-installed-lock"; then
+        echo "install-deps: npm ci in web/"
+        (cd "$web" && npm ci --no-audit --no-fund) || {
+            echo "install-deps: npm ci failed in web/ (is the npm registry reachable?)" >&2
+            exit 1
+        }
+        cp "$web/package-lock.json" "$web/node_modules/.lumora-installed-lock"
+    fi
+fi

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Assembles the page into build/web: index.html, the style, the JavaScript modules, the
+# WebAssembly module, rgba.wasm (the page's picture converter, built here with clang), and
+# native-digests.js, the native scenario driver's digest lines that the
+# page's self-test compares with. Needs build/wasm32/lumora.wasm and the native scenario driver
+# and module in build/default (make web builds them). Written beside build/web and moved into
+# place when complete.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+wasm=build/wasm32/lumora.wasm
+driver=build/default/lumora_scenario
+native=build/default/lumora.so
+for file in "$wasm" "$driver" "$native"; do
+    [ -f "$file" ] || { echo "build-web: $file is missing (make web builds it)" >&2; exit 1; }
+done
+
+staging=build/web.partial
+rm -rf "$staging"
+mkdir -p "$staging/src"
+cp web/index.html web/style.css "$staging/"
+cp web/src/*.js "$staging/src/"
+cp "$wasm" "$staging/"
+
+# The converter shares the plug-in module's memory, so it must bring no data and use no stack
+# there: no data section, no global (the stack pointer) touched.
+clang --target=wasm32 -O2 -msimd128 -ffreestanding -nostdlib -Wall -Wextra -Werror \
+    -Wl,--no-entry -Wl,--import-memory -o "$staging/rgba.wasm" web/rgba/rgba.c
+if llvm-objdump -h "$staging/rgba.wasm" | grep -q ' DATA ' ||
+    llvm-objdump -d "$staging/rgba.wasm" | grep -q 'global\.[gs]et'; then
+    echo "build-web: rgba.wasm would write into the plug-in module's memory by itself" >&2
+    exit 1
+fi
+
+"$driver" "$native" >"$staging/native-digests.txt"
+node -e '
+const fs = require("fs");
+const lines = fs.readFileSync(process.argv[1], "utf8");
+fs.writeFileSync(process.argv[2],
+    "// The native scenario driver'"'"'s digest lines, written by the build.\n" +
+    "export const NativeDigests = " + JSON.stringify(lines) + ";\n");
+' "$staging/native-digests.txt" "$staging/src/native-digests.js"
+frames=$(grep -c '^[0-9]' "$staging/native-digests.txt")
+rm "$staging/native-digests.txt"
+
+rm -rf build/web
+mv "$staging" build/web
+echo "build-web: the page is in build/web ($frames frames in its self-test)"

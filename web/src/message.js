@@ -1,0 +1,11 @@
+// message.js: one readable sentence on the page (and in the console) when something fails.
+export function ShowMessage(text) {
+    const element = document.getElementById('message');
+    element.textContent = text;
+    element.hidden = false;
+    console.error(text);
+}
+
+export function ClearMessage() {
+    document.getElementById('message').hidden = true;
+}

@@ -1,0 +1,151 @@
+// sound.js: where each frame's samples come from. A sound file decoded by the Web Audio API and
+// played, or a live stream (the microphone, or a tab's or the screen's audio), goes through a
+// stereo node (a mono source is copied to both channels), a channel splitter and one analyser per
+// channel, whose unsigned bytes (silence at 128) are the samples the plug-in reads.
+import { ChannelBytes, SamplesOffset } from './plugin-host.js';
+
+const Silence = 128;
+
+// One readable sentence for the page, from whatever the browser threw.
+export class SoundError extends Error {}
+
+export class Sound {
+    constructor() {
+        this.context = null;
+        this.source = null;
+        this.stream = null;
+        this.paused = false;
+    }
+
+    // The graph is made at the first user action: browsers start sound only after one.
+    Graph() {
+        if (this.context) {
+            return this.context;
+        }
+        const context = new AudioContext();
+        this.input = new GainNode(context, {
+            channelCount: 2,
+            channelCountMode: 'explicit',
+            channelInterpretation: 'speakers',
+        });
+        const splitter = new ChannelSplitterNode(context, { numberOfOutputs: 2 });
+        this.analysers = [0, 1].map(() => new AnalyserNode(context, { fftSize: ChannelBytes }));
+        this.input.connect(splitter);
+        splitter.connect(this.analysers[0], 0);
+        splitter.connect(this.analysers[1], 1);
+        this.context = context;
+        return context;
+    }
+
+    // Decodes and plays a file the user opened or dropped, looping, in place of any other source.
+    async PlayFile(file) {
+        const context = this.Graph();
+        let decoded;
+        try {
+            decoded = await context.decodeAudioData(await file.arrayBuffer());
+        } catch {
+            throw new SoundError(`Cannot play "${file.name}": this browser cannot decode it as sound.`);
+        }
+        this.Stop();
+        this.source = new AudioBufferSourceNode(context, { buffer: decoded, loop: true });
+        this.source.connect(this.input);
+        this.source.connect(context.destination);
+        this.source.start();
+        await this.Resume();
+        return `${file.name} (${decoded.numberOfChannels === 1 ? 'mono' : 'stereo'}, ${decoded.sampleRate} Hz)`;
+    }
+
+    // Listens to the microphone ('mic') or to a tab's or the screen's audio ('display'); not
+    // played back, so the microphone does not hear itself.
+    async Listen(kind) {
+        const context = this.Graph();
+        let stream;
+        try {
+            stream = await this.AskForStream(kind);
+        } catch (error) {
+            throw new SoundError(ListenRefusal(kind, error));
+        }
+        if (stream.getAudioTracks().length === 0) {
+            stream.getTracks().forEach((track) => track.stop());
+            throw new SoundError('The shared tab or screen has no sound: tick "Share audio" when choosing it.');
+        }
+        stream.getVideoTracks().forEach((track) => track.stop());
+        this.Stop();
+        this.stream = stream;
+        this.source = new MediaStreamAudioSourceNode(context, { mediaStream: stream });
+        this.source.connect(this.input);
+        await this.Resume();
+        return kind === 'mic' ? 'the microphone' : 'the shared tab or screen';
+    }
+
+    AskForStream(kind) {
+        const media = navigator.mediaDevices;
+        if (!media) {
+            throw new DOMException('no media devices', 'NotSupportedError');
+        }
+        const audio = { echoCancellation: false, noiseSuppression: false, autoGainControl: false };
+        if (kind === 'mic') {
+            return media.getUserMedia({ audio });
+        }
+        // Browsers offer a tab's or the screen's sound only with its picture, which is dropped.
+        return media.getDisplayMedia({ audio, video: true });
+    }
+
+    Stop() {
+        if (this.source) {
+            this.source.disconnect();
+            if (this.source.stop) {
+                this.source.stop();
+            }
+            this.source = null;
+        }
+        if (this.stream) {
+            this.stream.getTracks().forEach((track) => track.stop());
+            this.stream = null;
+        }
+    }
+
+    async Resume() {
+        this.paused = false;
+        await this.context.resume();
+    }
+
+    async SetPaused(paused) {
+        this.paused = paused;
+        if (this.context) {
+            await (paused ? this.context.suspend() : this.context.resume());
+        }
+    }
+
+    // The frame's samples: 512 bytes per channel written straight into the record.
+    Fill(memory, record) {
+        const upper = new Uint8Array(memory.buffer, record + SamplesOffset, ChannelBytes);
+        const lower = new Uint8Array(memory.buffer, record + SamplesOffset + ChannelBytes, ChannelBytes);
+        if (!this.context) {
+            upper.fill(Silence);
+            lower.fill(Silence);
+            return;
+        }
+        this.analysers[0].getByteTimeDomainData(upper);
+        this.analysers[1].getByteTimeDomainData(lower);
+    }
+}
+
+function ListenRefusal(kind, error) {
+    const what = kind === 'mic' ? 'the microphone' : "a tab's or the screen's sound";
+    switch (error && error.name) {
+    case 'NotAllowedError':
+    case 'SecurityError':
+        return `Listening to ${what} was refused: allow it in the browser's site settings, then press Listen again.`;
+    case 'NotFoundError':
+    case 'OverconstrainedError':
+        return `Cannot listen: no ${kind === 'mic' ? 'microphone' : 'shared sound'} was found.`;
+    case 'NotReadableError':
+        return `Cannot listen: ${what} is in use by another program or could not be started.`;
+    case 'NotSupportedError':
+    case 'TypeError':
+        return `Cannot listen: this browser does not offer ${what} to this page.`;
+    default:
+        return `Cannot listen to ${what}: ${error && error.message ? error.message : error}.`;
+    }
+}
