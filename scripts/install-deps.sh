@@ -2,7 +2,8 @@
 # Installs the Debian packages that the build, the tests and the tools use, when they are
 # missing. Idempotent: when everything is present it only asks dpkg and returns.
 #
-#   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player
+#   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player,
+#                                          deb
 #
 # portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node
 # (llvm: the archiver for WebAssembly objects).
@@ -20,6 +21,9 @@ declare -A GROUP_PACKAGES=(
     # The live player (window, keys, sound through SDL; the default output's monitor through
     # libpulse) and what its tests start: a sound server with a null sink, an X server, a
     # driver for keys and clicks, and a screenshot of the window.
+    # The Debian package: its man page, its dependencies (dpkg-shlibdeps, which CPack runs on
+    # what `file` says is a program or library), lintian, and man for the install test.
+    [deb]="help2man dpkg-dev file lintian man-db"
     [player]="libsdl2-dev libpulse-dev libx11-dev pulseaudio pulseaudio-utils xvfb xdotool x11-utils imagemagick"
 )
 
