@@ -11,9 +11,12 @@ case "${1:-}" in
 --help)
     "$program" --help
     for command in info render play devices; do
-        echo
-        echo "lumora $command:"
-        "$program" "$command" --help | sed '/^Exit status:/,$d'
+        # Each subcommand is a section of the man page, headed by its usage: a line of its own
+        # ending in a colon, followed at once by the indented description and options.
+        help=$("$program" "$command" --help | sed '/^Exit status:/,$d')
+        printf '\n%s:\n' "$(printf '%s\n' "$help" | sed -n 's/^Usage: //p')"
+        printf '  %s\n\n' "$(printf '%s\n' "$help" | head -n 1)"
+        printf '%s\n' "$help" | sed '1d; /^Usage: /d; /^$/d; /^[A-Z][a-z]*:$/d; /^[^ ]/s/^/  /'
     done
     ;;
 *)

@@ -386,10 +386,10 @@ TEST_F(EndToEndTest, InterruptLeavesNoOutput) {
 // Batch renders: one output per input, named from -o's {name} and {index}.
 class BatchTest : public EndToEndTest {
   protected:
-    // Three short inputs, the same samples under three names.
-    void WriteInputs(const std::vector<std::string>& names) {
+    // Short inputs, the same samples under each name.
+    void WriteInputs(const std::vector<std::string>& names, int samples = 2000) {
         for (const std::string& name : names) {
-            WriteU8Wav(name, 8000, 2000, Pattern);
+            WriteU8Wav(name, 8000, samples, Pattern);
         }
     }
     Result Render(std::vector<std::string> inputs, const std::vector<std::string>& options) {
@@ -403,9 +403,10 @@ class BatchTest : public EndToEndTest {
 const std::vector<std::string> SmallMp4 = {"--size", "32x24", "--preset", "ultrafast"};
 
 // Side by side (--jobs 3), each render drives a show of its own: every frame of every input
-// equals the frame of the same input rendered alone.
+// equals the frame of the same input rendered alone. (Long enough for the renders to overlap:
+// through one shared module they would step one show's frames between them.)
 TEST_F(BatchTest, EveryInputGetsItsOwnOutputAndItsOwnShow) {
-    WriteInputs({"a.wav", "b.wav", "c.wav"});
+    WriteInputs({"a.wav", "b.wav", "c.wav"}, 24000);
     fs::create_directory(dir_ / "out");
     const Result batch = Render({"a.wav", "b.wav", "c.wav"},
                                 {"-o", "out/{index}-{name}-%03d.png", "--size", "32x24", "-j", "3"});
@@ -414,7 +415,7 @@ TEST_F(BatchTest, EveryInputGetsItsOwnOutputAndItsOwnShow) {
         << batch.out;
     const Result alone = Lumora({"render", "a.wav", "-o", "alone-%03d.png", "--size", "32x24"});
     ASSERT_EQ(alone.status, 0) << alone.err;
-    const int frames = 15; // 0.25 s at 60 fps
+    const int frames = 180; // 3 s at 60 fps
     for (int k = 1; k <= frames; ++k) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "-%03d.png", k);

@@ -74,7 +74,8 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
     c->add_option("--scale", render.scale,
                   WithDefault("Enlarge the picture N times, nearest neighbour, for big screens",
                               std::to_string(defaults.scale)))
-        ->check(CLI::Range(1, 16));
+        ->type_name("N")
+        ->check(CLI::Range(1, 16).description(""));
     c->add_option("--toggle-every", words.toggle_every,
                   "Switch programme (ToggleMode) every SECONDS of the render [never]");
     c->add_option("--toggle-at", words.toggle_at,
@@ -93,7 +94,8 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
     c->add_option("--crf", render.crf,
                   WithDefault("Encoder quality", std::to_string(DefaultH264Crf) + " for H.264, " +
                                                      std::to_string(DefaultVp9Crf) + " for VP9"))
-        ->check(CLI::Range(0, 63));
+        ->type_name("N")
+        ->check(CLI::Range(0, 63).description(""));
     c->add_option("--preset", render.preset,
                   WithDefault("H.264 encoder preset, ultrafast (fastest) to placebo (smallest)",
                               defaults.preset));
@@ -102,7 +104,8 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
     c->add_option("-j,--jobs", words.jobs,
                   WithDefault("Render N inputs at once (the encoder already uses every core)",
                               std::to_string(words.jobs)))
-        ->check(CLI::Range(1, 64));
+        ->type_name("N")
+        ->check(CLI::Range(1, 64).description(""));
     c->footer("With several inputs, one that fails is reported and the others go on; a summary "
               "counts the files done, failed and skipped, and the exit status is 1 if any "
               "failed.");

@@ -19,8 +19,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The module's bytes in an anonymous in-memory file: the loader sees a file of its own (not the
-// one already loaded), and no temporary file is left anywhere, whatever /tmp allows.
-void* OpenPrivateCopy(const fs::path& path) {
+// one already loaded), and no temporary file is left anywhere, whatever /tmp allows. The file
+// stays open while the copy is loaded: the loader also knows a loaded module by its name,
+// /proc/self/fd/N, so a second copy must not be opened under a number that was freed.
+void* OpenPrivateCopy(const fs::path& path, int& memory_file) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
                                   std::istreambuf_iterator<char>()};
@@ -42,7 +44,11 @@ void* OpenPrivateCopy(const fs::path& path) {
     }
     const std::string name = "/proc/self/fd/" + std::to_string(fd);
     void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    close(fd);
+    if (handle == nullptr) {
+        close(fd);
+    } else {
+        memory_file = fd;
+    }
     return handle;
 }
 
@@ -58,7 +64,7 @@ PluginModule::PluginModule(const fs::path& path, Copy copy) : path_(path) {
     }
     // A name without a slash would be searched for on the library path; make it a path.
     const fs::path absolute = fs::absolute(path, ec);
-    handle_ = copy == Copy::Private ? OpenPrivateCopy(absolute)
+    handle_ = copy == Copy::Private ? OpenPrivateCopy(absolute, memory_file_)
                                     : dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char* why = dlerror();
@@ -68,22 +74,31 @@ PluginModule::PluginModule(const fs::path& path, Copy copy) : path_(path) {
     dlerror();
     void* symbol = dlsym(handle_, LUMORA_QUERY_MODULE_SYMBOL);
     if (symbol == nullptr) {
-        dlclose(handle_);
+        Unload();
         throw HostError("plug-in " + path.string() +
                         " exports no " LUMORA_QUERY_MODULE_SYMBOL ": not a Lumora visual plug-in");
     }
     auto query = reinterpret_cast<LumoraQueryModuleFn>(symbol);
     descriptor_ = query();
     if (descriptor_ == nullptr) {
-        dlclose(handle_);
+        Unload();
         throw HostError("plug-in " + path.string() +
                         ": " LUMORA_QUERY_MODULE_SYMBOL " answered no descriptor");
     }
 }
 
 PluginModule::~PluginModule() {
+    Unload();
+}
+
+void PluginModule::Unload() {
     if (handle_ != nullptr) {
         dlclose(handle_);
+        handle_ = nullptr;
+    }
+    if (memory_file_ >= 0) {
+        close(memory_file_);
+        memory_file_ = -1;
     }
 }
 

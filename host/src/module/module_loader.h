@@ -29,8 +29,11 @@ class PluginModule {
     void RequireEntryPoints(bool needs_toggle) const;
 
   private:
+    void Unload();
+
     std::filesystem::path path_;
     void* handle_ = nullptr;
+    int memory_file_ = -1; // the private copy's in-memory file, open while it is loaded
     const PluginDescriptor* descriptor_ = nullptr;
 };
 
