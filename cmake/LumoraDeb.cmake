@@ -7,13 +7,14 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Lumora developers")
 set(CPACK_PACKAGE_CONTACT ${LUMORA_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "visual plug-in for media players, and a host that renders sound into video")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Lumora draws two oscilloscope traces of cross marks, coloured by a cycling programme or a "
-    "palette programme, in a small module that a host loads. The lumora program loads the module "
-    "and renders sound files into MP4, Matroska, WebM, GIF or PNG frames, plays them live in a "
-    "window, or draws what the computer plays. The package also holds the boundary header for "
+# The long description below the summary, in lines of at most 80 characters.
+string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Lumora draws two oscilloscope traces of cross marks, coloured by a cycling"
+    "programme or a palette programme, in a small module that a host loads."
+    "The lumora program loads the module and renders sound files into MP4,"
+    "Matroska, WebM, GIF or PNG frames, plays them live in a window, or draws"
+    "what the computer plays. The package also holds the boundary header for"
     "hosts, with a pkg-config file and a CMake package.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -2,7 +2,8 @@
 # The Debian package and the installed layout, proven from the outside:
 #
 #  1. `cmake --install` of build/deb under a private prefix holds the package's files at the same
-#     places; a CMake project finds the header there with find_package and loads the module.
+#     places; a CMake project finds the header there with find_package and loads the module;
+#     the shell completions and the man page name every option of every subcommand.
 #  2. As root (or through sudo without a password): dpkg installs dist/lumora_VERSION_amd64.deb;
 #     from PATH, `lumora info`, `lumora --version`, a short render and `man -w lumora` work; a C
 #     host compiles against the installed header through pkg-config and through find_package,
@@ -60,6 +61,23 @@ pc=$(find "$prefix" -name lumora-plugin.pc)
 [ "$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=includedir lumora-plugin)" = \
     "$prefix/include" ] || fail "lumora-plugin.pc under the prefix names another include folder"
 probe_cmake "$prefix" "$work/probe-prefix"
+
+# Every long option of every subcommand's help is completed by each shell, and the man page
+# (made from the same help) names it.
+completions=("$prefix/share/bash-completion/completions/lumora"
+    "$prefix/share/zsh/vendor-completions/_lumora"
+    "$prefix/share/fish/vendor_completions.d/lumora.fish")
+bash -n "${completions[0]}" || fail "the bash completion does not parse"
+man_text=$(zcat "$prefix/share/man/man1/lumora.1.gz" | sed 's/\\-/-/g')
+for command in info render play devices; do
+    for option in $("$prefix/bin/lumora" "$command" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+        [ "$option" = --help ] && continue
+        for file in "${completions[@]}"; do
+            grep -q -- "${option#--}" "$file" || fail "$file does not complete $command $option"
+        done
+        grep -q -- "$option" <<<"$man_text" || fail "the man page does not name $command $option"
+    done
+done
 
 if [ "$(id -u)" -ne 0 ]; then
     if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
