@@ -398,9 +398,13 @@ class BatchTest : public EndToEndTest {
         args.insert(args.end(), options.begin(), options.end());
         return Lumora(args);
     }
+    // Small, fast MP4s into out/{name}.mp4.
+    Result RenderMp4(std::vector<std::string> inputs, std::vector<std::string> options) {
+        options.insert(options.end(),
+                       {"-o", "out/{name}.mp4", "--size", "32x24", "--preset", "ultrafast"});
+        return Render(std::move(inputs), options);
+    }
 };
-
-const std::vector<std::string> SmallMp4 = {"--size", "32x24", "--preset", "ultrafast"};
 
 // Side by side (--jobs 3), each render drives a show of its own: every frame of every input
 // equals the frame of the same input rendered alone. (Long enough for the renders to overlap:
@@ -408,8 +412,8 @@ const std::vector<std::string> SmallMp4 = {"--size", "32x24", "--preset", "ultra
 TEST_F(BatchTest, EveryInputGetsItsOwnOutputAndItsOwnShow) {
     WriteInputs({"a.wav", "b.wav", "c.wav"}, 24000);
     fs::create_directory(dir_ / "out");
-    const Result batch = Render({"a.wav", "b.wav", "c.wav"},
-                                {"-o", "out/{index}-{name}-%03d.png", "--size", "32x24", "-j", "3"});
+    const Result batch = Render({"a.wav", "b.wav", "c.wav"}, {"-o", "out/{index}-{name}-%03d.png",
+                                                              "--size", "32x24", "-j", "3"});
     ASSERT_EQ(batch.status, 0) << batch.err;
     EXPECT_NE(batch.out.find("3 files: 3 done, 0 failed, 0 skipped"), std::string::npos)
         << batch.out;
@@ -434,9 +438,7 @@ TEST_F(BatchTest, FailuresAndExistingOutputsLeaveTheOthersRendered) {
     WriteInputs({"a.wav", "c.wav"});
     std::ofstream(dir_ / "bad.wav") << "RIFF1234WAVEfmt and then no sound at all";
     fs::create_directory(dir_ / "out");
-    const Result corrupt = Render({"a.wav", "bad.wav", "c.wav"},
-                                  {"-o", "out/{name}.mp4", "--jobs", "2", SmallMp4[0],
-                                   SmallMp4[1], SmallMp4[2], SmallMp4[3]});
+    const Result corrupt = RenderMp4({"a.wav", "bad.wav", "c.wav"}, {"--jobs", "2"});
     EXPECT_EQ(corrupt.status, 1) << corrupt.err;
     EXPECT_NE(corrupt.err.find("lumora: bad.wav: "), std::string::npos) << corrupt.err;
     EXPECT_NE(corrupt.out.find("3 files: 2 done, 1 failed, 0 skipped"), std::string::npos)
@@ -447,9 +449,7 @@ TEST_F(BatchTest, FailuresAndExistingOutputsLeaveTheOthersRendered) {
 
     std::ofstream(dir_ / "out/a.mp4") << "precious";
     fs::remove(dir_ / "out/c.mp4");
-    const Result existing =
-        Render({"a.wav", "c.wav"},
-               {"-o", "out/{name}.mp4", SmallMp4[0], SmallMp4[1], SmallMp4[2], SmallMp4[3]});
+    const Result existing = RenderMp4({"a.wav", "c.wav"}, {});
     EXPECT_EQ(existing.status, 0) << existing.err;
     EXPECT_NE(existing.err.find("skipped a.wav: output out/a.mp4 already exists"),
               std::string::npos)
@@ -459,8 +459,7 @@ TEST_F(BatchTest, FailuresAndExistingOutputsLeaveTheOthersRendered) {
     EXPECT_EQ(ReadAll(dir_ / "out/a.mp4"), "precious");
     EXPECT_TRUE(fs::file_size(dir_ / "out/c.mp4") > 0);
 
-    const Result forced = Render({"a.wav", "c.wav"}, {"-o", "out/{name}.mp4", "-y", SmallMp4[0],
-                                                      SmallMp4[1], SmallMp4[2], SmallMp4[3]});
+    const Result forced = RenderMp4({"a.wav", "c.wav"}, {"-y"});
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_NE(ReadAll(dir_ / "out/a.mp4"), "precious");
 }

@@ -66,9 +66,8 @@ struct UsageMistake {
     std::string message;
 };
 
-using CommandLine =
-    std::variant<InfoOptions, RenderOptions, RenderBatch, PlayOptions, DevicesOptions, ShowText,
-                 ShowVersion, UsageMistake>;
+using CommandLine = std::variant<InfoOptions, RenderOptions, RenderBatch, PlayOptions,
+                                 DevicesOptions, ShowText, ShowVersion, UsageMistake>;
 
 // Everything that can be checked from the words alone is checked here: the options' values,
 // the kind of output, the picture's size for the encoder, and that no two renders of a batch

@@ -45,10 +45,13 @@ void CheckOutputsFree(const RenderOptions& render) {
 void RenderInput(const PluginModule& module, const RenderOptions& render, BatchProgress& progress,
                  BatchCounts& counts) {
     const std::string& label = render.audio;
+    bool started = false;
     try {
         CheckOutputsFree(render);
-        const std::string summary = RenderOne(
-            module, render, [&](int64_t frames) { return progress.Start(label, frames); });
+        const std::string summary = RenderOne(module, render, [&](int64_t frames) {
+            started = true;
+            return progress.Start(label, frames);
+        });
         ++counts.done;
         progress.Print(stdout, summary);
     } catch (const Interrupted&) {
@@ -63,13 +66,15 @@ void RenderInput(const PluginModule& module, const RenderOptions& render, BatchP
         ++counts.failed;
         progress.Print(stderr, "lumora: " + label + ": " + e.what());
     }
-    progress.CountFinished();
+    if (!started) {
+        progress.CountFinished();
+    }
 }
 
 std::string CountsText(const BatchCounts& counts, size_t files) {
     return std::to_string(files) + " files: " + std::to_string(counts.done) + " done, " +
            std::to_string(counts.failed) + " failed, " + std::to_string(counts.skipped) +
-           " skipped (output exists, no -y)";
+           " skipped";
 }
 
 } // namespace
@@ -102,11 +107,12 @@ int RunRenderBatch(const RenderBatch& batch) {
 
     progress.Clear();
     if (counts.interrupted) {
-        std::fprintf(stderr, "lumora: interrupted; the inputs being rendered left nothing (%s)\n",
+        std::fprintf(stderr, "lumora: interrupted (%s); the inputs being rendered left nothing\n",
                      CountsText(counts, files).c_str());
         return ExitInterrupted;
     }
-    std::printf("%s\n", CountsText(counts, files).c_str());
+    std::printf("%s%s\n", CountsText(counts, files).c_str(),
+                counts.skipped > 0 ? " (their output exists; -y overwrites)" : "");
     return counts.failed > 0 ? ExitFailure : ExitSuccess;
 }
 

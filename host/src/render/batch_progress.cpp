@@ -69,6 +69,8 @@ void BatchProgress::Report(int id, int64_t done) {
 void BatchProgress::End(int id) {
     const std::lock_guard lock(mutex_);
     running_.erase(id);
+    ++finished_;
+    DrawLocked(true);
 }
 
 // "batch 2/5 files 47% | a.flac 80% | b.mp3 12%", at most ten times a second unless something
@@ -89,8 +91,8 @@ void BatchProgress::DrawLocked(bool now) {
     std::string line = "batch " + std::to_string(finished_) + "/" + std::to_string(files_) +
                        " files " + std::to_string(Percent(share / std::max(files_, 1))) + "%";
     for (const auto& [id, file] : running_) {
-        line += " | " + file.label + " " + std::to_string(Percent(Share(file.done, file.total))) +
-                "%";
+        line +=
+            " | " + file.label + " " + std::to_string(Percent(Share(file.done, file.total))) + "%";
     }
     std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
     std::fflush(stderr);

@@ -21,10 +21,10 @@ class BatchProgress {
     BatchProgress(int files, bool terminal);
 
     // A file starts to render: the progress its render reports to, shown until the answer is
-    // destroyed.
+    // destroyed, when the file counts as finished, whatever became of it.
     std::unique_ptr<RenderProgress> Start(const std::string& label, int64_t frames);
 
-    // A file is finished, whatever became of it.
+    // A file finished without starting to render (skipped, or failed before its first frame).
     void CountFinished();
 
     // One whole line on stream, above the progress line.
