@@ -56,8 +56,11 @@ install(CODE "
 ")
 
 # The man page, from the program's own help (every subcommand's), compressed as Debian wants.
+# Making it runs the program just built (off in the sanitized build, whose program reports at
+# exit).
+option(LUMORA_MAN_PAGE "Make and install the man page with help2man" ON)
 find_program(LUMORA_HELP2MAN help2man)
-if(LUMORA_HELP2MAN)
+if(LUMORA_MAN_PAGE AND LUMORA_HELP2MAN)
     add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/lumora.1.gz
         COMMAND ${CMAKE_COMMAND} -E env LUMORA_PROGRAM=$<TARGET_FILE:lumora_host>
             ${LUMORA_HELP2MAN} --no-info --no-discard-stderr
@@ -70,7 +73,7 @@ if(LUMORA_HELP2MAN)
         VERBATIM)
     add_custom_target(lumora_man_page ALL DEPENDS ${PROJECT_BINARY_DIR}/lumora.1.gz)
     install(FILES ${PROJECT_BINARY_DIR}/lumora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
+elseif(LUMORA_MAN_PAGE)
     message(STATUS "Lumora: help2man not found, no man page (scripts/install-deps.sh deb)")
 endif()
 
