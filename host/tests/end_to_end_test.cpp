@@ -486,5 +486,16 @@ TEST_F(BatchTest, TwoInputsThatWouldWriteOneFileAreRefused) {
     EXPECT_EQ(files, (std::vector<std::string>{"a.wav", "x/song.wav", "y/song.wav"}));
 }
 
+// --version names the program's version and the module it loads by default: the build's own.
+TEST_F(EndToEndTest, VersionNamesTheModuleItLoads) {
+    const Result run = Lumora({"--version"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("lumora ", 0), 0U) << run.out;
+    EXPECT_NE(run.out.find("\nmodule " + fs::canonical(LUMORA_MODULE).string() +
+                           " (Lumora visual plugin by KQ-TX)\n"),
+              std::string::npos)
+        << run.out;
+}
+
 } // namespace
 } // namespace lumora::host
