@@ -8,6 +8,9 @@
 #                  DLL header checks and the unit suite under qemu-aarch64 and node, and requires
 #                  every target to draw the same frames (part of make test)
 # make dist   writes the release archives into dist/
+# make deb    writes the Debian package dist/lumora_VERSION_amd64.deb and runs lintian on it
+# make test-deb  builds the package, checks `cmake --install` under a prefix, then (as root or
+#                with sudo) installs it, uses it from PATH and removes it (part of make test)
 # make demo   installs what is missing, builds, and renders out/demo.mp4 and out/demo-sheet.png
 # make play-demo  plays the built-in demo signal in a window, drawn live (needs a display)
 # make bench-play the live player's speed under a private X server (bench/play_bench.sh)
@@ -29,7 +32,8 @@ preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
-	fuzz bench dist demo play-demo bench-play format clean deps-web web serve-web test-web bench-web
+	fuzz bench dist deps-deb deb test-deb demo play-demo bench-play format clean deps-web web \
+	serve-web test-web bench-web
 
 all: build
 
@@ -117,7 +121,7 @@ test-web: web
 bench-web: web
 	node web/tests/speed.mjs
 
-test: test-format test-native test-asan test-portable test-cross test-fuzz test-web
+test: test-format test-native test-asan test-portable test-cross test-fuzz test-web test-deb
 
 # The drawing benchmarks; the comparison of the exact paths loads the portable build's module
 # beside the x87 one.
@@ -137,6 +141,21 @@ dist: deps-cross deps-portable
 	cpack --preset win64
 	rm -rf dist/_CPack_Packages
 	ls -l dist
+
+deps-deb:
+	scripts/install-deps.sh build host player deb
+
+# The package's dependencies are computed by dpkg-shlibdeps; lintian must find no error.
+deb: deps-deb
+	rm -f dist/lumora_*.deb
+	$(call preset,deb)
+	cpack --preset deb
+	rm -rf dist/_CPack_Packages
+	lintian --fail-on error dist/lumora_*_amd64.deb
+	ls -l dist/lumora_*_amd64.deb
+
+test-deb: deb
+	scripts/test-deb.sh
 
 # The built-in signal through the whole 900-frame cycling programme (15 s at 60 fps), then the
 # palette programme.

@@ -1,5 +1,13 @@
-# Release archives: the module with README and LICENSE (and, for Linux hosts, the boundary header).
-# Named lumora-VERSION-PLATFORM, with the version from project() in the top-level CMakeLists.txt.
+# What `cmake --install` and CPack produce. With the host program: the system layout of
+# cmake/LumoraInstall.cmake and the Debian package. Without it (the module-only presets of
+# `make dist`): the release archives, the module with README and LICENSE (and, for Linux hosts,
+# the boundary header), named lumora-VERSION-PLATFORM.
+if(LUMORA_BUILD_HOST AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    include(${CMAKE_CURRENT_LIST_DIR}/LumoraInstall.cmake)
+    include(${CMAKE_CURRENT_LIST_DIR}/LumoraDeb.cmake)
+    return()
+endif()
+
 install(TARGETS lumora_module LIBRARY DESTINATION . RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 if(NOT WIN32)

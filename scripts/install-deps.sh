@@ -3,7 +3,7 @@
 # missing. Idempotent: when everything is present it only asks dpkg and returns.
 #
 #   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player,
-#                                          web
+#                                          web, deb
 #
 # portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node
 # (llvm: the archiver for WebAssembly objects).
@@ -25,6 +25,9 @@ declare -A GROUP_PACKAGES=(
     # The web page's tests: Debian's chromium, driven headless by playwright-core from npm
     # (web/package-lock.json, installed by npm ci below), and python3 for the page's server.
     [web]="chromium chromium-driver nodejs python3"
+    # The Debian package: its man page, its dependencies (dpkg-shlibdeps, which CPack runs on
+    # what `file` says is a program or library), lintian, and man for the install test.
+    [deb]="help2man dpkg-dev file lintian man-db"
 )
 
 groups=("$@")

@@ -22,6 +22,9 @@ int Run(const CommandLine& command) {
         std::fputs(text->text.c_str(), stdout);
         return ExitSuccess;
     }
+    if (const auto* version = std::get_if<ShowVersion>(&command)) {
+        return RunVersionCommand(*version);
+    }
     if (const auto* mistake = std::get_if<UsageMistake>(&command)) {
         std::fprintf(stderr, "lumora: %s\n", mistake->message.c_str());
         return ExitUsage;
@@ -31,6 +34,9 @@ int Run(const CommandLine& command) {
     }
     if (const auto* play = std::get_if<PlayOptions>(&command)) {
         return RunPlayCommand(*play);
+    }
+    if (const auto* batch = std::get_if<RenderBatch>(&command)) {
+        return RunRenderBatch(*batch);
     }
     if (const auto* devices = std::get_if<DevicesOptions>(&command)) {
         return RunDevicesCommand(*devices);

@@ -123,6 +123,8 @@ TEST(ParseCommandLineTest, AnswersMistakesWithoutPrinting) {
         {{"render", "-o", "a.mp4", "--preset", "bogus"}, "--preset bogus: expected one of"},
         {{"render", "-o", "a.mp4", "--sheet", "a.mp4"}, "the contact sheet is a .png file"},
         {{"render", "-o", "big/%03d.png", "--size", "8192x30", "--scale", "3"}, "over 16384"},
+        {{"render", "a/x.wav", "b/x.mp3", "-o", "{name}.mp4"}, "would both write x.mp4"},
+        {{"render", "a.wav", "b.wav", "-f", "null", "-j", "0"}, "--jobs"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
@@ -135,6 +137,28 @@ TEST(ParseCommandLineTest, AnswersMistakesWithoutPrinting) {
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
+}
+
+// Several inputs make a batch, each render with its own names; one input stays a single render.
+TEST(ParseCommandLineTest, FillsEachInputsNamesInABatch) {
+    const CommandLine batch = Parse({"render", "a.wav", "b/c.flac", "-o", "o/{name}-{index}.mp4",
+                                     "--sheet", "{name}.png", "-j", "2"});
+    ASSERT_TRUE(std::holds_alternative<RenderBatch>(batch));
+    const auto& renders = std::get<RenderBatch>(batch).renders;
+    EXPECT_EQ(std::get<RenderBatch>(batch).jobs, 2);
+    ASSERT_EQ(renders.size(), 2U);
+    EXPECT_EQ(renders[0].audio, "a.wav");
+    EXPECT_EQ(renders[0].output, "o/a-1.mp4");
+    EXPECT_EQ(renders[0].sheet, "a.png");
+    EXPECT_EQ(renders[1].audio, "b/c.flac");
+    EXPECT_EQ(renders[1].output, "o/c-2.mp4");
+    EXPECT_EQ(renders[1].sheet, "c.png");
+    EXPECT_EQ(renders[1].format, OutputFormat::Mp4);
+
+    const CommandLine demo = Parse({"render", "-o", "{name}{index}.gif"});
+    ASSERT_TRUE(std::holds_alternative<RenderOptions>(demo));
+    EXPECT_EQ(std::get<RenderOptions>(demo).output, "demo1.gif");
+    EXPECT_TRUE(std::get<RenderOptions>(demo).audio.empty());
 }
 
 // The host's count must stay in step with the plug-in's FrameCounter through both loops and

@@ -8,6 +8,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -380,6 +381,120 @@ TEST_F(EndToEndTest, InterruptLeavesNoOutput) {
     EXPECT_EQ(run.status, 130) << run.err;
     EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
     EXPECT_EQ(Outputs(), std::vector<std::string>{});
+}
+
+// Batch renders: one output per input, named from -o's {name} and {index}.
+class BatchTest : public EndToEndTest {
+  protected:
+    // Short inputs, the same samples under each name.
+    void WriteInputs(const std::vector<std::string>& names, int samples = 2000) {
+        for (const std::string& name : names) {
+            WriteU8Wav(name, 8000, samples, Pattern);
+        }
+    }
+    Result Render(std::vector<std::string> inputs, const std::vector<std::string>& options) {
+        std::vector<std::string> args{"render"};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        args.insert(args.end(), options.begin(), options.end());
+        return Lumora(args);
+    }
+    // Small, fast MP4s into out/{name}.mp4.
+    Result RenderMp4(std::vector<std::string> inputs, std::vector<std::string> options) {
+        options.insert(options.end(),
+                       {"-o", "out/{name}.mp4", "--size", "32x24", "--preset", "ultrafast"});
+        return Render(std::move(inputs), options);
+    }
+};
+
+// Side by side (--jobs 3), each render drives a show of its own: every frame of every input
+// equals the frame of the same input rendered alone. (Long enough for the renders to overlap:
+// through one shared module they would step one show's frames between them.)
+TEST_F(BatchTest, EveryInputGetsItsOwnOutputAndItsOwnShow) {
+    WriteInputs({"a.wav", "b.wav", "c.wav"}, 24000);
+    fs::create_directory(dir_ / "out");
+    const Result batch = Render({"a.wav", "b.wav", "c.wav"}, {"-o", "out/{index}-{name}-%03d.png",
+                                                              "--size", "32x24", "-j", "3"});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_NE(batch.out.find("3 files: 3 done, 0 failed, 0 skipped"), std::string::npos)
+        << batch.out;
+    const Result alone = Lumora({"render", "a.wav", "-o", "alone-%03d.png", "--size", "32x24"});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const int frames = 180; // 3 s at 60 fps
+    for (int k = 1; k <= frames; ++k) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "-%03d.png", k);
+        const std::string expected = ReadAll(dir_ / ("alone" + std::string(suffix)));
+        ASSERT_FALSE(expected.empty()) << "frame " << k;
+        for (const char* name : {"1-a", "2-b", "3-c"}) {
+            EXPECT_EQ(ReadAll(dir_ / "out" / (name + std::string(suffix))), expected)
+                << name << " frame " << k;
+        }
+    }
+}
+
+// A corrupt input fails alone; an existing output is skipped without -y and kept; the summary
+// counts each and the status says whether any failed.
+TEST_F(BatchTest, FailuresAndExistingOutputsLeaveTheOthersRendered) {
+    WriteInputs({"a.wav", "c.wav"});
+    std::ofstream(dir_ / "bad.wav") << "RIFF1234WAVEfmt and then no sound at all";
+    fs::create_directory(dir_ / "out");
+    const Result corrupt = RenderMp4({"a.wav", "bad.wav", "c.wav"}, {"--jobs", "2"});
+    EXPECT_EQ(corrupt.status, 1) << corrupt.err;
+    EXPECT_NE(corrupt.err.find("lumora: bad.wav: "), std::string::npos) << corrupt.err;
+    EXPECT_NE(corrupt.out.find("3 files: 2 done, 1 failed, 0 skipped"), std::string::npos)
+        << corrupt.out;
+    EXPECT_TRUE(fs::file_size(dir_ / "out/a.mp4") > 0);
+    EXPECT_TRUE(fs::file_size(dir_ / "out/c.mp4") > 0);
+    EXPECT_FALSE(fs::exists(dir_ / "out/bad.mp4"));
+
+    std::ofstream(dir_ / "out/a.mp4") << "precious";
+    fs::remove(dir_ / "out/c.mp4");
+    const Result existing = RenderMp4({"a.wav", "c.wav"}, {});
+    EXPECT_EQ(existing.status, 0) << existing.err;
+    EXPECT_NE(existing.err.find("skipped a.wav: output out/a.mp4 already exists"),
+              std::string::npos)
+        << existing.err;
+    EXPECT_NE(existing.out.find("2 files: 1 done, 0 failed, 1 skipped"), std::string::npos)
+        << existing.out;
+    EXPECT_EQ(ReadAll(dir_ / "out/a.mp4"), "precious");
+    EXPECT_TRUE(fs::file_size(dir_ / "out/c.mp4") > 0);
+
+    const Result forced = RenderMp4({"a.wav", "c.wav"}, {"-y"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_NE(ReadAll(dir_ / "out/a.mp4"), "precious");
+}
+
+// Inputs that would write the same file are refused before anything is loaded or drawn.
+TEST_F(BatchTest, TwoInputsThatWouldWriteOneFileAreRefused) {
+    fs::create_directories(dir_ / "x");
+    fs::create_directories(dir_ / "y");
+    WriteInputs({"x/song.wav", "y/song.wav", "a.wav"});
+    const std::vector<std::vector<std::string>> cases = {
+        {"render", "x/song.wav", "y/song.wav", "-o", "{name}.mp4"},
+        {"render", "a.wav", "x/song.wav", "-o", "out.mp4"},
+        {"render", "a.wav", "x/song.wav", "-f", "null", "--sheet", "sheet.png"},
+        {"render", "a.wav", "x/../a.wav", "-o", "{name}.gif"},
+    };
+    for (const auto& args : cases) {
+        const Result run = Lumora(args);
+        EXPECT_EQ(run.status, 2) << args[4];
+        EXPECT_NE(run.err.find("would both write"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    std::vector<std::string> files = Outputs();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"a.wav", "x/song.wav", "y/song.wav"}));
+}
+
+// --version names the program's version and the module it loads by default: the build's own.
+TEST_F(EndToEndTest, VersionNamesTheModuleItLoads) {
+    const Result run = Lumora({"--version"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("lumora ", 0), 0U) << run.out;
+    EXPECT_NE(run.out.find("\nmodule " + fs::canonical(LUMORA_MODULE).string() +
+                           " (Lumora visual plugin by KQ-TX)\n"),
+              std::string::npos)
+        << run.out;
 }
 
 } // namespace

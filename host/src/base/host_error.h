@@ -13,6 +13,12 @@ class HostError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// An output that exists already and may not be overwritten (no -y). A batch skips that input.
+class OutputExists : public HostError {
+  public:
+    using HostError::HostError;
+};
+
 // Ctrl-C or a termination signal arrived; the render stops and leaves no output behind.
 class Interrupted : public HostError {
   public:

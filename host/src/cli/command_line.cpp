@@ -9,6 +9,7 @@
 #include "audio/demo_signal.h"
 #include "base/exit_status.h"
 #include "base/host_error.h"
+#include "cli/batch_names.h"
 #include "cli/help_text.h"
 #include "cli/option_values.h"
 #include "cli/play_options.h"
@@ -21,7 +22,7 @@ constexpr int32_t MaxOutputSide = 16384;
 constexpr const char* Description =
     "Renders sound into video, or plays it in a window, through a Lumora visual plug-in.";
 constexpr const char* PluginHelp = "Plug-in module to load [lumora.so beside this program, or "
-                                   "../lib/lumora/lumora.so from it when installed]";
+                                   "the installed " LUMORA_INSTALLED_MODULE " from its folder]";
 
 std::string ExitStatusHelp() {
     return "Exit status: " + std::to_string(ExitSuccess) + " done, " + std::to_string(ExitFailure) +
@@ -32,6 +33,8 @@ std::string ExitStatusHelp() {
 
 // The render options that arrive as words and are read after parsing, each only when given.
 struct RenderWords {
+    std::vector<std::string> inputs;
+    int jobs = 1;
     std::string format, size, fps, start, duration, toggle_every, toggle_at, trail, samples;
 };
 
@@ -44,13 +47,16 @@ CLI::App* AddInfo(CLI::App& app, InfoOptions& info) {
 // The help text shows each default from the initialisers of RenderOptions.
 CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
     const RenderOptions defaults;
-    CLI::App* c =
-        app.add_subcommand("render", "Render AUDIO (or the built-in demo signal) to OUTPUT");
-    c->add_option("audio", render.audio,
-                  "Sound file (WAV, FLAC, Ogg Vorbis, Opus, MP3, ...); without it, a built-in " +
+    CLI::App* c = app.add_subcommand(
+        "render", "Render AUDIO (or the built-in demo signal) to OUTPUT; several AUDIO files "
+                  "each to their own OUTPUT");
+    c->add_option("audio", words.inputs,
+                  "Sound files (WAV, FLAC, Ogg Vorbis, Opus, MP3, ...); without any, a built-in " +
                       NumberText(DemoSeconds) + "-second demo signal");
     c->add_option("-o,--output", render.output,
-                  "out.mp4 | .mkv | .webm | .gif | frames/%05d.png (needed unless -f null)");
+                  "out.mp4 | .mkv | .webm | .gif | frames/%05d.png (needed unless -f null); "
+                  "{name} is the input's name without its extension, {index} its place from 1, "
+                  "as in 'out/{name}.mp4'");
     c->add_option("-f,--format", words.format,
                   "mp4, mkv, webm, gif, png or null (null draws every frame and throws it away) "
                   "[from OUTPUT's name]");
@@ -68,7 +74,8 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
     c->add_option("--scale", render.scale,
                   WithDefault("Enlarge the picture N times, nearest neighbour, for big screens",
                               std::to_string(defaults.scale)))
-        ->check(CLI::Range(1, 16));
+        ->type_name("N")
+        ->check(CLI::Range(1, 16).description(""));
     c->add_option("--toggle-every", words.toggle_every,
                   "Switch programme (ToggleMode) every SECONDS of the render [never]");
     c->add_option("--toggle-at", words.toggle_at,
@@ -87,11 +94,21 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
     c->add_option("--crf", render.crf,
                   WithDefault("Encoder quality", std::to_string(DefaultH264Crf) + " for H.264, " +
                                                      std::to_string(DefaultVp9Crf) + " for VP9"))
-        ->check(CLI::Range(0, 63));
+        ->type_name("N")
+        ->check(CLI::Range(0, 63).description(""));
     c->add_option("--preset", render.preset,
                   WithDefault("H.264 encoder preset, ultrafast (fastest) to placebo (smallest)",
                               defaults.preset));
-    c->add_flag("-y,--force", render.force, "Overwrite existing output");
+    c->add_flag("-y,--force", render.force,
+                "Overwrite existing output (without it, a batch skips inputs whose output exists)");
+    c->add_option("-j,--jobs", words.jobs,
+                  WithDefault("Render N inputs at once (the encoder already uses every core)",
+                              std::to_string(words.jobs)))
+        ->type_name("N")
+        ->check(CLI::Range(1, 64).description(""));
+    c->footer("With several inputs, one that fails is reported and the others go on; a summary "
+              "counts the files done, failed and skipped, and the exit status is 1 if any "
+              "failed.");
     return c;
 }
 
@@ -179,7 +196,8 @@ std::string FirstLine(std::string message) {
 
 CommandLine ParseCommandLine(int argc, char** argv) {
     CLI::App app(Description, "lumora");
-    app.set_version_flag("--version", "lumora " LUMORA_VERSION);
+    app.set_version_flag("--version", "lumora " LUMORA_VERSION,
+                         "Print the version and the plug-in module it loads, then exit");
     app.require_subcommand(1);
     InfoOptions info;
     RenderOptions render;
@@ -197,6 +215,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForVersion&) {
+        return ShowVersion{"lumora " LUMORA_VERSION};
     } catch (const CLI::ParseError& e) {
         std::ostringstream out;
         std::ostringstream ignored;
@@ -222,10 +242,14 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     try {
         ReadRenderWords(*render_command, words, render);
         CheckOutput(*render_command, words.format, render);
+        std::vector<RenderOptions> renders = BatchRenders(render, words.inputs);
+        if (renders.size() == 1) {
+            return renders.front();
+        }
+        return RenderBatch{std::move(renders), words.jobs};
     } catch (const HostError& e) {
         return UsageMistake{e.what()};
     }
-    return render;
 }
 
 } // namespace lumora::host

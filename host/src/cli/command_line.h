@@ -23,6 +23,7 @@ struct InfoOptions {
     std::string plugin; // empty: the default module
 };
 
+// One render: one input to its outputs.
 struct RenderOptions {
     std::string audio; // empty: the built-in demo signal
     std::string output;
@@ -44,9 +45,20 @@ struct RenderOptions {
     bool force = false;
 };
 
-// --help or --version: the text for stdout; the exit status is ExitSuccess.
+// Several inputs, each rendered to its own outputs, JOBS at a time. No two write the same file.
+struct RenderBatch {
+    std::vector<RenderOptions> renders;
+    int jobs = 1;
+};
+
+// --help: the text for stdout; the exit status is ExitSuccess.
 struct ShowText {
     std::string text;
+};
+
+// --version: the program's name and version, then the module it loads by default.
+struct ShowVersion {
+    std::string program; // "lumora VERSION"
 };
 
 // A command line that cannot be run: one line for stderr; the exit status is ExitUsage.
@@ -54,11 +66,12 @@ struct UsageMistake {
     std::string message;
 };
 
-using CommandLine =
-    std::variant<InfoOptions, RenderOptions, PlayOptions, DevicesOptions, ShowText, UsageMistake>;
+using CommandLine = std::variant<InfoOptions, RenderOptions, RenderBatch, PlayOptions,
+                                 DevicesOptions, ShowText, ShowVersion, UsageMistake>;
 
 // Everything that can be checked from the words alone is checked here: the options' values,
-// the kind of output, the picture's size for the encoder.
+// the kind of output, the picture's size for the encoder, and that no two renders of a batch
+// would write the same file. One input (or none) is a RenderOptions, more are a RenderBatch.
 CommandLine ParseCommandLine(int argc, char** argv);
 
 } // namespace lumora::host

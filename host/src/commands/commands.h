@@ -8,7 +8,9 @@ namespace lumora::host {
 
 int RunInfoCommand(const InfoOptions& options);
 int RunRenderCommand(const RenderOptions& options);
+int RunRenderBatch(const RenderBatch& batch);
 int RunPlayCommand(const PlayOptions& options);
 int RunDevicesCommand(const DevicesOptions& options);
+int RunVersionCommand(const ShowVersion& version);
 
 } // namespace lumora::host

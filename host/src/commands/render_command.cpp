@@ -1,5 +1,7 @@
 // lumora render: load the module, open the audio and claim every output name before the first
 // frame, then draw and write.
+#include "commands/render_one.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -105,24 +107,32 @@ EncoderSettings VideoSettings(const RenderOptions& c, const RenderPlan& plan, Au
     return settings;
 }
 
-void PrintSummary(const RenderOptions& c, const RenderPlan& plan, double seconds) {
+// What was written, one line each: the output (or the frames drawn), then the sheet.
+std::string Summary(const RenderOptions& c, const RenderPlan& plan, double seconds) {
     const long long frames = plan.frames;
+    char text[512];
     if (c.format == OutputFormat::Null) {
-        std::printf("drew %lld frames in %.2f s (%.0f fps)\n", frames, seconds,
-                    static_cast<double>(frames) / seconds);
+        std::snprintf(text, sizeof text, "drew %lld frames in %.2f s (%.0f fps)", frames, seconds,
+                      static_cast<double>(frames) / seconds);
     } else {
-        std::printf("%s (%lld frames, %dx%d)\n", c.output.c_str(), frames, plan.OutputWidth(),
-                    plan.OutputHeight());
+        std::snprintf(text, sizeof text, "%s (%lld frames, %dx%d)", c.output.c_str(), frames,
+                      plan.OutputWidth(), plan.OutputHeight());
     }
+    std::string summary = text;
     if (!c.sheet.empty()) {
-        std::printf("%s\n", c.sheet.c_str());
+        summary += "\n" + c.sheet;
     }
+    return summary;
 }
 
 } // namespace
 
-int RunRenderCommand(const RenderOptions& c) {
-    const PluginModule module(c.plugin.empty() ? DefaultPluginPath() : fs::path(c.plugin));
+fs::path ModulePath(const RenderOptions& c) {
+    return c.plugin.empty() ? DefaultPluginPath() : fs::path(c.plugin);
+}
+
+std::string RenderOne(const PluginModule& module, const RenderOptions& c,
+                      const ProgressFor& progress_for) {
     const bool toggles = c.toggle_every || !c.toggle_at.empty();
     module.RequireEntryPoints(toggles);
 
@@ -153,9 +163,9 @@ int RunRenderCommand(const RenderOptions& c) {
         sheet = std::make_unique<ContactSheet>(plan.width, plan.height,
                                                SheetTitle(module.Descriptor(), plan));
     }
-    ProgressBar progress(plan.frames, StderrIsTerminal());
+    const std::unique_ptr<RenderProgress> progress = progress_for(plan.frames);
     const auto started = std::chrono::steady_clock::now();
-    RenderFrames(module.Descriptor(), *audio, plan, *sink, sheet.get(), &progress);
+    RenderFrames(module.Descriptor(), *audio, plan, *sink, sheet.get(), progress.get());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     sink.reset();
@@ -167,7 +177,15 @@ int RunRenderCommand(const RenderOptions& c) {
         sheet->Write(sheet_file->TempPath());
         sheet_file->Commit();
     }
-    PrintSummary(c, plan, seconds);
+    return Summary(c, plan, seconds);
+}
+
+int RunRenderCommand(const RenderOptions& c) {
+    const PluginModule module(ModulePath(c));
+    const std::string summary = RenderOne(module, c, [](int64_t frames) {
+        return std::make_unique<ProgressBar>(frames, StderrIsTerminal());
+    });
+    std::printf("%s\n", summary.c_str());
     return ExitSuccess;
 }
 

@@ -1,8 +1,14 @@
 #include "module/module_loader.h"
 
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/host_error.h"
 
@@ -10,7 +16,45 @@ namespace lumora::host {
 
 namespace fs = std::filesystem;
 
-PluginModule::PluginModule(const fs::path& path) : path_(path) {
+namespace {
+
+// The module's bytes in an anonymous in-memory file: the loader sees a file of its own (not the
+// one already loaded), and no temporary file is left anywhere, whatever /tmp allows. The file
+// stays open while the copy is loaded: the loader also knows a loaded module by its name,
+// /proc/self/fd/N, so a second copy must not be opened under a number that was freed.
+void* OpenPrivateCopy(const fs::path& path, int& memory_file) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+    if (!in.eof() && in.fail()) {
+        throw HostError("cannot read plug-in " + path.string());
+    }
+    const int fd = memfd_create("lumora-module", MFD_CLOEXEC);
+    if (fd < 0) {
+        throw HostError("cannot copy plug-in " + path.string() + " into memory");
+    }
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+        if (n <= 0) {
+            close(fd);
+            throw HostError("cannot copy plug-in " + path.string() + " into memory");
+        }
+        written += static_cast<size_t>(n);
+    }
+    const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        close(fd);
+    } else {
+        memory_file = fd;
+    }
+    return handle;
+}
+
+} // namespace
+
+PluginModule::PluginModule(const fs::path& path, Copy copy) : path_(path) {
     std::error_code ec;
     if (!fs::exists(path, ec)) {
         throw HostError("plug-in not found: " + path.string());
@@ -20,7 +64,8 @@ PluginModule::PluginModule(const fs::path& path) : path_(path) {
     }
     // A name without a slash would be searched for on the library path; make it a path.
     const fs::path absolute = fs::absolute(path, ec);
-    handle_ = dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = copy == Copy::Private ? OpenPrivateCopy(absolute, memory_file_)
+                                    : dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char* why = dlerror();
         throw HostError("cannot load plug-in " + path.string() + ": " +
@@ -29,22 +74,31 @@ PluginModule::PluginModule(const fs::path& path) : path_(path) {
     dlerror();
     void* symbol = dlsym(handle_, LUMORA_QUERY_MODULE_SYMBOL);
     if (symbol == nullptr) {
-        dlclose(handle_);
+        Unload();
         throw HostError("plug-in " + path.string() +
                         " exports no " LUMORA_QUERY_MODULE_SYMBOL ": not a Lumora visual plug-in");
     }
     auto query = reinterpret_cast<LumoraQueryModuleFn>(symbol);
     descriptor_ = query();
     if (descriptor_ == nullptr) {
-        dlclose(handle_);
+        Unload();
         throw HostError("plug-in " + path.string() +
                         ": " LUMORA_QUERY_MODULE_SYMBOL " answered no descriptor");
     }
 }
 
 PluginModule::~PluginModule() {
+    Unload();
+}
+
+void PluginModule::Unload() {
     if (handle_ != nullptr) {
         dlclose(handle_);
+        handle_ = nullptr;
+    }
+    if (memory_file_ >= 0) {
+        close(memory_file_);
+        memory_file_ = -1;
     }
 }
 
@@ -70,7 +124,7 @@ fs::path DefaultPluginPath() {
         return "lumora.so";
     }
     const fs::path beside = exe.parent_path() / "lumora.so";
-    const fs::path installed = exe.parent_path().parent_path() / "lib" / "lumora" / "lumora.so";
+    const fs::path installed = (exe.parent_path() / LUMORA_INSTALLED_MODULE).lexically_normal();
     if (!fs::exists(beside, ec) && fs::exists(installed, ec)) {
         return installed;
     }

@@ -10,9 +10,14 @@ namespace lumora::host {
 
 class PluginModule {
   public:
+    // How the file is loaded: Shared is dlopen's usual one copy per process, so every loader of
+    // the same file drives the same show; Private loads a copy of the file's bytes of its own,
+    // with its own show, for renders that run side by side.
+    enum class Copy { Shared, Private };
+
     // Throws HostError when the file is missing, cannot be loaded, exports no QueryModule, or
     // answers no descriptor.
-    explicit PluginModule(const std::filesystem::path& path);
+    explicit PluginModule(const std::filesystem::path& path, Copy copy = Copy::Shared);
     ~PluginModule();
     PluginModule(const PluginModule&) = delete;
     PluginModule& operator=(const PluginModule&) = delete;
@@ -24,13 +29,17 @@ class PluginModule {
     void RequireEntryPoints(bool needs_toggle) const;
 
   private:
+    void Unload();
+
     std::filesystem::path path_;
     void* handle_ = nullptr;
+    int memory_file_ = -1; // the private copy's in-memory file, open while it is loaded
     const PluginDescriptor* descriptor_ = nullptr;
 };
 
 // The module a host uses when --plugin is not given: lumora.so beside the running executable
-// (the build tree), else ../lib/lumora/lumora.so relative to it (an installed tree).
+// (the build tree), else the installed module at the path the build configured relative to the
+// executable's folder (../lib/ARCH/lumora/lumora.so from bin/ on Debian).
 std::filesystem::path DefaultPluginPath();
 
 } // namespace lumora::host

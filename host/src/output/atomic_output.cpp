@@ -40,7 +40,7 @@ void CheckOverwrite(const fs::path& path, bool force) {
         throw HostError("output " + path.string() + " is a directory");
     }
     if (!force) {
-        throw HostError("output " + path.string() + " already exists (use -y to overwrite)");
+        throw OutputExists("output " + path.string() + " already exists (use -y to overwrite)");
     }
 }
 

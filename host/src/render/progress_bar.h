@@ -5,13 +5,15 @@
 #include <chrono>
 #include <cstdint>
 
+#include "render/render_progress.h"
+
 namespace lumora::host {
 
-class ProgressBar {
+class ProgressBar : public RenderProgress {
   public:
     ProgressBar(int64_t total, bool enabled);
-    void Update(int64_t done);
-    void Finish();
+    void Update(int64_t done) override;
+    void Finish() override;
 
   private:
     void Draw(int64_t done);

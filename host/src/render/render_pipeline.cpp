@@ -11,7 +11,7 @@
 #include "frame/trail.h"
 #include "render/frame_drawer.h"
 #include "render/frame_queue.h"
-#include "render/progress_bar.h"
+#include "render/render_progress.h"
 
 namespace lumora::host {
 
@@ -89,7 +89,7 @@ class ClearTrail {
 // A sink that does not look at frames gets them from this thread, one buffer, no hand-over:
 // with nothing to overlap, the drawing alone is the work.
 void DrawAlone(FrameDrawer& drawer, const RenderPlan& plan, FrameSink& sink,
-               ProgressBar* progress) {
+               RenderProgress* progress) {
     const int32_t pitch = BufferPitch(plan.width);
     std::vector<LumoraPixel> buffer(static_cast<size_t>(pitch) * static_cast<size_t>(plan.height));
     drawer.Start();
@@ -110,7 +110,7 @@ void DrawAlone(FrameDrawer& drawer, const RenderPlan& plan, FrameSink& sink,
 } // namespace
 
 void RenderFrames(const PluginDescriptor& plugin, AudioSource& audio, const RenderPlan& plan,
-                  FrameSink& sink, ContactSheet* sheet, ProgressBar* progress) {
+                  FrameSink& sink, ContactSheet* sheet, RenderProgress* progress) {
     FrameDrawer frames(plugin, audio, plan, sheet);
     if (!sink.LooksAtFrames()) {
         DrawAlone(frames, plan, sink, progress);

@@ -11,10 +11,10 @@
 namespace lumora::host {
 
 class ContactSheet;
-class ProgressBar;
+class RenderProgress;
 
 // Throws HostError (Interrupted on a signal) after cancelling the drawing thread.
 void RenderFrames(const PluginDescriptor& plugin, AudioSource& audio, const RenderPlan& plan,
-                  FrameSink& sink, ContactSheet* sheet, ProgressBar* progress);
+                  FrameSink& sink, ContactSheet* sheet, RenderProgress* progress);
 
 } // namespace lumora::host

@@ -1,0 +1,76 @@
+# bash completion for lumora
+_lumora() {
+    local cur prev words cword
+    _init_completion || return
+
+    local command="" word
+    for word in "${words[@]:1:cword-1}"; do
+        case "$word" in
+        info | render | play | devices)
+            command=$word
+            break
+            ;;
+        esac
+    done
+
+    case "$prev" in
+    --plugin)
+        _filedir so
+        return
+        ;;
+    -o | --output | --sheet)
+        _filedir
+        return
+        ;;
+    -f | --format)
+        COMPREPLY=($(compgen -W 'mp4 mkv webm gif png null' -- "$cur"))
+        return
+        ;;
+    --trail)
+        COMPREPLY=($(compgen -W 'clear keep fade' -- "$cur"))
+        return
+        ;;
+    --samples)
+        COMPREPLY=($(compgen -W 'offset signed' -- "$cur"))
+        return
+        ;;
+    --preset)
+        COMPREPLY=($(compgen -W 'ultrafast superfast veryfast faster fast medium slow slower
+            veryslow placebo' -- "$cur"))
+        return
+        ;;
+    --capture)
+        COMPREPLY=($(compgen -W 'mic' -- "$cur"))
+        return
+        ;;
+    --size | --fps | --start | --duration | --scale | --toggle-every | --toggle-at | --crf | \
+        -j | --jobs | --av-offset)
+        return
+        ;;
+    esac
+
+    local options
+    case "$command" in
+    "")
+        COMPREPLY=($(compgen -W 'info render play devices --help --version' -- "$cur"))
+        return
+        ;;
+    info) options='--plugin --help' ;;
+    render)
+        options='-o --output -f --format --plugin --size --fps --start --duration --scale
+            --toggle-every --toggle-at --trail --samples --sheet --crf --preset -y --force
+            -j --jobs --help'
+        ;;
+    play)
+        options='--capture --plugin --size --fullscreen --fps --start --duration --loop
+            --av-offset --trail --samples --help'
+        ;;
+    devices) options='--help' ;;
+    esac
+    if [[ $cur == -* || $command == info || $command == devices ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    else
+        _filedir
+    fi
+} &&
+    complete -F _lumora lumora

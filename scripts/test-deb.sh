@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The Debian package and the installed layout, proven from the outside:
+#
+#  1. `cmake --install` of build/deb under a private prefix holds the package's files at the same
+#     places; a CMake project finds the header there with find_package and loads the module;
+#     the shell completions and the man page name every option of every subcommand.
+#  2. As root (or through sudo without a password): dpkg installs dist/lumora_VERSION_amd64.deb;
+#     from PATH, `lumora info`, `lumora --version`, a short render and `man -w lumora` work; a C
+#     host compiles against the installed header through pkg-config and through find_package,
+#     and each loads the installed module and draws a frame; `dpkg -r` then leaves none of the
+#     package's files behind.
+#
+#   scripts/test-deb.sh            after `make deb` (make test-deb runs both)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+deb=$(ls dist/lumora_*_amd64.deb 2>/dev/null | head -n 1 || true)
+[ -n "$deb" ] || { echo "test-deb: no dist/lumora_*_amd64.deb (run make deb)" >&2; exit 1; }
+work=$(mktemp -d)
+installed=""
+sudo=""
+
+fail() {
+    echo "test-deb: FAIL: $*" >&2
+    exit 1
+}
+
+cleanup() {
+    if [ -n "$installed" ]; then
+        $sudo dpkg -r lumora >/dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The package's paths, without the leading "." (directories end in /).
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/package.txt"
+grep -qx '/usr/bin/lumora' "$work/package.txt" || fail "no /usr/bin/lumora in the package"
+
+# Builds the find_package host project against PREFIX and runs it; it loads the module that the
+# CMake package names.
+probe_cmake() {
+    local prefix=$1 build=$2
+    cmake -S tests/install -B "$build" -DCMAKE_PREFIX_PATH="$prefix" >"$build.log" 2>&1 ||
+        { cat "$build.log" >&2; fail "find_package(LumoraPlugin) under $prefix"; }
+    cmake --build "$build" >>"$build.log" 2>&1 ||
+        { cat "$build.log" >&2; fail "build against the CMake package under $prefix"; }
+    "$build/module_probe" || fail "the find_package host did not load the module under $prefix"
+}
+
+echo "== cmake --install under a prefix"
+prefix="$work/prefix"
+cmake --install build/deb --prefix "$prefix" >/dev/null
+(cd "$prefix" && find . -type f -o -type l | sed 's|^\.|/usr|' | sort) >"$work/prefix.txt"
+grep -v '/$' "$work/package.txt" | sort >"$work/package-files.txt"
+diff -u "$work/package-files.txt" "$work/prefix.txt" ||
+    fail "cmake --install lays out other files than the package"
+"$prefix/bin/lumora" --version | grep -q "module $prefix/lib/.*/lumora/lumora.so (" ||
+    fail "lumora under the prefix does not load the module under the prefix"
+pc=$(find "$prefix" -name lumora-plugin.pc)
+[ "$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=includedir lumora-plugin)" = \
+    "$prefix/include" ] || fail "lumora-plugin.pc under the prefix names another include folder"
+probe_cmake "$prefix" "$work/probe-prefix"
+
+# Every long option of every subcommand's help is completed by each shell, and the man page
+# (made from the same help) names it.
+completions=("$prefix/share/bash-completion/completions/lumora"
+    "$prefix/share/zsh/vendor-completions/_lumora"
+    "$prefix/share/fish/vendor_completions.d/lumora.fish")
+bash -n "${completions[0]}" || fail "the bash completion does not parse"
+man_text=$(zcat "$prefix/share/man/man1/lumora.1.gz" | sed 's/\\-/-/g')
+for command in info render play devices; do
+    for option in $("$prefix/bin/lumora" "$command" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+        [ "$option" = --help ] && continue
+        for file in "${completions[@]}"; do
+            grep -q -- "${option#--}" "$file" || fail "$file does not complete $command $option"
+        done
+        grep -q -- "$option" <<<"$man_text" || fail "the man page does not name $command $option"
+    done
+done
+
+if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+        sudo=sudo
+    else
+        echo "test-deb: installing the package SKIPPED: not root and no password-less sudo" \
+            "(the layout under a prefix was checked)"
+        exit 0
+    fi
+fi
+if dpkg-query -W -f='${Status}' lumora 2>/dev/null | grep -q 'install ok installed'; then
+    echo "test-deb: installing the package SKIPPED: a lumora package is already installed," \
+        "and this test would remove it"
+    exit 0
+fi
+
+echo "== dpkg -i $deb"
+$sudo dpkg -i "$deb"
+installed=yes
+
+echo "== from PATH"
+[ "$(command -v lumora)" = /usr/bin/lumora ] || fail "lumora on PATH is $(command -v lumora)"
+lumora info | grep -q "^plug-in       /usr/lib/.*/lumora/lumora.so$" ||
+    fail "lumora info does not load the installed module"
+lumora --version
+lumora --version | grep -q "^module /usr/lib/.*/lumora/lumora.so (Lumora" ||
+    fail "lumora --version does not name the installed module"
+lumora render -o "$work/short.mp4" --duration 0.5 --size 160x120 >/dev/null
+[ -s "$work/short.mp4" ] || fail "the short render wrote nothing"
+man -w lumora | grep -q '^/usr/share/man/man1/lumora.1.gz$' || fail "man -w lumora"
+[ -f /usr/share/bash-completion/completions/lumora ] || fail "no bash completion"
+
+echo "== a C host through pkg-config"
+module=$(pkg-config --variable=module lumora-plugin)
+[ -f "$module" ] || fail "pkg-config names no installed module ($module)"
+# shellcheck disable=SC2046
+cc -std=c11 -Wall -Wextra -Werror $(pkg-config --cflags lumora-plugin) \
+    tests/install/module_probe.c -o "$work/probe-pc" -ldl
+"$work/probe-pc" "$module" || fail "the pkg-config host did not load the installed module"
+
+echo "== a C host through find_package"
+probe_cmake /usr "$work/probe-usr"
+
+echo "== dpkg -r lumora"
+$sudo dpkg -r lumora
+installed=""
+left=()
+while read -r path; do
+    path=${path%/}
+    [ -n "$path" ] && [ "$path" != / ] || continue
+    [ -e "$path" ] || [ -L "$path" ] || continue
+    # A folder that other packages share (/usr/bin) stays.
+    if [ -d "$path" ] && dpkg -S "$path" >/dev/null 2>&1; then
+        continue
+    fi
+    left+=("$path")
+done <"$work/package.txt"
+[ ${#left[@]} -eq 0 ] || fail "left behind after dpkg -r: ${left[*]}"
+! pkg-config --exists lumora-plugin || fail "lumora-plugin.pc still found after dpkg -r"
+echo "test-deb: the package installs, works from PATH and leaves nothing behind"
