@@ -6,8 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <sndfile.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +21,7 @@
 #include "frame/frame_buffer.h"
 #include "module/module_loader.h"
 #include "output/png_io.h"
+#include "wav_file.h"
 
 extern char** environ;
 
@@ -104,26 +103,17 @@ class EndToEndTest : public ::testing::Test {
     }
 
     // Stereo 8-bit WAV: the file's bytes are exactly the sample bytes the offset mapping gives,
-    // so the test knows every record without going through the host's mapping. (Or the same
-    // samples in another format.)
-    fs::path WriteU8Wav(const std::string& name, int rate, int frames, uint8_t (*byte)(int, int),
-                        int format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8) {
+    // so the test knows every record without going through the host's mapping.
+    fs::path WriteU8Wav(const std::string& name, int rate, int frames, uint8_t (*byte)(int, int)) {
         const fs::path path = dir_ / name;
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = 2;
-        info.format = format;
-        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-        EXPECT_NE(file, nullptr);
-        std::vector<short> samples(static_cast<size_t>(frames) * 2);
+        std::vector<float> samples(static_cast<size_t>(frames) * 2);
         for (int i = 0; i < frames; ++i) {
             for (int ch = 0; ch < 2; ++ch) {
                 samples[static_cast<size_t>(2 * i + ch)] =
-                    static_cast<short>((byte(i, ch) - 128) * 256);
+                    static_cast<float>(byte(i, ch) - 128) / 128.0F;
             }
         }
-        sf_writef_short(file, samples.data(), frames);
-        sf_close(file);
+        test::WriteWavFile(path, rate, 2, test::WavSamples::U8, samples);
         return path;
     }
 
