@@ -153,10 +153,6 @@ class DecodedAudio final : public AudioSource {
             }
         }
         decoded_end_ = first + frame_->nb_samples;
-        if (first > BufferEnd()) { // a stream that starts after its origin: silence before it
-            upper_.resize(static_cast<size_t>(first - buffer_start_), 0.0F);
-            lower_.resize(upper_.size(), 0.0F);
-        }
         const int64_t keep = std::max(first, BufferEnd());
         const int skip = static_cast<int>(std::min<int64_t>(keep - first, frame_->nb_samples));
         const bool same = channels_->Append(*frame_, skip, upper_, lower_);

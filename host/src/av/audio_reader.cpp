@@ -18,10 +18,6 @@ namespace {
 // refer back to data before the seek point (an MP3 frame's bit reservoir, for one).
 constexpr int SettlingPackets = 8;
 
-int64_t Origin(const AVStream& stream) {
-    return stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
-}
-
 } // namespace
 
 AvAudioReader::AvAudioReader(const fs::path& path) : path_(path) {
@@ -85,15 +81,21 @@ int64_t AvAudioReader::Preroll(int64_t least) const {
 }
 
 void AvAudioReader::Seek(double seconds) {
+    if (origin_ == AV_NOPTS_VALUE) {
+        AvFrame first = NewAvFrame();
+        int64_t ignored = 0;
+        if (!Next(*first, ignored)) { // the first frame's timestamp is the stream's origin
+            origin_ = 0;
+        }
+    }
     const AVStream* stream = input_->streams[stream_];
     const auto at =
-        Origin(*stream) + static_cast<int64_t>(std::floor(seconds / av_q2d(stream->time_base)));
+        origin_ + static_cast<int64_t>(std::floor(seconds / av_q2d(stream->time_base)));
     CheckAv(avformat_seek_file(input_.get(), stream_, INT64_MIN, at, at, 0),
             "cannot seek in audio " + path_.string());
     avcodec_flush_buffers(decoder_.get());
     draining_ = false;
     next_first_ = -1; // unknown until a frame with a timestamp comes
-    seeked_ = true;
     settling_ = SettlingPackets;
 }
 
@@ -143,18 +145,22 @@ bool AvAudioReader::Receive(AVFrame& frame, int64_t& first) {
         }
     }
     const AVStream& stream = *input_->streams[stream_];
-    int64_t at = -1; // where the frame's timestamp puts it
-    if (frame.best_effort_timestamp != AV_NOPTS_VALUE) {
-        at = av_rescale_q(frame.best_effort_timestamp - Origin(stream), stream.time_base,
-                          AVRational{1, frame.sample_rate});
+    const int64_t stamp = frame.best_effort_timestamp;
+    if (origin_ == AV_NOPTS_VALUE) {
+        // The first decoded sample is sample 0, whatever the container counts it as (a codec's
+        // priming, a muxer's preroll).
+        origin_ = stamp != AV_NOPTS_VALUE ? stamp : 0;
+        next_first_ = 0;
     }
-    if (next_first_ < 0) {
-        // The first frame, or the first after a seek: placed by its timestamp (a stream may
-        // start a little after its origin); without one, only the start is known.
-        if (at == -1 && seeked_) {
+    int64_t at = -1; // where the frame's timestamp puts it
+    if (stamp != AV_NOPTS_VALUE) {
+        at = av_rescale_q(stamp - origin_, stream.time_base, AVRational{1, frame.sample_rate});
+    }
+    if (next_first_ < 0) { // the first frame after a seek: placed by its timestamp
+        if (at == -1) {
             throw HostError("cannot decode audio " + path_.string() + ": no timestamps to seek by");
         }
-        next_first_ = at != -1 ? at : 0;
+        next_first_ = at;
     } else if (at != -1) {
         // Timestamps count in ticks of the time base: within one tick, the frames join.
         const int64_t slack = av_rescale_q_rnd(1, stream.time_base,

@@ -54,8 +54,9 @@ class AvAudioReader {
     AvCodec decoder_;
     AvPacket packet_ = NewAvPacket();
     int stream_ = -1;
-    int64_t next_first_ = -1; // where the next frame starts; -1 until a frame says
-    bool seeked_ = false;
+    int64_t origin_ = AV_NOPTS_VALUE; // the first frame's timestamp: sample 0
+    int64_t next_first_ = 0;          // where the next frame starts; -1 after a seek
+
     int settling_ = 0;       // packets after a seek whose errors are forgiven
     bool draining_ = false;
 };
