@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -41,6 +42,10 @@ std::string ReadAll(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+uint8_t Pattern(int i, int ch) {
+    return static_cast<uint8_t>(ch == 0 ? (i * 7) % 200 + 20 : (i * 13 + 90) % 256);
 }
 
 class EndToEndTest : public ::testing::Test {
@@ -117,13 +122,31 @@ class EndToEndTest : public ::testing::Test {
         return path;
     }
 
+    // A FLAC file made by ffmpeg from a WAV of the pattern, its middle overwritten: it opens, and
+    // fails where the damage lies.
+    fs::path WriteDamagedFlac(const std::string& name) {
+        WriteU8Wav("long.wav", 8000, 40000, Pattern);
+        const fs::path path = dir_ / name;
+        const std::string command = "ffmpeg -nostdin -v error -y -i '" + (dir_ / "long.wav").string() +
+                                    "' -sample_fmt s16 '" + path.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        fs::remove(dir_ / "long.wav");
+        std::string bytes = ReadAll(path);
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 2000; ++i) {
+            bytes[i] = static_cast<char>(i * 37);
+        }
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
     // Files in the test directory other than the ones lumora itself writes its messages to.
     std::vector<std::string> Outputs() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
             const std::string name = entry.path().filename().string();
             if (name != "stdout.txt" && name != "stderr.txt" && name != "in.wav" &&
-                name != "in.mat" && name != "bad.wav" && !entry.is_directory()) {
+                name != "damaged.flac" && name != "bad.wav" && name != "empty.wav" &&
+                name != "silent.mkv" && !entry.is_directory()) {
                 names.push_back(fs::relative(entry.path(), dir_).string());
             }
         }
@@ -132,10 +155,6 @@ class EndToEndTest : public ::testing::Test {
 
     fs::path dir_;
 };
-
-uint8_t Pattern(int i, int ch) {
-    return static_cast<uint8_t>(ch == 0 ? (i * 7) % 200 + 20 : (i * 13 + 90) % 256);
-}
 
 std::map<std::string, std::string> Probe(const fs::path& file, const char* stream) {
     const std::string command = std::string("ffprobe -v error -count_frames -select_streams ") +
@@ -275,8 +294,14 @@ TEST_F(EndToEndTest, InfoPrintsTheDescriptor) {
 // 2 for a command line that cannot be run, 1 for a failure while running it.
 TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNothing) {
     WriteU8Wav("in.wav", 8000, 8000, Pattern);
-    WriteU8Wav("in.mat", 8000, 8000, Pattern, SF_FORMAT_MAT5 | SF_FORMAT_PCM_16);
+    WriteDamagedFlac("damaged.flac");
     std::ofstream(dir_ / "bad.wav") << "RIFF this is not a sound file at all";
+    std::ofstream(dir_ / "empty.wav");
+    fs::create_directory(dir_ / "folder.wav");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -f lavfi -i color=size=32x24:duration=1 '" +
+                           (dir_ / "silent.mkv").string() + "'")
+                              .c_str()),
+              0);
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -301,8 +326,15 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNothing) {
          "plug-in not found: nowhere.so",
          ""},
         {{"info", "--plugin", NOT_A_PLUGIN}, 1, "exports no QueryModule", ""},
-        // Read by libsndfile, but not by the libraries that mux the sound: fails while encoding.
-        {{"render", "in.mat", "-o", "a.mp4"}, 1, "cannot decode audio in.mat", ""},
+        {{"render", "empty.wav", "-o", "a.mp4"}, 1, "cannot decode audio empty.wav", ""},
+        {{"render", "folder.wav", "-o", "a.mp4"}, 1, "folder.wav is a directory", ""},
+        {{"render", "silent.mkv", "-o", "a.mp4"}, 1, "no audio stream in it", ""},
+        // Fails while drawing, where the damage lies, with the sound track half written.
+        {{"render", "damaged.flac", "-o", "a.mp4", "--size", "32x24", "--preset", "ultrafast"},
+         1,
+         "damaged.flac: damaged at 2.",
+         ""},
+        {{"render", "damaged.flac", "-f", "null"}, 1, "damaged.flac: damaged at 2.", ""},
         {{"render", "in.wav", "-o", "a.mp4", "--size", "65x48"}, 2, "even width and height", ""},
         {{"render", "in.wav", "-o", "a.mp4", "--start", "5"}, 1, "past the end of the audio", ""},
         {{"render", "in.wav", "-o", "a.mp4", "--trail", "smear"}, 2, "--trail smear", ""},
@@ -342,9 +374,10 @@ TEST_F(EndToEndTest, ExistingOutputsAreKeptWithoutForce) {
     EXPECT_EQ(ReadAll(dir_ / "sheet.png"), "precious");
     EXPECT_FALSE(fs::exists(dir_ / "f/001.png"));
 
-    // With -y the old file stays until the new one is complete: a failing encoder keeps it.
-    WriteU8Wav("in.mat", 8000, 8000, Pattern, SF_FORMAT_MAT5 | SF_FORMAT_PCM_16);
-    const Result failed = Lumora({"render", "in.mat", "-o", "old.mp4", "--size", "32x24", "-y"});
+    // With -y the old file stays until the new one is complete: a render that fails keeps it.
+    WriteDamagedFlac("damaged.flac");
+    const Result failed =
+        Lumora({"render", "damaged.flac", "-o", "old.mp4", "--size", "32x24", "-y"});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(ReadAll(dir_ / "old.mp4"), "precious");
 
