@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/audio_file.h"
+#include "audio/read_ahead.h"
 #include "audio/trace_channels.h"
 #include "av/audio_reader.h"
 #include "base/host_error.h"
@@ -192,7 +193,7 @@ class DecodedAudio final : public AudioSource {
 } // namespace
 
 std::unique_ptr<AudioSource> OpenAudioFile(const fs::path& path) {
-    return std::make_unique<DecodedAudio>(path);
+    return ReadAhead(std::make_unique<DecodedAudio>(path));
 }
 
 } // namespace lumora::host
