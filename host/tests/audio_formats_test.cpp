@@ -61,7 +61,7 @@ struct Format {
     const char* reference; // a WAV of the same audio
     int frame;             // the codec's frame in samples: how far the length may be off
     double loss;           // the largest RMS difference of a frame's sample bytes; 0: identical frames
-    int ahead = 0;         // samples of the song missing at the file's start
+    int ahead = 0;         // samples of the song missing at the file's start (or added, < 0)
 };
 
 // A frame's sample bytes are the rows of its traces' marks. The song swings them by about 45
@@ -83,6 +83,10 @@ std::vector<Format> Formats() {
         {"song.opus", song + "-c:a libopus -b:a 160k", "song.wav", 960, Lossy},
         {"song.mp3", song + "-c:a libmp3lame -b:a 192k", "song.wav", 1152, Lossy},
         {"aac.m4a", song + "-c:a aac -b:a 192k", "song.wav", 1024, Lossy},
+        {"vbr.mp3", song + "-c:a libmp3lame -q:a 2", "song.wav", 1152, Lossy},
+        // Raw ADTS cannot say that the encoder's first 1024 samples are its priming, nor its
+        // length but by decoding it.
+        {"adts.aac", song + "-c:a aac -b:a 192k", "song.wav", 2048, Lossy, -1024},
         // ffmpeg's WMA encoder leaves out the song's first frame, and says nothing of it.
         {"song.wma", song + "-c:a wmav2 -b:a 192k", "song.wav", 2048, Lossy, 2048},
         // A video's first audio stream, though a second one is there.

@@ -55,6 +55,9 @@ AvAudioReader::AvAudioReader(const fs::path& path) : path_(path) {
 }
 
 int64_t AvAudioReader::DeclaredLength() const {
+    if (input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        return -1; // a guess from the file's size, not a length
+    }
     const AVStream& stream = *input_->streams[stream_];
     const AVRational rate{1, decoder_->sample_rate};
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {

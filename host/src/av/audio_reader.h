@@ -22,7 +22,7 @@ class AvAudioReader {
     const AVCodecContext& Decoder() const { return *decoder_; }
 
     // Samples per channel that the file says the stream holds, at the decoder's rate; -1 when
-    // it does not say.
+    // it does not say (or only guesses from its size and bit rate, as for raw ADTS or MP3).
     int64_t DeclaredLength() const;
 
     // Whether the stream's timestamps place every packet on its exact sample, so that a frame
