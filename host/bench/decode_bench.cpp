@@ -30,9 +30,8 @@ void DecodeAsRendered(benchmark::State& state, const std::filesystem::path& path
         seconds = static_cast<double>(audio->Length()) / static_cast<double>(rate);
     }
     state.counters["audio_s"] = seconds;
-    state.counters["x_realtime"] =
-        benchmark::Counter(seconds * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(
+        seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 } // namespace
@@ -46,10 +45,9 @@ int main(int argc, char** argv) {
     }
     for (int i = 1; i < argc; ++i) {
         const std::filesystem::path path = argv[i];
-        benchmark::RegisterBenchmark(("decode/" + path.filename().string()).c_str(),
-                                     [path](benchmark::State& state) {
-                                         lumora::host::DecodeAsRendered(state, path);
-                                     })
+        benchmark::RegisterBenchmark(
+            ("decode/" + path.filename().string()).c_str(),
+            [path](benchmark::State& state) { lumora::host::DecodeAsRendered(state, path); })
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2.0)
             ->MeasureProcessCPUTime();

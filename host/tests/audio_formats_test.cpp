@@ -60,8 +60,8 @@ struct Format {
     std::string ffmpeg;    // its arguments
     const char* reference; // a WAV of the same audio
     int frame;             // the codec's frame in samples: how far the length may be off
-    double loss;           // the largest RMS difference of a frame's sample bytes; 0: identical frames
-    int ahead = 0;         // samples of the song missing at the file's start (or added, < 0)
+    double loss;   // the largest RMS difference of a frame's sample bytes; 0: identical frames
+    int ahead = 0; // samples of the song missing at the file's start (or added, < 0)
 };
 
 // A frame's sample bytes are the rows of its traces' marks. The song swings them by about 45
@@ -96,12 +96,14 @@ std::vector<Format> Formats() {
              "-map 2:a -c:v libx264 -preset ultrafast -c:a aac -b:a 192k",
          "song.wav", 1024, Lossy},
         {"video.mkv",
-         Picture + song + "-map 0:v -map 1:a -c:v libx264 -preset ultrafast -c:a flac "
-                          "-sample_fmt s16",
+         Picture + song +
+             "-map 0:v -map 1:a -c:v libx264 -preset ultrafast -c:a flac "
+             "-sample_fmt s16",
          "ref16.wav", 4608, 0},
         {"video.webm",
-         Picture + song + "-map 0:v -map 1:a -c:v libvpx -deadline realtime -c:a libopus "
-                          "-b:a 160k",
+         Picture + song +
+             "-map 0:v -map 1:a -c:v libvpx -deadline realtime -c:a libopus "
+             "-b:a 160k",
          "song.wav", 960, Lossy},
         {"mono.flac", song + "-ac 1 -sample_fmt s16", "mono16.wav", 0, 0},
         // Front left and right are the song; the other channels are not.
@@ -184,10 +186,10 @@ class AudioFormatsTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(name), nullptr);
         dir_ = name;
         test::WriteWavFile(dir_ / "song.wav", Rate, 2, test::WavSamples::F32, Song());
-        for (const char* args : {"-i song.wav -c:a pcm_s16le ref16.wav",
-                                 "-i song.wav -ac 1 -c:a pcm_s16le mono16.wav",
-                                 "-i song.wav -ar 8000 -c:a pcm_s16le ref8k.wav",
-                                 "-i song.wav -ar 192000 -c:a pcm_s16le ref192k.wav"}) {
+        for (const char* args :
+             {"-i song.wav -c:a pcm_s16le ref16.wav", "-i song.wav -ac 1 -c:a pcm_s16le mono16.wav",
+              "-i song.wav -ar 8000 -c:a pcm_s16le ref8k.wav",
+              "-i song.wav -ar 192000 -c:a pcm_s16le ref192k.wav"}) {
             ASSERT_TRUE(Ffmpeg(dir_, args)) << args;
         }
         for (const Format& f : Formats()) {
@@ -212,8 +214,8 @@ TEST_F(AudioFormatsTest, EveryFormatDecodesToTheFramesOfItsWav) {
         } else {
             double worst = 0;
             for (int64_t k = f.ahead / 800 + 1; k < DrawnFrames; ++k) { // 800 samples a frame
-                worst = std::max(worst, RmsDifference(FrameBytes(*audio, k, f.ahead),
-                                                      FrameBytes(*wav, k)));
+                worst = std::max(
+                    worst, RmsDifference(FrameBytes(*audio, k, f.ahead), FrameBytes(*wav, k)));
             }
             EXPECT_LE(worst, f.loss);
         }
@@ -240,8 +242,8 @@ TEST_F(AudioFormatsTest, StartLandsOnTheExactSample) {
         }
         SCOPED_TRACE(f.name);
         const std::string decoded = std::string("decoded-") + f.name + ".wav";
-        ASSERT_TRUE(Ffmpeg(dir_, std::string("-i ") + f.name + " -map 0:a:0 -c:a pcm_f32le " +
-                                     decoded));
+        ASSERT_TRUE(
+            Ffmpeg(dir_, std::string("-i ") + f.name + " -map 0:a:0 -c:a pcm_f32le " + decoded));
         const auto whole = OpenAudioFile(dir_ / decoded);
         const auto audio = OpenAudioFile(dir_ / f.name);
         const int64_t start = whole->Length() * 5 / 12 + 7;
@@ -291,12 +293,9 @@ TEST_F(AudioFormatsTest, BadFilesFailWithOneLine) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"silent.mp4", "no audio stream in it"},
-        {"damaged.flac", "damaged at 1."},
-        {"cut.mp3", "cut short at 1."},
-        {"empty.flac", "cannot decode audio"},
-        {"nothing.wav", "no samples in it"},
-        {"folder.wav", "is a directory"},
+        {"silent.mp4", "no audio stream in it"}, {"damaged.flac", "damaged at 1."},
+        {"cut.mp3", "cut short at 1."},          {"empty.flac", "cannot decode audio"},
+        {"nothing.wav", "no samples in it"},     {"folder.wav", "is a directory"},
         {"missing.wav", "audio file not found"},
     };
     for (const Case& c : cases) {

@@ -127,8 +127,9 @@ class EndToEndTest : public ::testing::Test {
     fs::path WriteDamagedFlac(const std::string& name) {
         WriteU8Wav("long.wav", 8000, 40000, Pattern);
         const fs::path path = dir_ / name;
-        const std::string command = "ffmpeg -nostdin -v error -y -i '" + (dir_ / "long.wav").string() +
-                                    "' -sample_fmt s16 '" + path.string() + "'";
+        const std::string command = "ffmpeg -nostdin -v error -y -i '" +
+                                    (dir_ / "long.wav").string() + "' -sample_fmt s16 '" +
+                                    path.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
         fs::remove(dir_ / "long.wav");
         std::string bytes = ReadAll(path);

@@ -16,8 +16,8 @@ namespace lumora::host::test {
 
 enum class WavSamples { U8, S16, F32 };
 
-inline void WriteWavFile(const std::filesystem::path& path, int rate, int channels,
-                         WavSamples kind, std::span<const float> interleaved) {
+inline void WriteWavFile(const std::filesystem::path& path, int rate, int channels, WavSamples kind,
+                         std::span<const float> interleaved) {
     const int bytes = kind == WavSamples::U8 ? 1 : kind == WavSamples::S16 ? 2 : 4;
     std::string data;
     data.reserve(interleaved.size() * static_cast<size_t>(bytes));

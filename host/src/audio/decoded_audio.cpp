@@ -97,7 +97,8 @@ class DecodedAudio final : public AudioSource {
 
     // Makes [from, to) present in the buffer, as far as the stream goes.
     void Ensure(int64_t from, int64_t to) {
-        if (from < buffer_start_ || (reader_->ExactTimestamps() && from > BufferEnd() + FarAhead())) {
+        if (from < buffer_start_ ||
+            (reader_->ExactTimestamps() && from > BufferEnd() + FarAhead())) {
             Reposition(from);
         } else if (from >= BufferEnd()) {
             StartBufferAt(from); // decoded samples up to it are dropped as they come
@@ -184,7 +185,7 @@ class DecodedAudio final : public AudioSource {
     int rate_ = 0;
     int64_t length_ = 0;
     int64_t slack_ = 0;
-    int64_t decoded_end_ = 0; // where the last decoded frame ended
+    int64_t decoded_end_ = 0;  // where the last decoded frame ended
     std::vector<float> upper_; // the traced channels from buffer_start_
     std::vector<float> lower_;
     int64_t buffer_start_ = 0;

@@ -55,11 +55,10 @@ bool TraceChannels::Append(const AVFrame& frame, int skip, std::vector<float>& u
         av_channel_layout_default(&converted_->ch_layout, channels_);
         CheckAv(av_frame_get_buffer(converted_.get(), 0), Doing);
     }
-    const int got = CheckAv(swr_convert(converter_.get(), converted_->extended_data,
-                                        frame.nb_samples,
-                                        const_cast<const uint8_t**>(frame.extended_data),
-                                        frame.nb_samples),
-                            Doing);
+    const int got =
+        CheckAv(swr_convert(converter_.get(), converted_->extended_data, frame.nb_samples,
+                            const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples),
+                Doing);
     if (got <= skip) {
         return true;
     }

@@ -92,8 +92,7 @@ void AvAudioReader::Seek(double seconds) {
         }
     }
     const AVStream* stream = input_->streams[stream_];
-    const auto at =
-        origin_ + static_cast<int64_t>(std::floor(seconds / av_q2d(stream->time_base)));
+    const auto at = origin_ + static_cast<int64_t>(std::floor(seconds / av_q2d(stream->time_base)));
     CheckAv(avformat_seek_file(input_.get(), stream_, INT64_MIN, at, at, 0),
             "cannot seek in audio " + path_.string());
     avcodec_flush_buffers(decoder_.get());
@@ -166,9 +165,9 @@ bool AvAudioReader::Receive(AVFrame& frame, int64_t& first) {
         next_first_ = at;
     } else if (at != -1) {
         // Timestamps count in ticks of the time base: within one tick, the frames join.
-        const int64_t slack = av_rescale_q_rnd(1, stream.time_base,
-                                               AVRational{1, frame.sample_rate}, AV_ROUND_UP) +
-                              1;
+        const int64_t slack =
+            av_rescale_q_rnd(1, stream.time_base, AVRational{1, frame.sample_rate}, AV_ROUND_UP) +
+            1;
         if (at > next_first_ + slack) {
             Damaged(std::to_string(at - next_first_) + " samples missing");
         }

@@ -57,7 +57,7 @@ class AvAudioReader {
     int64_t origin_ = AV_NOPTS_VALUE; // the first frame's timestamp: sample 0
     int64_t next_first_ = 0;          // where the next frame starts; -1 after a seek
 
-    int settling_ = 0;       // packets after a seek whose errors are forgiven
+    int settling_ = 0; // packets after a seek whose errors are forgiven
     bool draining_ = false;
 };
 
