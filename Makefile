@@ -11,6 +11,8 @@
 # make demo   installs what is missing, builds, and renders out/demo.mp4 and out/demo-sheet.png
 # make play-demo  plays the built-in demo signal in a window, drawn live (needs a display)
 # make bench-play the live player's speed under a private X server (bench/play_bench.sh)
+# make bench-decode  decoding 60 s of FLAC and AAC against the whole -f null render
+#                    (bench/decode_vs_render.sh)
 # make format rewrites every C and C++ file to the root .clang-format (make test checks it)
 # make fuzz   builds the libFuzzer targets (build/fuzz) and runs each for FUZZ_SECONDS (300) in
 #             FUZZ_JOBS processes (one per core); make test runs each for FUZZ_TEST_SECONDS (20)
@@ -25,7 +27,7 @@ preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
-	fuzz bench dist demo play-demo bench-play format clean
+	fuzz bench dist demo play-demo bench-play bench-decode format clean
 
 all: build
 
@@ -130,6 +132,9 @@ play-demo: build
 
 bench-play: build
 	bench/play_bench.sh
+
+bench-decode: build
+	bench/decode_vs_render.sh
 
 clean:
 	rm -rf build dist
