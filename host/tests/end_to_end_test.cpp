@@ -336,6 +336,11 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNothing) {
          "damaged.flac: damaged at 2.",
          ""},
         {{"render", "damaged.flac", "-f", "null"}, 1, "damaged.flac: damaged at 2.", ""},
+        // The frames drawn before the damage are taken back.
+        {{"render", "damaged.flac", "-o", "f/%03d.png", "--size", "32x24"},
+         1,
+         "damaged.flac: damaged at 2.",
+         ""},
         {{"render", "in.wav", "-o", "a.mp4", "--size", "65x48"}, 2, "even width and height", ""},
         {{"render", "in.wav", "-o", "a.mp4", "--start", "5"}, 1, "past the end of the audio", ""},
         {{"render", "in.wav", "-o", "a.mp4", "--trail", "smear"}, 2, "--trail smear", ""},
