@@ -18,6 +18,8 @@
 # make serve-web  serves build/web on http://127.0.0.1:8000/
 # make test-web   the page in headless chromium (part of make test); screenshots in build/web-test
 # make bench-web  DrawFrame and the ImageData upload per frame at 1920x1080 in headless chromium
+# make bench-decode  decoding 60 s of FLAC and AAC against the whole -f null render
+#                    (bench/decode_vs_render.sh)
 # make format rewrites every C and C++ file to the root .clang-format (make test checks it)
 # make fuzz   builds the libFuzzer targets (build/fuzz) and runs each for FUZZ_SECONDS (300) in
 #             FUZZ_JOBS processes (one per core); make test runs each for FUZZ_TEST_SECONDS (20)
@@ -32,8 +34,8 @@ preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
-	fuzz bench dist deps-deb deb test-deb demo play-demo bench-play format clean deps-web web \
-	serve-web test-web bench-web
+	fuzz bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode format clean \
+	deps-web web serve-web test-web bench-web
 
 all: build
 
@@ -171,6 +173,9 @@ play-demo: build
 
 bench-play: build
 	bench/play_bench.sh
+
+bench-decode: build
+	bench/decode_vs_render.sh
 
 clean:
 	rm -rf build dist

@@ -6,11 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,6 +23,7 @@
 #include "frame/frame_buffer.h"
 #include "module/module_loader.h"
 #include "output/png_io.h"
+#include "wav_file.h"
 
 extern char** environ;
 
@@ -43,6 +43,10 @@ std::string ReadAll(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+uint8_t Pattern(int i, int ch) {
+    return static_cast<uint8_t>(ch == 0 ? (i * 7) % 200 + 20 : (i * 13 + 90) % 256);
 }
 
 class EndToEndTest : public ::testing::Test {
@@ -105,26 +109,35 @@ class EndToEndTest : public ::testing::Test {
     }
 
     // Stereo 8-bit WAV: the file's bytes are exactly the sample bytes the offset mapping gives,
-    // so the test knows every record without going through the host's mapping. (Or the same
-    // samples in another format.)
-    fs::path WriteU8Wav(const std::string& name, int rate, int frames, uint8_t (*byte)(int, int),
-                        int format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8) {
+    // so the test knows every record without going through the host's mapping.
+    fs::path WriteU8Wav(const std::string& name, int rate, int frames, uint8_t (*byte)(int, int)) {
         const fs::path path = dir_ / name;
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = 2;
-        info.format = format;
-        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-        EXPECT_NE(file, nullptr);
-        std::vector<short> samples(static_cast<size_t>(frames) * 2);
+        std::vector<float> samples(static_cast<size_t>(frames) * 2);
         for (int i = 0; i < frames; ++i) {
             for (int ch = 0; ch < 2; ++ch) {
                 samples[static_cast<size_t>(2 * i + ch)] =
-                    static_cast<short>((byte(i, ch) - 128) * 256);
+                    static_cast<float>(byte(i, ch) - 128) / 128.0F;
             }
         }
-        sf_writef_short(file, samples.data(), frames);
-        sf_close(file);
+        test::WriteWavFile(path, rate, 2, test::WavSamples::U8, samples);
+        return path;
+    }
+
+    // A FLAC file made by ffmpeg from a WAV of the pattern, its middle overwritten: it opens, and
+    // fails where the damage lies.
+    fs::path WriteDamagedFlac(const std::string& name) {
+        WriteU8Wav("long.wav", 8000, 40000, Pattern);
+        const fs::path path = dir_ / name;
+        const std::string command = "ffmpeg -nostdin -v error -y -i '" +
+                                    (dir_ / "long.wav").string() + "' -sample_fmt s16 '" +
+                                    path.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        fs::remove(dir_ / "long.wav");
+        std::string bytes = ReadAll(path);
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 2000; ++i) {
+            bytes[i] = static_cast<char>(i * 37);
+        }
+        std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
 
@@ -134,7 +147,8 @@ class EndToEndTest : public ::testing::Test {
         for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
             const std::string name = entry.path().filename().string();
             if (name != "stdout.txt" && name != "stderr.txt" && name != "in.wav" &&
-                name != "in.mat" && name != "bad.wav" && !entry.is_directory()) {
+                name != "damaged.flac" && name != "bad.wav" && name != "empty.wav" &&
+                name != "silent.mkv" && !entry.is_directory()) {
                 names.push_back(fs::relative(entry.path(), dir_).string());
             }
         }
@@ -143,10 +157,6 @@ class EndToEndTest : public ::testing::Test {
 
     fs::path dir_;
 };
-
-uint8_t Pattern(int i, int ch) {
-    return static_cast<uint8_t>(ch == 0 ? (i * 7) % 200 + 20 : (i * 13 + 90) % 256);
-}
 
 std::map<std::string, std::string> Probe(const fs::path& file, const char* stream) {
     const std::string command = std::string("ffprobe -v error -count_frames -select_streams ") +
@@ -286,8 +296,14 @@ TEST_F(EndToEndTest, InfoPrintsTheDescriptor) {
 // 2 for a command line that cannot be run, 1 for a failure while running it.
 TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNothing) {
     WriteU8Wav("in.wav", 8000, 8000, Pattern);
-    WriteU8Wav("in.mat", 8000, 8000, Pattern, SF_FORMAT_MAT5 | SF_FORMAT_PCM_16);
+    WriteDamagedFlac("damaged.flac");
     std::ofstream(dir_ / "bad.wav") << "RIFF this is not a sound file at all";
+    std::ofstream(dir_ / "empty.wav");
+    fs::create_directory(dir_ / "folder.wav");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -f lavfi -i color=size=32x24:duration=1 '" +
+                           (dir_ / "silent.mkv").string() + "'")
+                              .c_str()),
+              0);
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -312,8 +328,20 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNothing) {
          "plug-in not found: nowhere.so",
          ""},
         {{"info", "--plugin", NOT_A_PLUGIN}, 1, "exports no QueryModule", ""},
-        // Read by libsndfile, but not by the libraries that mux the sound: fails while encoding.
-        {{"render", "in.mat", "-o", "a.mp4"}, 1, "cannot decode audio in.mat", ""},
+        {{"render", "empty.wav", "-o", "a.mp4"}, 1, "cannot decode audio empty.wav", ""},
+        {{"render", "folder.wav", "-o", "a.mp4"}, 1, "folder.wav is a directory", ""},
+        {{"render", "silent.mkv", "-o", "a.mp4"}, 1, "no audio stream in it", ""},
+        // Fails while drawing, where the damage lies, with the sound track half written.
+        {{"render", "damaged.flac", "-o", "a.mp4", "--size", "32x24", "--preset", "ultrafast"},
+         1,
+         "damaged.flac: damaged at 2.",
+         ""},
+        {{"render", "damaged.flac", "-f", "null"}, 1, "damaged.flac: damaged at 2.", ""},
+        // The frames drawn before the damage are taken back.
+        {{"render", "damaged.flac", "-o", "f/%03d.png", "--size", "32x24"},
+         1,
+         "damaged.flac: damaged at 2.",
+         ""},
         {{"render", "in.wav", "-o", "a.mp4", "--size", "65x48"}, 2, "even width and height", ""},
         {{"render", "in.wav", "-o", "a.mp4", "--start", "5"}, 1, "past the end of the audio", ""},
         {{"render", "in.wav", "-o", "a.mp4", "--trail", "smear"}, 2, "--trail smear", ""},
@@ -353,9 +381,10 @@ TEST_F(EndToEndTest, ExistingOutputsAreKeptWithoutForce) {
     EXPECT_EQ(ReadAll(dir_ / "sheet.png"), "precious");
     EXPECT_FALSE(fs::exists(dir_ / "f/001.png"));
 
-    // With -y the old file stays until the new one is complete: a failing encoder keeps it.
-    WriteU8Wav("in.mat", 8000, 8000, Pattern, SF_FORMAT_MAT5 | SF_FORMAT_PCM_16);
-    const Result failed = Lumora({"render", "in.mat", "-o", "old.mp4", "--size", "32x24", "-y"});
+    // With -y the old file stays until the new one is complete: a render that fails keeps it.
+    WriteDamagedFlac("damaged.flac");
+    const Result failed =
+        Lumora({"render", "damaged.flac", "-o", "old.mp4", "--size", "32x24", "-y"});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(ReadAll(dir_ / "old.mp4"), "precious");
 

@@ -13,8 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -37,6 +35,7 @@
 #include "module/module_loader.h"
 #include "output/png_io.h"
 #include "player/frame_trace.h"
+#include "wav_file.h"
 #include "x_close_window.h"
 
 extern char** environ;
@@ -181,21 +180,14 @@ uint8_t SongByte(int64_t i, int ch) {
 }
 
 void WriteSong(const fs::path& path, int rate, int64_t frames) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr);
-    std::vector<short> samples(static_cast<size_t>(frames) * 2);
+    std::vector<float> samples(static_cast<size_t>(frames) * 2);
     for (int64_t i = 0; i < frames; ++i) {
         for (int ch = 0; ch < 2; ++ch) {
             samples[static_cast<size_t>(2 * i + ch)] =
-                static_cast<short>((SongByte(i, ch) - 128) * 256);
+                static_cast<float>(SongByte(i, ch) - 128) / 128.0F;
         }
     }
-    sf_writef_short(file, samples.data(), frames);
-    sf_close(file);
+    test::WriteWavFile(path, rate, 2, test::WavSamples::U8, samples);
 }
 
 // One line of the record.
@@ -700,21 +692,15 @@ TEST_F(PlayerTest, PictureFollowsTheWindowSize) {
 
 // A loud tone, played into the sound server's default output by paplay.
 void WriteTone(const fs::path& path, double seconds) {
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr);
-    const auto frames = static_cast<int64_t>(seconds * info.samplerate);
+    constexpr int Rate = 44100;
+    const auto frames = static_cast<int64_t>(seconds * Rate);
     std::vector<float> samples(static_cast<size_t>(frames) * 2);
     for (int64_t i = 0; i < frames; ++i) {
-        const float v = 0.6F * static_cast<float>(std::sin(2 * M_PI * 440.0 * i / 44100.0));
+        const float v = 0.6F * static_cast<float>(std::sin(2 * M_PI * 440.0 * i / Rate));
         samples[static_cast<size_t>(2 * i)] = v;
         samples[static_cast<size_t>(2 * i + 1)] = -v;
     }
-    sf_writef_float(file, samples.data(), frames);
-    sf_close(file);
+    test::WriteWavFile(path, Rate, 2, test::WavSamples::S16, samples);
 }
 
 TEST_F(PlayerTest, CaptureTakesTheDefaultOutputsMonitor) {

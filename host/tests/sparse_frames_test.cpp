@@ -3,8 +3,6 @@
 // signal and on a generated song, enlarged or not, across frames that draw nothing. (The
 // cycling programme only: the palette programme's colours are random from each ResetShow on, so
 // two renders of it differ whatever the host does.)
-#include <sndfile.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +19,7 @@
 #include "output/png_sequence_sink.h"
 #include "output/yuv420.h"
 #include "render/render_pipeline.h"
+#include "wav_file.h"
 
 namespace lumora::host {
 namespace {
@@ -31,12 +30,6 @@ namespace fs = std::filesystem;
 fs::path WriteSong(const fs::path& path) {
     constexpr int Rate = 44100;
     constexpr int Frames = Rate * 4;
-    SF_INFO info{};
-    info.samplerate = Rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(file, nullptr);
     std::vector<float> samples(static_cast<size_t>(Frames) * 2);
     uint32_t noise = 12345;
     for (int i = 0; i < Frames; ++i) {
@@ -54,8 +47,7 @@ fs::path WriteSong(const fs::path& path) {
         samples[static_cast<size_t>(2 * i)] = static_cast<float>(chord + 0.6 * kick);
         samples[static_cast<size_t>(2 * i + 1)] = static_cast<float>(0.5 * chord + 0.4 * hat);
     }
-    sf_writef_float(file, samples.data(), Frames);
-    sf_close(file);
+    test::WriteWavFile(path, Rate, 2, test::WavSamples::S16, samples);
     return path;
 }
 

@@ -1,6 +1,8 @@
 #include "av/audio_reader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "av/av_error.h"
@@ -9,6 +11,14 @@
 namespace lumora::host {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Packets after a seek whose decoding errors are forgiven: a stream entered in the middle may
+// refer back to data before the seek point (an MP3 frame's bit reservoir, for one).
+constexpr int SettlingPackets = 8;
+
+} // namespace
 
 AvAudioReader::AvAudioReader(const fs::path& path) : path_(path) {
     QuietAvLog();
@@ -19,72 +29,189 @@ AvAudioReader::AvAudioReader(const fs::path& path) : path_(path) {
             doing);
     input_.reset(input);
     CheckAv(avformat_find_stream_info(input, nullptr), doing);
-    const AVCodec* codec = nullptr;
-    stream_ = CheckAv(av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0), doing);
+    for (unsigned i = 0; i < input->nb_streams && stream_ < 0; ++i) {
+        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            stream_ = static_cast<int>(i);
+        }
+    }
+    if (stream_ < 0) {
+        throw HostError(doing + ": no audio stream in it");
+    }
+    const AVCodec* codec = avcodec_find_decoder(input->streams[stream_]->codecpar->codec_id);
+    if (codec == nullptr) {
+        throw HostError(doing + ": no decoder for its sound (" +
+                        avcodec_get_name(input->streams[stream_]->codecpar->codec_id) + ")");
+    }
     const AVStream* stream = input->streams[stream_];
     decoder_.reset(CheckAlloc(avcodec_alloc_context3(codec), doing));
     CheckAv(avcodec_parameters_to_context(decoder_.get(), stream->codecpar), doing);
     decoder_->pkt_timebase = stream->time_base;
+    // Checksums checked, and any damage the decoder sees is an error rather than a concealment.
+    decoder_->err_recognition = AV_EF_CRCCHECK | AV_EF_EXPLODE;
     CheckAv(avcodec_open2(decoder_.get(), codec, nullptr), doing);
     if (decoder_->sample_rate <= 0 || decoder_->ch_layout.nb_channels <= 0) {
         throw HostError(doing + ": no samples in it");
     }
 }
 
+int64_t AvAudioReader::DeclaredLength() const {
+    if (input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+        return -1; // a guess from the file's size, not a length
+    }
+    const AVStream& stream = *input_->streams[stream_];
+    const AVRational rate{1, decoder_->sample_rate};
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
+        return av_rescale_q(stream.duration, stream.time_base, rate);
+    }
+    if (input_->duration != AV_NOPTS_VALUE && input_->duration > 0) {
+        return av_rescale_q(input_->duration, AVRational{1, AV_TIME_BASE}, rate);
+    }
+    return -1;
+}
+
+bool AvAudioReader::ExactTimestamps() const {
+    const AVRational tick = input_->streams[stream_]->time_base;
+    return av_cmp_q(tick, AVRational{1, decoder_->sample_rate}) <= 0;
+}
+
+int64_t AvAudioReader::Preroll(int64_t least) const {
+    const AVCodecParameters& codec = *input_->streams[stream_]->codecpar;
+    int64_t preroll = 0;
+    if (codec.seek_preroll > 0 && codec.sample_rate > 0) {
+        preroll = av_rescale(codec.seek_preroll, decoder_->sample_rate, codec.sample_rate);
+    }
+    return std::max(preroll, least);
+}
+
 void AvAudioReader::Seek(double seconds) {
+    if (origin_ == AV_NOPTS_VALUE) {
+        AvFrame first = NewAvFrame();
+        int64_t ignored = 0;
+        if (!Next(*first, ignored)) { // the first frame's timestamp is the stream's origin
+            origin_ = 0;
+        }
+    }
     const AVStream* stream = input_->streams[stream_];
-    const int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    const auto at = origin + static_cast<int64_t>(std::floor(seconds / av_q2d(stream->time_base)));
+    const auto at = origin_ + static_cast<int64_t>(std::floor(seconds / av_q2d(stream->time_base)));
     CheckAv(avformat_seek_file(input_.get(), stream_, INT64_MIN, at, at, 0),
             "cannot seek in audio " + path_.string());
     avcodec_flush_buffers(decoder_.get());
     draining_ = false;
     next_first_ = -1; // unknown until a frame with a timestamp comes
+    settling_ = SettlingPackets;
+}
+
+std::string AvAudioReader::DamagedAt() const {
+    char where[64];
+    std::snprintf(where, sizeof where, ": damaged at %.3f s",
+                  static_cast<double>(std::max<int64_t>(next_first_, 0)) / decoder_->sample_rate);
+    return "cannot decode audio " + path_.string() + where;
+}
+
+void AvAudioReader::Damaged(const std::string& what) const {
+    throw HostError(DamagedAt() + ": " + what);
+}
+
+void AvAudioReader::Damaged(int code) const {
+    CheckAv(code, DamagedAt());
 }
 
 bool AvAudioReader::Next(AVFrame& frame, int64_t& first) {
-    const std::string doing = "cannot decode audio " + path_.string();
     for (;;) {
-        const int got = avcodec_receive_frame(decoder_.get(), &frame);
-        if (got == 0) {
-            const AVStream* stream = input_->streams[stream_];
-            const int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-            if (frame.best_effort_timestamp != AV_NOPTS_VALUE) {
-                next_first_ = av_rescale_q(frame.best_effort_timestamp - origin, stream->time_base,
-                                           AVRational{1, frame.sample_rate});
-            } else if (next_first_ < 0) {
-                throw HostError(doing + ": no timestamps to seek by");
-            }
-            first = next_first_;
-            next_first_ += frame.nb_samples;
+        if (Receive(frame, first)) {
             return true;
-        }
-        if (got == AVERROR_EOF) {
-            return false;
-        }
-        if (got != AVERROR(EAGAIN)) {
-            CheckAv(got, doing);
         }
         if (draining_) {
             return false;
         }
-        const int read = av_read_frame(input_.get(), packet_.get());
-        if (read == AVERROR_EOF) {
-            draining_ = true;
-            CheckAv(avcodec_send_packet(decoder_.get(), nullptr), doing);
-            continue;
+        Feed();
+    }
+}
+
+// The decoder's next frame, placed on the stream's samples; false when it needs a packet or
+// has given everything.
+bool AvAudioReader::Receive(AVFrame& frame, int64_t& first) {
+    const int got = avcodec_receive_frame(decoder_.get(), &frame);
+    if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) {
+        return false;
+    }
+    if (got < 0) {
+        if (settling_ > 0) {
+            return false;
         }
-        CheckAv(read, doing);
-        if (packet_->stream_index == stream_) {
-            const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
-            av_packet_unref(packet_.get());
-            // A damaged packet is skipped, as players do; a broken decoder is an error.
-            if (sent < 0 && sent != AVERROR_INVALIDDATA) {
-                CheckAv(sent, doing);
-            }
-        } else {
-            av_packet_unref(packet_.get());
+        Damaged(got);
+    }
+    if ((frame.flags & AV_FRAME_FLAG_CORRUPT) != 0 || frame.decode_error_flags != 0) {
+        if (settling_ == 0) {
+            Damaged("the decoder concealed an error");
         }
+    }
+    const AVStream& stream = *input_->streams[stream_];
+    const int64_t stamp = frame.best_effort_timestamp;
+    if (origin_ == AV_NOPTS_VALUE) {
+        // The first decoded sample is sample 0, whatever the container counts it as (a codec's
+        // priming, a muxer's preroll).
+        origin_ = stamp != AV_NOPTS_VALUE ? stamp : 0;
+        next_first_ = 0;
+    }
+    int64_t at = -1; // where the frame's timestamp puts it
+    if (stamp != AV_NOPTS_VALUE) {
+        at = av_rescale_q(stamp - origin_, stream.time_base, AVRational{1, frame.sample_rate});
+    }
+    if (next_first_ < 0) { // the first frame after a seek: placed by its timestamp
+        if (at == -1) {
+            throw HostError("cannot decode audio " + path_.string() + ": no timestamps to seek by");
+        }
+        next_first_ = at;
+    } else if (at != -1) {
+        // Timestamps count in ticks of the time base: within one tick, the frames join.
+        const int64_t slack =
+            av_rescale_q_rnd(1, stream.time_base, AVRational{1, frame.sample_rate}, AV_ROUND_UP) +
+            1;
+        if (at > next_first_ + slack) {
+            Damaged(std::to_string(at - next_first_) + " samples missing");
+        }
+        if (at < next_first_ - slack) {
+            Damaged("samples out of order");
+        }
+    }
+    first = next_first_;
+    next_first_ += frame.nb_samples;
+    return true;
+}
+
+// Reads the next packet of the stream into the decoder (or starts draining it at the end).
+void AvAudioReader::Feed() {
+    const std::string doing = "cannot decode audio " + path_.string();
+    int read = 0;
+    for (;;) {
+        read = av_read_frame(input_.get(), packet_.get());
+        if (read < 0 || packet_->stream_index == stream_) {
+            break;
+        }
+        av_packet_unref(packet_.get());
+    }
+    if (read == AVERROR_EOF) {
+        draining_ = true;
+        CheckAv(avcodec_send_packet(decoder_.get(), nullptr), doing);
+        return;
+    }
+    if (read == AVERROR_INVALIDDATA) {
+        Damaged(read);
+    }
+    CheckAv(read, doing);
+    const bool corrupt = (packet_->flags & AV_PKT_FLAG_CORRUPT) != 0;
+    const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
+    av_packet_unref(packet_.get());
+    if (settling_ > 0) {
+        --settling_;
+        return;
+    }
+    if (corrupt) {
+        Damaged("the file marks a packet corrupt");
+    }
+    if (sent < 0 && sent != AVERROR(EAGAIN)) {
+        Damaged(sent);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "output/png_sequence_sink.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -28,10 +29,21 @@ PngSequenceSink::PngSequenceSink(std::string pattern, int64_t frames, bool force
     }
 }
 
+PngSequenceSink::~PngSequenceSink() {
+    if (finished_) {
+        return;
+    }
+    for (int64_t n = 1; n <= written_; ++n) {
+        std::error_code ec;
+        fs::remove(FramePath(pattern_, n), ec);
+    }
+}
+
 void PngSequenceSink::Write(int64_t index, const PictureView& picture, const PictureChanges*) {
     AtomicOutput file(FramePath(pattern_, index + 1), true);
     WritePng(file.TempPath(), picture);
     file.Commit();
+    written_ = std::max(written_, index + 1);
 }
 
 } // namespace lumora::host

@@ -1,0 +1,72 @@
+#include "audio/trace_channels.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+#include "av/av_error.h"
+
+namespace lumora::host {
+
+namespace {
+
+constexpr const char* Doing = "cannot convert the decoded sound";
+
+int IndexOf(const AVChannelLayout& layout, AVChannel channel, int otherwise) {
+    const int index = av_channel_layout_index_from_channel(&layout, channel);
+    return index >= 0 ? index : otherwise;
+}
+
+} // namespace
+
+TraceChannels::TraceChannels(const AVCodecContext& decoder)
+    : format_(decoder.sample_fmt), rate_(decoder.sample_rate),
+      channels_(decoder.ch_layout.nb_channels) {
+    AVChannelLayout layout{};
+    if (decoder.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        av_channel_layout_default(&layout, channels_);
+    } else {
+        CheckAv(av_channel_layout_copy(&layout, &decoder.ch_layout), Doing);
+    }
+    if (channels_ > 1) {
+        upper_ = IndexOf(layout, AV_CHAN_FRONT_LEFT, 0);
+        lower_ = IndexOf(layout, AV_CHAN_FRONT_RIGHT, 1);
+    }
+    // The same layout and rate on both sides: only the sample format changes, to planar float.
+    SwrContext* converter = nullptr;
+    const int made = swr_alloc_set_opts2(&converter, &layout, AV_SAMPLE_FMT_FLTP, rate_, &layout,
+                                         format_, rate_, 0, nullptr);
+    av_channel_layout_uninit(&layout);
+    CheckAv(made, Doing);
+    converter_.reset(converter);
+    CheckAv(swr_init(converter), Doing);
+}
+
+bool TraceChannels::Append(const AVFrame& frame, int skip, std::vector<float>& upper,
+                           std::vector<float>& lower) {
+    if (frame.format != format_ || frame.sample_rate != rate_ ||
+        frame.ch_layout.nb_channels != channels_) {
+        return false;
+    }
+    if (converted_->nb_samples < frame.nb_samples) {
+        av_frame_unref(converted_.get());
+        converted_->format = AV_SAMPLE_FMT_FLTP;
+        converted_->nb_samples = frame.nb_samples;
+        av_channel_layout_default(&converted_->ch_layout, channels_);
+        CheckAv(av_frame_get_buffer(converted_.get(), 0), Doing);
+    }
+    const int got =
+        CheckAv(swr_convert(converter_.get(), converted_->extended_data, frame.nb_samples,
+                            const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples),
+                Doing);
+    if (got <= skip) {
+        return true;
+    }
+    const auto* up = reinterpret_cast<const float*>(converted_->extended_data[upper_]);
+    const auto* low = reinterpret_cast<const float*>(converted_->extended_data[lower_]);
+    upper.insert(upper.end(), up + skip, up + got);
+    lower.insert(lower.end(), low + skip, low + got);
+    return true;
+}
+
+} // namespace lumora::host

@@ -1,0 +1,33 @@
+// The two channels the traces show, taken from decoded frames as float samples: a mono stream
+// feeds both, stereo gives its left and right, and of more channels the front left and right
+// (the first two when the layout names no positions).
+#pragma once
+
+#include <vector>
+
+#include "av/av_handles.h"
+
+namespace lumora::host {
+
+class TraceChannels {
+  public:
+    // Set up for the frames `decoder` gives. Throws HostError when the converter cannot be made.
+    explicit TraceChannels(const AVCodecContext& decoder);
+
+    // Appends samples [skip, frame.nb_samples) of frame's two traced channels to upper and lower;
+    // false, appending nothing, when the frame's format, rate or channels differ from the
+    // decoder's (a stream that changes midway).
+    bool Append(const AVFrame& frame, int skip, std::vector<float>& upper,
+                std::vector<float>& lower);
+
+  private:
+    AvResampler converter_;
+    AvFrame converted_ = NewAvFrame();
+    AVSampleFormat format_;
+    int rate_;
+    int channels_;
+    int upper_ = 0; // channel index of each trace
+    int lower_ = 0;
+};
+
+} // namespace lumora::host
