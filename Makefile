@@ -83,7 +83,7 @@ test-cross: build build-portable deps-cross test-aarch64 test-wasm32
 	tools/scenario/crosscheck.sh
 
 deps-fuzz:
-	scripts/install-deps.sh build fuzz
+	scripts/install-deps.sh build host fuzz
 
 build-fuzz: deps-fuzz
 	$(call preset,fuzz)

@@ -9,6 +9,7 @@
 #include "audio/demo_signal.h"
 #include "base/exit_status.h"
 #include "base/host_error.h"
+#include "base/message_line.h"
 #include "cli/help_text.h"
 #include "cli/option_values.h"
 #include "cli/play_options.h"
@@ -203,7 +204,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         if (app.exit(e, out, ignored) == 0) {
             return ShowText{out.str()};
         }
-        return UsageMistake{FirstLine(e.what()) + " (see lumora --help)"};
+        return UsageMistake{MessageLine(FirstLine(e.what())) + " (see lumora --help)"};
     }
     if (info_command->parsed()) {
         return info;
@@ -215,7 +216,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         try {
             ReadPlayWords(*play_command, play_words, play);
         } catch (const HostError& e) {
-            return UsageMistake{e.what()};
+            return UsageMistake{MessageLine(e.what())};
         }
         return play;
     }
@@ -223,7 +224,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         ReadRenderWords(*render_command, words, render);
         CheckOutput(*render_command, words.format, render);
     } catch (const HostError& e) {
-        return UsageMistake{e.what()};
+        return UsageMistake{MessageLine(e.what())};
     }
     return render;
 }
