@@ -12,6 +12,9 @@
 # make play-demo  plays the built-in demo signal in a window, drawn live (needs a display)
 # make bench-play the live player's speed under a private X server (bench/play_bench.sh)
 # make format rewrites every C and C++ file to the root .clang-format (make test checks it)
+# make soak   SOAK_SECONDS (10800) of a generated signal at 1920x1080 with -f null, resident memory
+#             sampled and required flat within 5% after the first minute; then SOAK_ASAN_SECONDS
+#             (600) rendered to H.264 under AddressSanitizer with LeakSanitizer (not in make test)
 # make fuzz   builds the libFuzzer targets (build/fuzz) and runs each for FUZZ_SECONDS (300) in
 #             FUZZ_JOBS processes (one per core); make test runs each for FUZZ_TEST_SECONDS (20)
 
@@ -25,7 +28,7 @@ preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
-	fuzz bench dist demo play-demo bench-play format clean
+	fuzz soak bench dist demo play-demo bench-play format clean
 
 all: build
 
@@ -94,6 +97,11 @@ test-fuzz: build-fuzz
 
 fuzz: build-fuzz
 	scripts/fuzz.sh all $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# The long renders: memory that stays flat, and no leak under the AddressSanitizer build.
+soak: build
+	cmake --preset asan && cmake --build --preset asan -j $(JOBS) --target lumora_host
+	scripts/soak.sh all
 
 test: test-format test-native test-asan test-portable test-cross test-fuzz
 
