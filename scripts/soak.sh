@@ -24,7 +24,7 @@ out=build/soak
 mkdir -p "$out"
 
 # A signal that keeps the traces moving: a swept tone on the left, a slowly beating pair on the
-# right, 8 kHz 8-bit (about 29 MB an hour, and what the drawing takes is 8 bits anyway).
+# right, 8 kHz 8-bit (about 58 MB an hour; the drawing takes 8 bits a sample anyway).
 signal() {
     local length=$1 file=$out/signal-$1.wav
     if [ ! -f "$file" ]; then
