@@ -15,9 +15,14 @@ namespace lumora::host {
 
 class UnchangedFile {
   public:
-    // what: how messages name the file ("audio file"). An empty path watches nothing.
+    // what: how messages name the file ("audio file"). An empty path, or anything but a regular
+    // file (a pipe's time moves as it is written), watches nothing.
     UnchangedFile(std::filesystem::path path, std::string what)
-        : path_(std::move(path)), what_(std::move(what)), noted_(Stat()) {}
+        : path_(std::move(path)), what_(std::move(what)), noted_(Stat()) {
+        if (!S_ISREG(noted_.st_mode)) {
+            path_.clear();
+        }
+    }
 
     // Throws HostError when the file is gone or differs from when it was noted.
     void Check() const {
