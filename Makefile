@@ -21,6 +21,9 @@
 # make bench-decode  decoding 60 s of FLAC and AAC against the whole -f null render
 #                    (bench/decode_vs_render.sh)
 # make format rewrites every C and C++ file to the root .clang-format (make test checks it)
+# make soak   SOAK_SECONDS (10800) of a generated signal at 1920x1080 with -f null, resident memory
+#             sampled and required flat within 5% after the first minute; then SOAK_ASAN_SECONDS
+#             (600) rendered to H.264 under AddressSanitizer with LeakSanitizer (not in make test)
 # make fuzz   builds the libFuzzer targets (build/fuzz) and runs each for FUZZ_SECONDS (300) in
 #             FUZZ_JOBS processes (one per core); make test runs each for FUZZ_TEST_SECONDS (20)
 
@@ -34,8 +37,8 @@ preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
-	fuzz bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode format clean \
-	deps-web web serve-web test-web bench-web
+	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode format \
+	clean deps-web web serve-web test-web bench-web
 
 all: build
 
@@ -93,7 +96,7 @@ test-cross: build build-portable deps-cross test-aarch64 test-wasm32
 	tools/scenario/crosscheck.sh
 
 deps-fuzz:
-	scripts/install-deps.sh build fuzz
+	scripts/install-deps.sh build host fuzz
 
 build-fuzz: deps-fuzz
 	$(call preset,fuzz)
@@ -122,6 +125,11 @@ test-web: web
 
 bench-web: web
 	node web/tests/speed.mjs
+
+# The long renders: memory that stays flat, and no leak under the AddressSanitizer build.
+soak: build
+	cmake --preset asan && cmake --build --preset asan -j $(JOBS) --target lumora_host
+	scripts/soak.sh all
 
 test: test-format test-native test-asan test-portable test-cross test-fuzz test-web test-deb
 

@@ -9,6 +9,7 @@
 #include "base/exit_status.h"
 #include "base/host_error.h"
 #include "base/interrupt.h"
+#include "base/message_line.h"
 #include "cli/command_line.h"
 #include "commands/commands.h"
 #include "render/progress_bar.h"
@@ -26,7 +27,7 @@ int Run(const CommandLine& command) {
         return RunVersionCommand(*version);
     }
     if (const auto* mistake = std::get_if<UsageMistake>(&command)) {
-        std::fprintf(stderr, "lumora: %s\n", mistake->message.c_str());
+        std::fprintf(stderr, "lumora: %s\n", MessageLine(mistake->message).c_str());
         return ExitUsage;
     }
     if (const auto* info = std::get_if<InfoOptions>(&command)) {
@@ -57,13 +58,13 @@ int main(int argc, char** argv) {
                    stderr);
         return ExitInterrupted;
     } catch (const HostError& e) {
-        std::fprintf(stderr, "lumora: %s\n", e.what());
+        std::fprintf(stderr, "lumora: %s\n", MessageLine(e.what()).c_str());
         return ExitFailure;
     } catch (const std::bad_alloc&) {
         std::fputs("lumora: out of memory\n", stderr);
         return ExitFailure;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "lumora: %s\n", e.what());
+        std::fprintf(stderr, "lumora: %s\n", MessageLine(e.what()).c_str());
         return ExitFailure;
     }
 }

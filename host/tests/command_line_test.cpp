@@ -46,7 +46,10 @@ TEST(ParseTimeTest, ReadsSecondsAndClockTimes) {
     EXPECT_DOUBLE_EQ(ParseTime("12.5"), 12.5);
     EXPECT_DOUBLE_EQ(ParseTime("1:30"), 90.0);
     EXPECT_DOUBLE_EQ(ParseTime("1:02:03.5"), 3723.5);
-    for (const char* bad : {"", "-1", "1:60", "1:2:3:4", "soon", "1::2"}) {
+    EXPECT_DOUBLE_EQ(ParseTime("2777:46:40"), 1e7);
+    // Past 10,000,000 s a time would overflow the frame and sample counts made from it.
+    for (const char* bad :
+         {"", "-1", "1:60", "1:2:3:4", "soon", "1::2", "10000000.5", "1e300", "1e308:00"}) {
         EXPECT_THROW(ParseTime(bad), HostError) << bad;
     }
     EXPECT_EQ(ParseTimes("1,2.5,0:03"), (std::vector<double>{1.0, 2.5, 3.0}));
@@ -125,6 +128,9 @@ TEST(ParseCommandLineTest, AnswersMistakesWithoutPrinting) {
         {{"render", "-o", "big/%03d.png", "--size", "8192x30", "--scale", "3"}, "over 16384"},
         {{"render", "a/x.wav", "b/x.mp3", "-o", "{name}.mp4"}, "would both write x.mp4"},
         {{"render", "a.wav", "b.wav", "-f", "null", "-j", "0"}, "--jobs"},
+        {{"render", "-f", "null", "--toggle-at", "1,1e300"}, "at most 10000000 seconds"},
+        // A line break in a value is shown escaped: the complaint stays one line.
+        {{"render", "-f", "null", "--size", "64\nx48"}, "--size 64\\nx48"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();

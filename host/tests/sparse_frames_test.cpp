@@ -156,6 +156,7 @@ class SparseFramesTest : public ::testing::Test {
         PngSequenceSink png((pngs / "%04d.png").string(), plan.frames, false);
         TeeSink both(*yuv, png);
         RenderFrames(module.Descriptor(), *audio, plan, both, nullptr, nullptr);
+        png.Commit();
         return yuv;
     }
 

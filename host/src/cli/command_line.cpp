@@ -9,6 +9,7 @@
 #include "audio/demo_signal.h"
 #include "base/exit_status.h"
 #include "base/host_error.h"
+#include "base/message_line.h"
 #include "cli/batch_names.h"
 #include "cli/help_text.h"
 #include "cli/option_values.h"
@@ -223,7 +224,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         if (app.exit(e, out, ignored) == 0) {
             return ShowText{out.str()};
         }
-        return UsageMistake{FirstLine(e.what()) + " (see lumora --help)"};
+        return UsageMistake{MessageLine(FirstLine(e.what())) + " (see lumora --help)"};
     }
     if (info_command->parsed()) {
         return info;
@@ -235,7 +236,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         try {
             ReadPlayWords(*play_command, play_words, play);
         } catch (const HostError& e) {
-            return UsageMistake{e.what()};
+            return UsageMistake{MessageLine(e.what())};
         }
         return play;
     }
@@ -248,7 +249,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         }
         return RenderBatch{std::move(renders), words.jobs};
     } catch (const HostError& e) {
-        return UsageMistake{e.what()};
+        return UsageMistake{MessageLine(e.what())};
     }
 }
 

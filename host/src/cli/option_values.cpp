@@ -1,5 +1,6 @@
 #include "cli/option_values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -10,6 +11,9 @@ namespace lumora::host {
 namespace {
 
 constexpr int32_t MaxSide = 8192;
+// The longest time an option takes, about 115 days: far past any sound, and small enough that a
+// frame number or a sample index made from it (at any rate the options allow) fits 64 bits.
+constexpr int64_t MaxTime = 10'000'000;
 
 bool ParseDouble(std::string_view text, double& value) {
     if (text.empty()) {
@@ -58,6 +62,8 @@ FrameRate ParseFrameRate(const std::string& text) {
         if (!ParseDouble(text, value)) {
             throw HostError("--fps " + text + ": expected a rate like 60, 29.97 or 30000/1001");
         }
+        // Kept within reach of a 64-bit count of thousandths; the range is checked below.
+        value = std::clamp(value, 0.0, 1e6);
         rate.num = std::llround(value * 1000);
         rate.den = 1000;
         for (int64_t d : {2, 5}) {
@@ -86,6 +92,10 @@ double ParseTime(const std::string& text) {
             throw HostError("bad time " + text + ": expected seconds (12.5), m:ss or h:mm:ss");
         }
         total = total * 60 + value;
+        if (total > static_cast<double>(MaxTime)) {
+            throw HostError("bad time " + text + ": at most " + std::to_string(MaxTime) +
+                            " seconds");
+        }
         if (colon == std::string::npos) {
             return total;
         }

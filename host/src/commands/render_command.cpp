@@ -14,6 +14,7 @@
 #include "audio/demo_signal.h"
 #include "base/exit_status.h"
 #include "base/host_error.h"
+#include "base/unchanged_file.h"
 #include "commands/commands.h"
 #include "encoder/encoder_sink.h"
 #include "module/module_loader.h"
@@ -139,6 +140,7 @@ std::string RenderOne(const PluginModule& module, const RenderOptions& c,
     std::unique_ptr<AudioSource> audio =
         c.audio.empty() ? MakeDemoSignal() : OpenAudioFile(c.audio);
     const RenderPlan plan = PlanRender(c, *audio);
+    const UnchangedFile audio_file(audio->File(), "audio file");
 
     // Claim every name before drawing anything, so a refusal costs nothing.
     std::optional<AtomicOutput> video;
@@ -147,13 +149,16 @@ std::string RenderOne(const PluginModule& module, const RenderOptions& c,
         sheet_file.emplace(c.sheet, c.force);
     }
     std::unique_ptr<FrameSink> sink;
+    PngSequenceSink* frames = nullptr;
     std::unique_ptr<TempFile> sound_track;
     if (IsVideo(c.format)) {
         video.emplace(c.output, c.force);
         sink = std::make_unique<EncoderSink>(
             VideoSettings(c, plan, *audio, video->TempPath(), sound_track));
     } else if (c.format == OutputFormat::PngSequence) {
-        sink = std::make_unique<PngSequenceSink>(c.output, plan.frames, c.force);
+        auto png = std::make_unique<PngSequenceSink>(c.output, plan.frames, c.force);
+        frames = png.get();
+        sink = std::move(png);
     } else {
         sink = std::make_unique<NullSink>();
     }
@@ -168,6 +173,11 @@ std::string RenderOne(const PluginModule& module, const RenderOptions& c,
     RenderFrames(module.Descriptor(), *audio, plan, *sink, sheet.get(), progress.get());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Everything was read and written; nothing is committed from an input that changed.
+    audio_file.Check();
+    if (frames != nullptr) {
+        frames->Commit();
+    }
     sink.reset();
 
     if (video) {

@@ -2,7 +2,9 @@
 
 #include <spng.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -51,7 +53,7 @@ void WritePng(const fs::path& path, const PictureView& picture) {
     }
     std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
     if (!file) {
-        throw HostError("cannot write " + path.string());
+        throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
     }
     std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) {
@@ -69,8 +71,10 @@ void WritePng(const fs::path& path, const PictureView& picture) {
     Check(spng_encode_image(ctx.get(), rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE),
           "write", path);
     ctx.reset();
-    if (std::fflush(file.get()) != 0 || std::ferror(file.get()) != 0) {
-        throw HostError("cannot write " + path.string());
+    // A full disk shows at the flush or, on some file systems, only at the close.
+    if (std::fflush(file.get()) != 0 || std::ferror(file.get()) != 0 ||
+        std::fclose(file.release()) != 0) {
+        throw HostError("cannot write " + path.string() + ": " + std::strerror(errno));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "output/png_sequence_sink.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -18,6 +17,9 @@ PngSequenceSink::PngSequenceSink(std::string pattern, int64_t frames, bool force
     const fs::path first = FramePath(pattern_, 1);
     if (first.has_parent_path()) {
         std::error_code ec;
+        if (!fs::exists(first.parent_path(), ec)) {
+            made_directory_ = first.parent_path();
+        }
         fs::create_directories(first.parent_path(), ec);
         if (ec) {
             throw HostError("cannot make directory " + first.parent_path().string() + ": " +
@@ -30,20 +32,24 @@ PngSequenceSink::PngSequenceSink(std::string pattern, int64_t frames, bool force
 }
 
 PngSequenceSink::~PngSequenceSink() {
-    if (finished_) {
-        return;
-    }
-    for (int64_t n = 1; n <= written_; ++n) {
+    frames_.clear();
+    if (!committed_ && !made_directory_.empty()) {
         std::error_code ec;
-        fs::remove(FramePath(pattern_, n), ec);
+        fs::remove(made_directory_, ec); // only when empty
     }
 }
 
 void PngSequenceSink::Write(int64_t index, const PictureView& picture, const PictureChanges*) {
-    AtomicOutput file(FramePath(pattern_, index + 1), true);
-    WritePng(file.TempPath(), picture);
-    file.Commit();
-    written_ = std::max(written_, index + 1);
+    auto file = std::make_unique<AtomicOutput>(FramePath(pattern_, index + 1), true);
+    WritePng(file->TempPath(), picture);
+    frames_.push_back(std::move(file));
+}
+
+void PngSequenceSink::Commit() {
+    for (const std::unique_ptr<AtomicOutput>& file : frames_) {
+        file->Commit();
+    }
+    committed_ = true;
 }
 
 } // namespace lumora::host
