@@ -272,7 +272,13 @@ TEST_F(RenderFaultsTest, InputTruncatedWhileReadFailsTheRender) {
         AwaitWriting(dir_);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ASSERT_EQ(truncate((dir_ / "in.wav").c_str(), 100000), 0);
-        ExpectCleanFailure(Finish(pid), 1, "in.wav changed while it was being read");
+        // Whichever notices first: the decoder finding the stream cut short, or the check of
+        // the file after the last frame.
+        const Result run = Finish(pid);
+        ExpectCleanFailure(run, 1, "in.wav");
+        EXPECT_TRUE(run.err.find("changed while it was being read") != std::string::npos ||
+                    run.err.find("cut short") != std::string::npos)
+            << run.err;
         EXPECT_EQ(ReadAll(dir_ / output.existing), "precious");
         EXPECT_FALSE(fs::exists(dir_ / "002.png"));
         fs::remove(dir_ / output.existing);
