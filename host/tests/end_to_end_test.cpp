@@ -23,9 +23,8 @@
 #include "frame/frame_buffer.h"
 #include "module/module_loader.h"
 #include "output/png_io.h"
+#include "spawn_program.h"
 #include "wav_file.h"
-
-extern char** environ;
 
 namespace lumora::host {
 namespace {
@@ -62,35 +61,13 @@ class EndToEndTest : public ::testing::Test {
     pid_t Start(const std::vector<std::string>& args, const std::string& path_env = "") {
         std::vector<std::string> all{LUMORA_PROGRAM};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<std::string> env_text;
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (path_env.empty() || std::string(*e).rfind("PATH=", 0) != 0) {
-                env_text.emplace_back(*e);
-            }
-        }
+        test::EnvChanges changes;
         if (!path_env.empty()) {
-            env_text.push_back("PATH=" + path_env);
+            changes["PATH"] = path_env;
         }
-        std::vector<char*> envp;
-        for (std::string& e : env_text) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "stdout.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = test::SpawnProgram(all, test::ChangedEnvironment(changes), dir_,
+                                             dir_ / "stdout.txt", dir_ / "stderr.txt");
+        EXPECT_NE(pid, -1);
         return pid;
     }
 

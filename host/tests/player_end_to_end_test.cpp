@@ -35,17 +35,16 @@
 #include "module/module_loader.h"
 #include "output/png_io.h"
 #include "player/frame_trace.h"
+#include "spawn_program.h"
 #include "wav_file.h"
 #include "x_close_window.h"
-
-extern char** environ;
 
 namespace lumora::host {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using Env = std::map<std::string, std::string>; // "" as a value removes the variable
+using Env = test::EnvChanges;
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -69,46 +68,15 @@ class Process {
     Process(const std::vector<std::string>& args, const Env& env, const fs::path& dir,
             const std::string& name)
         : out_(dir / (name + ".out")), err_(dir / (name + ".err")) {
-        std::vector<std::string> all = args;
-        std::vector<char*> argv;
-        for (std::string& a : all) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<std::string> env_text;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry(*e);
-            if (env.count(entry.substr(0, entry.find('='))) == 0) {
-                env_text.push_back(entry);
-            }
-            // Sanitized, allocations are traced through libraries built without frame pointers
-            // too, so that the leaks of those libraries can be told from ours by name.
+        std::vector<std::string> env_text = test::ChangedEnvironment(env);
+        // Sanitized, allocations are traced through libraries built without frame pointers too,
+        // so that the leaks of those libraries can be told from ours by name.
+        for (std::string& entry : env_text) {
             if (entry.rfind("ASAN_OPTIONS=", 0) == 0 && env.count("ASAN_OPTIONS") == 0) {
-                env_text.back() += ":fast_unwind_on_malloc=0";
+                entry += ":fast_unwind_on_malloc=0";
             }
         }
-        for (const auto& [key, value] : env) {
-            if (!value.empty()) {
-                env_text.push_back(key + "=" + value);
-            }
-        }
-        std::vector<char*> envp;
-        for (std::string& e : env_text) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = test::SpawnProgram(args, env_text, dir, out_, err_);
     }
     ~Process() {
         if (pid_ > 0 && status_ < 0) {

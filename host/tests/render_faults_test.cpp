@@ -25,13 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include "spawn_program.h"
 #include "wav_file.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace test = lumora::host::test;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto RunLimit = std::chrono::seconds(120);
@@ -67,34 +67,11 @@ class RenderFaultsTest : public ::testing::Test {
     pid_t Start(const std::vector<std::string>& args) {
         std::vector<std::string> all{LUMORA_PROGRAM};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<std::string> env_text;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry(*e);
-            if (entry.rfind("PATH=", 0) != 0 && entry.rfind("TMPDIR=", 0) != 0) {
-                env_text.push_back(entry);
-            }
-        }
-        env_text.push_back("PATH=/nonexistent");
-        env_text.push_back("TMPDIR=" + (dir_ / "tmp").string());
-        std::vector<char*> argv;
-        std::vector<char*> envp;
-        for (std::string& a : all) {
-            argv.push_back(a.data());
-        }
-        for (std::string& e : env_text) {
-            envp.push_back(e.data());
-        }
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const test::EnvChanges changes{{"PATH", "/nonexistent"},
+                                       {"TMPDIR", (dir_ / "tmp").string()}};
+        const pid_t pid = test::SpawnProgram(all, test::ChangedEnvironment(changes), dir_,
+                                             "/dev/null", dir_ / "stderr.txt");
+        EXPECT_NE(pid, -1);
         return pid;
     }
 
@@ -185,8 +162,7 @@ class RenderFaultsTest : public ::testing::Test {
         for (int s = 0; s < seconds; ++s) {
             samples.insert(samples.end(), second.begin(), second.end());
         }
-        lumora::host::test::WriteWavFile(path, 44100, 2, lumora::host::test::WavSamples::S16,
-                                         samples);
+        test::WriteWavFile(path, 44100, 2, test::WavSamples::S16, samples);
     }
 
     fs::path dir_;
