@@ -76,7 +76,8 @@ class DecodedAudio final : public AudioSource {
 
     void Open() {
         reader_.emplace(path_);
-        channels_.emplace(reader_->Decoder());
+        channels_.emplace(reader_->Decoder(),
+                          "cannot decode audio " + path_.string() + ": cannot convert its sound");
         upper_.clear();
         lower_.clear();
         buffer_start_ = 0;

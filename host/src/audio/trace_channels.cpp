@@ -4,13 +4,13 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include <utility>
+
 #include "av/av_error.h"
 
 namespace lumora::host {
 
 namespace {
-
-constexpr const char* Doing = "cannot convert the decoded sound";
 
 int IndexOf(const AVChannelLayout& layout, AVChannel channel, int otherwise) {
     const int index = av_channel_layout_index_from_channel(&layout, channel);
@@ -19,14 +19,14 @@ int IndexOf(const AVChannelLayout& layout, AVChannel channel, int otherwise) {
 
 } // namespace
 
-TraceChannels::TraceChannels(const AVCodecContext& decoder)
-    : format_(decoder.sample_fmt), rate_(decoder.sample_rate),
+TraceChannels::TraceChannels(const AVCodecContext& decoder, std::string doing)
+    : doing_(std::move(doing)), format_(decoder.sample_fmt), rate_(decoder.sample_rate),
       channels_(decoder.ch_layout.nb_channels) {
     AVChannelLayout layout{};
     if (decoder.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
         av_channel_layout_default(&layout, channels_);
     } else {
-        CheckAv(av_channel_layout_copy(&layout, &decoder.ch_layout), Doing);
+        CheckAv(av_channel_layout_copy(&layout, &decoder.ch_layout), doing_);
     }
     if (channels_ > 1) {
         upper_ = IndexOf(layout, AV_CHAN_FRONT_LEFT, 0);
@@ -37,9 +37,9 @@ TraceChannels::TraceChannels(const AVCodecContext& decoder)
     const int made = swr_alloc_set_opts2(&converter, &layout, AV_SAMPLE_FMT_FLTP, rate_, &layout,
                                          format_, rate_, 0, nullptr);
     av_channel_layout_uninit(&layout);
-    CheckAv(made, Doing);
+    CheckAv(made, doing_);
     converter_.reset(converter);
-    CheckAv(swr_init(converter), Doing);
+    CheckAv(swr_init(converter), doing_);
 }
 
 bool TraceChannels::Append(const AVFrame& frame, int skip, std::vector<float>& upper,
@@ -53,12 +53,12 @@ bool TraceChannels::Append(const AVFrame& frame, int skip, std::vector<float>& u
         converted_->format = AV_SAMPLE_FMT_FLTP;
         converted_->nb_samples = frame.nb_samples;
         av_channel_layout_default(&converted_->ch_layout, channels_);
-        CheckAv(av_frame_get_buffer(converted_.get(), 0), Doing);
+        CheckAv(av_frame_get_buffer(converted_.get(), 0), doing_);
     }
     const int got =
         CheckAv(swr_convert(converter_.get(), converted_->extended_data, frame.nb_samples,
                             const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples),
-                Doing);
+                doing_);
     if (got <= skip) {
         return true;
     }

@@ -3,6 +3,7 @@
 // (the first two when the layout names no positions).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "av/av_handles.h"
@@ -11,8 +12,9 @@ namespace lumora::host {
 
 class TraceChannels {
   public:
-    // Set up for the frames `decoder` gives. Throws HostError when the converter cannot be made.
-    explicit TraceChannels(const AVCodecContext& decoder);
+    // Set up for the frames `decoder` gives. Throws HostError, its line starting with `doing`
+    // (which names the file), when the converter cannot be made or fails.
+    TraceChannels(const AVCodecContext& decoder, std::string doing);
 
     // Appends samples [skip, frame.nb_samples) of frame's two traced channels to upper and lower;
     // false, appending nothing, when the frame's format, rate or channels differ from the
@@ -21,6 +23,7 @@ class TraceChannels {
                 std::vector<float>& lower);
 
   private:
+    std::string doing_;
     AvResampler converter_;
     AvFrame converted_ = NewAvFrame();
     AVSampleFormat format_;
