@@ -20,8 +20,9 @@ declare -A GROUP_PACKAGES=(
     [fuzz]="clang-14 libclang-rt-14-dev"
     # The live player (window, keys, sound through SDL; the default output's monitor through
     # libpulse) and what its tests start: a sound server with a null sink, an X server, a
-    # driver for keys and clicks, and a screenshot of the window.
-    [player]="libsdl2-dev libpulse-dev libx11-dev pulseaudio pulseaudio-utils xvfb xdotool x11-utils imagemagick"
+    # driver for keys and clicks, a screenshot of the window, and gdb to show where a player that
+    # stops making progress stands.
+    [player]="libsdl2-dev libpulse-dev libx11-dev pulseaudio pulseaudio-utils xvfb xdotool x11-utils imagemagick gdb"
     # The web page's tests: Debian's chromium, driven headless by playwright-core from npm
     # (web/package-lock.json, installed by npm ci below), and python3 for the page's server.
     [web]="chromium chromium-driver nodejs python3"

@@ -111,9 +111,41 @@ class Process {
     bool Running() { return pid_ > 0 && status_ < 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
     void Signal(int signal) { kill(pid_, signal); }
     std::string Out() const { return ReadAll(out_); }
-    std::string Err() const { return ReadAll(err_); }
+    // Its standard error; while it still runs, also where each of its threads stands, so that
+    // a player that stops making progress says where.
+    std::string Err() const {
+        std::string text = ReadAll(err_);
+        if (pid_ > 0 && status_ < 0 && !Exited()) {
+            text += "\n(still running; its threads:)\n" + Backtraces();
+        }
+        return text;
+    }
 
   private:
+    // Exited, without reaping it (the exit status stays for Wait).
+    bool Exited() const {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == pid_;
+    }
+
+    // gdb's backtraces of every thread (at most 20,000 characters).
+    std::string Backtraces() const {
+        const std::string command =
+            "gdb -p " + std::to_string(pid_) + " -batch -nx -ex 'thread apply all bt' 2>&1";
+        FILE* gdb = popen(command.c_str(), "r");
+        if (gdb == nullptr) {
+            return "(gdb did not start)";
+        }
+        std::string text;
+        char chunk[4096];
+        for (size_t n; (n = fread(chunk, 1, sizeof chunk, gdb)) > 0;) {
+            text.append(chunk, n);
+        }
+        pclose(gdb);
+        return text.substr(0, 20000);
+    }
+
     fs::path out_;
     fs::path err_;
     pid_t pid_ = -1;

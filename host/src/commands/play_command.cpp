@@ -91,6 +91,10 @@ int RunPlayCommand(const PlayOptions& c) {
     const PluginModule module(c.plugin.empty() ? DefaultPluginPath() : fs::path(c.plugin));
     module.RequireEntryPoints(false);
     const bool capture = c.source == PlaySource::Capture;
+    // SDL first, while this is the only thread: its start may fork a helper (a session bus
+    // launched on demand), and a child forked while other threads allocate can deadlock.
+    const SdlVideo video;
+    const SdlAudio audio(capture);
     std::unique_ptr<AudioSource> heard;
     std::unique_ptr<AudioSource> shown;
     PlaySpan span;
@@ -100,8 +104,6 @@ int RunPlayCommand(const PlayOptions& c) {
         span = SpanOf(c, *heard);
     }
 
-    const SdlVideo video;
-    const SdlAudio audio(capture);
     std::unique_ptr<SoundFeed> sound;
     if (capture) {
         sound = std::make_unique<Capture>(CaptureDeviceName(c), c.duration);
