@@ -18,18 +18,18 @@ int CaptureRate(const std::string& device) {
     const int count = SDL_GetNumAudioDevices(1);
     for (int i = 0; i < count; ++i) {
         const char* name = SDL_GetAudioDeviceName(i, 1);
-        SDL_AudioSpec spec{};
-        if (name != nullptr && device == name && SDL_GetAudioDeviceSpec(i, 1, &spec) == 0 &&
-            spec.freq >= 8000) {
-            return spec.freq;
+        SDL_AudioSpec format{};
+        if (name != nullptr && device == name && SDL_GetAudioDeviceSpec(i, 1, &format) == 0 &&
+            format.freq >= 8000) {
+            return format.freq;
         }
     }
     if (device.empty()) {
         char* name = nullptr;
-        SDL_AudioSpec spec{};
-        if (SDL_GetDefaultAudioInfo(&name, &spec, 1) == 0 && spec.freq >= 8000) {
+        SDL_AudioSpec format{};
+        if (SDL_GetDefaultAudioInfo(&name, &format, 1) == 0 && format.freq >= 8000) {
             SDL_free(name);
-            return spec.freq;
+            return format.freq;
         }
         SDL_free(name);
     }

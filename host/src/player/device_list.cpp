@@ -26,8 +26,8 @@ std::vector<std::string> CaptureNames(bool monitors, std::string& driver,
     }
     if (!monitors) {
         char* input = nullptr;
-        SDL_AudioSpec spec{};
-        if (SDL_GetDefaultAudioInfo(&input, &spec, 1) == 0 && input != nullptr) {
+        SDL_AudioSpec format{};
+        if (SDL_GetDefaultAudioInfo(&input, &format, 1) == 0 && input != nullptr) {
             default_input = input;
         }
         SDL_free(input);
