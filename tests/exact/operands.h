@@ -6,11 +6,22 @@
 // same seed gives the same operands on every target and standard library.
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 namespace lumora::exact::test {
+
+inline uint64_t Bits(double value) {
+    return std::bit_cast<uint64_t>(value);
+}
+
+// A NaN whose quiet bit is clear.
+inline bool IsSignallingNaN(double value) {
+    return std::isnan(value) && (Bits(value) & (uint64_t{1} << 51)) == 0;
+}
 
 struct SumOperands {
     double a;

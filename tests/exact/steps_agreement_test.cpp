@@ -16,14 +16,6 @@
 namespace lumora::exact::test {
 namespace {
 
-uint64_t Bits(double value) {
-    return std::bit_cast<uint64_t>(value);
-}
-
-bool IsSignallingNaN(double value) {
-    return std::isnan(value) && (Bits(value) & (uint64_t{1} << 51)) == 0;
-}
-
 template <class Reference> class StepsAgreementTest : public ::testing::Test {
   protected:
     static bool SameDouble(double portable, double reference) {

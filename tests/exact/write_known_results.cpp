@@ -16,14 +16,6 @@
 namespace lumora::exact::test {
 namespace {
 
-uint64_t Bits(double value) {
-    return std::bit_cast<uint64_t>(value);
-}
-
-bool IsSignallingNaN(double value) {
-    return std::isnan(value) && (Bits(value) & (uint64_t{1} << 51)) == 0;
-}
-
 // Every step-th element.
 template <class T> std::vector<T> Every(const std::vector<T>& all, size_t step) {
     std::vector<T> out;
