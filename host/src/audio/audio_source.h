@@ -22,4 +22,8 @@ class AudioSource {
     virtual std::filesystem::path File() const { return {}; }
 };
 
+// The sample at --start seconds, where a render or a play begins; HostError when it is at or
+// past the end of the audio.
+int64_t StartSample(const AudioSource& audio, double start);
+
 } // namespace lumora::host

@@ -189,10 +189,12 @@ void Player::Apply(Action action) {
     case Action::None:
         return;
     case Action::ToggleMode:
-        if (step_.CanToggle()) {
-            step_.Toggle();
-            trace_.Event("toggle");
+        if (!step_.CanToggle()) {
+            notice_(settings_.no_toggle, true);
+            return;
         }
+        step_.Toggle();
+        trace_.Event("toggle");
         return;
     case Action::ResetShow:
         step_.Start();
