@@ -55,10 +55,9 @@ class DecodedAudio final : public AudioSource {
     fs::path File() const override { return path_; }
 
     void Read(int64_t first, std::span<float> upper, std::span<float> lower) override {
-        std::fill(upper.begin(), upper.end(), 0.0F);
-        std::fill(lower.begin(), lower.end(), 0.0F);
-        const int64_t from = std::max<int64_t>(first, 0);
-        const int64_t to = std::min<int64_t>(first + static_cast<int64_t>(upper.size()), length_);
+        const SampleWindow window = SilenceAndClamp(first, upper, lower, length_);
+        const int64_t from = window.from;
+        const int64_t to = window.to;
         if (from >= to) {
             return;
         }
