@@ -56,14 +56,12 @@ class DecodedAudio final : public AudioSource {
 
     void Read(int64_t first, std::span<float> upper, std::span<float> lower) override {
         const SampleWindow window = SilenceAndClamp(first, upper, lower, length_);
-        const int64_t from = window.from;
-        const int64_t to = window.to;
-        if (from >= to) {
+        if (window.from >= window.to) {
             return;
         }
-        Ensure(from, to);
-        const int64_t end = std::min(to, BufferEnd());
-        for (int64_t i = from; i < end; ++i) {
+        Ensure(window.from, window.to);
+        const int64_t end = std::min(window.to, BufferEnd());
+        for (int64_t i = window.from; i < end; ++i) {
             const auto at = static_cast<size_t>(i - buffer_start_);
             upper[static_cast<size_t>(i - first)] = upper_[at];
             lower[static_cast<size_t>(i - first)] = lower_[at];
