@@ -80,6 +80,16 @@ FrameTrace OpenTrace() {
     return FrameTrace({}, false);
 }
 
+// A screenshot's name on stdout; a problem met while playing on stderr, like every other.
+void ShowNotice(const std::string& text, bool problem) {
+    if (problem) {
+        PrintProblem(text);
+        return;
+    }
+    std::printf("%s\n", MessageLine(text).c_str());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int RunPlayCommand(const PlayOptions& c) {
@@ -129,15 +139,8 @@ int RunPlayCommand(const PlayOptions& c) {
         settings.no_toggle = module.MissingEntryPoint("ToggleMode");
     }
     FrameTrace trace = OpenTrace();
-    const PlayerOutcome outcome = RunPlayer(module.Descriptor(), *sound, window, settings, trace,
-                                            [](const std::string& text, bool problem) {
-                                                if (problem) {
-                                                    PrintProblem(text);
-                                                } else {
-                                                    std::printf("%s\n", MessageLine(text).c_str());
-                                                    std::fflush(stdout);
-                                                }
-                                            });
+    const PlayerOutcome outcome =
+        RunPlayer(module.Descriptor(), *sound, window, settings, trace, ShowNotice);
     std::printf("%lld frames shown, %lld dropped\n", static_cast<long long>(outcome.figures.frames),
                 static_cast<long long>(outcome.figures.dropped));
     if (outcome.end == PlayerEnd::Interrupted) {
