@@ -14,6 +14,8 @@
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64 && defined(__GLIBC__)
 #define LUMORA_BENCH_HAS_X87 1
 #include <fpu_control.h>
+
+#include "exact_x87.h"
 #else
 #define LUMORA_BENCH_HAS_X87 0
 #endif
@@ -61,22 +63,12 @@ struct Portable {
 };
 
 #if LUMORA_BENCH_HAS_X87
+// The show's own x87 steps (src/draw/exact_x87.h), as a build on the x87 path draws with them.
 struct X87 {
-    using Extended = long double;
-    static double Add(double a, double b) {
-        return static_cast<double>(static_cast<Extended>(a) + static_cast<Extended>(b));
-    }
-    static double Subtract(double a, double b) {
-        return static_cast<double>(static_cast<Extended>(a) - static_cast<Extended>(b));
-    }
-    static double Divide(int64_t n, double d) {
-        return static_cast<double>(static_cast<Extended>(n) / static_cast<Extended>(d));
-    }
-    static uint32_t Pack(double r, double g, double b) {
-        Extended sum = static_cast<Extended>(r) * 65536.0L + static_cast<Extended>(g) * 256.0L;
-        sum = sum + static_cast<Extended>(b);
-        return static_cast<uint32_t>(std::llrint(sum));
-    }
+    static double Add(double a, double b) { return lumora::Add(a, b); }
+    static double Subtract(double a, double b) { return lumora::Subtract(a, b); }
+    static double Divide(int64_t n, double d) { return lumora::Divide(n, d); }
+    static uint32_t Pack(double r, double g, double b) { return lumora::PackExtended(r, g, b); }
 };
 
 // The show's x87 mode: 64-bit precision, round to nearest, every exception masked.

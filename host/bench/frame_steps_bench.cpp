@@ -1,6 +1,8 @@
 // The steps of one frame between the plug-in and the encoder, at 1280x720 with the real module on
 // the demo signal: drawing alone, clearing the whole buffer, finding and erasing what a frame
 // drew, and converting to yuv420p the whole picture or only the changed blocks. Per frame.
+// FrameStepAndClear is the step render and play take (frame/frame_step.h): the samples made into
+// the record, then DrawFrame; it costs what DrawAndClearWhole does and the record's filling.
 // Run: build/default/host/bench/lumora_host_bench
 #include <array>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "audio/demo_signal.h"
 #include "frame/drawn_pixels.h"
 #include "frame/frame_buffer.h"
+#include "frame/frame_step.h"
 #include "frame/sample_mapping.h"
 #include "frame/trail.h"
 #include "module/module_loader.h"
@@ -31,9 +34,11 @@ struct Bench {
         std::array<float, RecordSamples> upper{};
         std::array<float, RecordSamples> lower{};
         records.resize(Records);
+        samples.resize(Records);
         for (int k = 0; k < Records; ++k) {
-            demo->Read(static_cast<int64_t>(k) * demo->SampleRate() / 60, upper, lower);
+            demo->Read(FrameFirstSample(k, demo->SampleRate(), {60, 1}), upper, lower);
             FillSampleRecord(records[static_cast<size_t>(k)], upper, lower, SampleMapping::Offset);
+            samples[static_cast<size_t>(k)] = {upper, lower};
         }
         module.Descriptor().ResetShow();
     }
@@ -46,6 +51,11 @@ struct Bench {
     PluginModule module;
     std::vector<LumoraPixel> buffer;
     std::vector<HostSampleRecord> records;
+    struct Samples {
+        std::array<float, RecordSamples> upper;
+        std::array<float, RecordSamples> lower;
+    };
+    std::vector<Samples> samples;
     int64_t next = 0;
 };
 
@@ -75,6 +85,20 @@ void DrawAndClearWhole(benchmark::State& state) {
     }
 }
 BENCHMARK(DrawAndClearWhole)->Unit(benchmark::kMicrosecond);
+
+void FrameStepAndClear(benchmark::State& state) {
+    Bench b;
+    FrameStep step(b.module.Descriptor(), SampleMapping::Offset);
+    FrameTrail trail(Trail::Clear);
+    step.Start();
+    for (auto _ : state) {
+        trail.Prepare(b.buffer);
+        const Bench::Samples& s = b.samples[static_cast<size_t>(b.next++ % Records)];
+        benchmark::DoNotOptimize(step.Draw(s.upper, s.lower, b.buffer.data(), Width, Height));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(FrameStepAndClear)->Unit(benchmark::kMicrosecond);
 
 void DrawFindAndErase(benchmark::State& state) {
     Bench b;

@@ -1,15 +1,15 @@
-// lumora: a Linux host for Lumora visual plug-ins. Every message to the user is printed here, as
-// one line on stderr with the exit status that base/exit_status.h lists; by then the outputs'
-// destructors have removed whatever was unfinished.
+// lumora: a Linux host for Lumora visual plug-ins. A command's failure (a usage mistake, an error,
+// an interrupt) is printed here, as one line on stderr (base/report.h) with the exit status that
+// base/exit_status.h lists; by then the outputs' destructors have removed whatever was
+// unfinished. Only a batch's failed inputs and the problems met while playing are printed as they
+// happen, in the same form, since the command goes on.
 #include <cstdio>
-#include <exception>
-#include <new>
 #include <variant>
 
 #include "base/exit_status.h"
 #include "base/host_error.h"
 #include "base/interrupt.h"
-#include "base/message_line.h"
+#include "base/report.h"
 #include "cli/command_line.h"
 #include "commands/commands.h"
 #include "render/progress_bar.h"
@@ -27,7 +27,7 @@ int Run(const CommandLine& command) {
         return RunVersionCommand(*version);
     }
     if (const auto* mistake = std::get_if<UsageMistake>(&command)) {
-        std::fprintf(stderr, "lumora: %s\n", MessageLine(mistake->message).c_str());
+        PrintProblem(mistake->message);
         return ExitUsage;
     }
     if (const auto* info = std::get_if<InfoOptions>(&command)) {
@@ -51,20 +51,12 @@ int main(int argc, char** argv) {
     InstallInterruptHandlers();
     try {
         return Run(ParseCommandLine(argc, argv));
-    } catch (const Interrupted&) {
-        // Start a fresh line when the progress bar was drawn.
-        std::fputs(StderrIsTerminal() ? "\r\x1b[Klumora: interrupted; nothing written\n"
-                                      : "lumora: interrupted; nothing written\n",
-                   stderr);
-        return ExitInterrupted;
-    } catch (const HostError& e) {
-        std::fprintf(stderr, "lumora: %s\n", MessageLine(e.what()).c_str());
-        return ExitFailure;
-    } catch (const std::bad_alloc&) {
-        std::fputs("lumora: out of memory\n", stderr);
-        return ExitFailure;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "lumora: %s\n", MessageLine(e.what()).c_str());
-        return ExitFailure;
+    } catch (...) {
+        const Failure failure = CurrentFailure();
+        if (failure.status == ExitInterrupted && StderrIsTerminal()) {
+            std::fputs("\r\x1b[K", stderr); // a fresh line where the progress bar was drawn
+        }
+        PrintProblem(failure.what);
+        return failure.status;
     }
 }

@@ -471,6 +471,7 @@ TEST_F(PlayerTest, StartAndAvOffsetMoveTheWindowAndLoopStartsAgain) {
     ASSERT_TRUE(WaitForTrace("frame", CountOf(Trace(), "frame") + 20));
     play->Signal(SIGINT);
     EXPECT_EQ(play->Wait(10), 130) << play->Err();
+    EXPECT_NE(play->Err().find("lumora: interrupted\n"), std::string::npos) << play->Err();
     const auto trace = Trace();
     EXPECT_EQ(Replay(trace, SongOrSilence, dir_), CountOf(trace, "frame"));
     int64_t wraps = 0;

@@ -4,17 +4,12 @@
 #include <cstdint>
 
 #include "frame.h"
+#include "programme_tables.h"
 
 namespace lumora {
 
-struct FixedColours {
-    int32_t UpperRed;
-    int32_t UpperGreen;
-    int32_t UpperBlue;
-    int32_t LowerRed;
-    int32_t LowerGreen;
-    int32_t LowerBlue;
-};
+// The programmes' tables write the colours in this form; the effect takes them as written.
+using programme::FixedColours;
 
 void DrawFixedColourScope(const Frame& frame, const FixedColours& colours);
 

@@ -2,14 +2,6 @@
 
 namespace lumora {
 
-namespace {
-
-FixedColours ColoursOf(const programme::FixedColours& c) {
-    return {c.UpperRed, c.UpperGreen, c.UpperBlue, c.LowerRed, c.LowerGreen, c.LowerBlue};
-}
-
-} // namespace
-
 // A frame that no segment covers draws nothing; the one at the loop's length also ends the
 // loop, so the next frame is frame 1.
 FramePlan StepCyclingProgramme(ShowState& show, int32_t n) {
@@ -23,7 +15,7 @@ FramePlan StepCyclingProgramme(ShowState& show, int32_t n) {
     if (n == segment->First) {
         RunSegmentReset(show, segment->Reset);
     }
-    return {segment->Draws, ColoursOf(segment->Colours)};
+    return {segment->Draws, segment->Colours};
 }
 
 } // namespace lumora

@@ -55,16 +55,13 @@ class DecodedAudio final : public AudioSource {
     fs::path File() const override { return path_; }
 
     void Read(int64_t first, std::span<float> upper, std::span<float> lower) override {
-        std::fill(upper.begin(), upper.end(), 0.0F);
-        std::fill(lower.begin(), lower.end(), 0.0F);
-        const int64_t from = std::max<int64_t>(first, 0);
-        const int64_t to = std::min<int64_t>(first + static_cast<int64_t>(upper.size()), length_);
-        if (from >= to) {
+        const SampleWindow window = SilenceAndClamp(first, upper, lower, length_);
+        if (window.from >= window.to) {
             return;
         }
-        Ensure(from, to);
-        const int64_t end = std::min(to, BufferEnd());
-        for (int64_t i = from; i < end; ++i) {
+        Ensure(window.from, window.to);
+        const int64_t end = std::min(window.to, BufferEnd());
+        for (int64_t i = window.from; i < end; ++i) {
             const auto at = static_cast<size_t>(i - buffer_start_);
             upper[static_cast<size_t>(i - first)] = upper_[at];
             lower[static_cast<size_t>(i - first)] = lower_[at];

@@ -42,32 +42,29 @@ class ReadAheadSource final : public AudioSource {
     std::filesystem::path File() const override { return file_; }
 
     void Read(int64_t first, std::span<float> upper, std::span<float> lower) override {
-        std::fill(upper.begin(), upper.end(), 0.0F);
-        std::fill(lower.begin(), lower.end(), 0.0F);
-        const int64_t from = std::max<int64_t>(first, 0);
-        const int64_t to = std::min<int64_t>(first + static_cast<int64_t>(upper.size()), length_);
-        if (from >= to) {
+        const SampleWindow window = SilenceAndClamp(first, upper, lower, length_);
+        if (window.from >= window.to) {
             return;
         }
         std::unique_lock lock(mutex_);
         // One block before the window stays, for a reader that steps back a little.
-        while (!blocks_.empty() && blocks_.front().first + 2 * BlockSamples <= from) {
+        while (!blocks_.empty() && blocks_.front().first + 2 * BlockSamples <= window.from) {
             blocks_.pop_front();
         }
         const int64_t held = blocks_.empty() ? next_ : blocks_.front().first;
-        if (from < held || from > next_ + BlockSamples) {
+        if (window.from < held || window.from > next_ + BlockSamples) {
             blocks_.clear();
-            next_ = from;
+            next_ = window.from;
             error_ = nullptr;
             ++generation_;
         }
-        until_ = to;
+        until_ = window.to;
         wanted_.notify_all();
-        ready_.wait(lock, [&] { return next_ >= to || error_ != nullptr; });
-        if (next_ < to) {
+        ready_.wait(lock, [&] { return next_ >= window.to || error_ != nullptr; });
+        if (next_ < window.to) {
             std::rethrow_exception(error_);
         }
-        for (int64_t i = from; i < to; ++i) {
+        for (int64_t i = window.from; i < window.to; ++i) {
             const int64_t offset = i - blocks_.front().first;
             const Block& block = blocks_[static_cast<size_t>(offset / BlockSamples)];
             const auto at = static_cast<size_t>(offset % BlockSamples);

@@ -19,10 +19,12 @@ class OutputExists : public HostError {
     using HostError::HostError;
 };
 
-// Ctrl-C or a termination signal arrived; the render stops and leaves no output behind.
+// Ctrl-C or a termination signal arrived; the command stops (a render leaves no output behind)
+// and main() prints what, with ExitInterrupted.
 class Interrupted : public HostError {
   public:
-    Interrupted() : HostError("interrupted") {}
+    explicit Interrupted(const std::string& what = "interrupted; nothing written")
+        : HostError(what) {}
 };
 
 } // namespace lumora::host

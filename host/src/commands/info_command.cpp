@@ -8,8 +8,7 @@
 namespace lumora::host {
 
 int RunInfoCommand(const InfoOptions& options) {
-    const PluginModule module(options.plugin.empty() ? DefaultPluginPath()
-                                                     : std::filesystem::path(options.plugin));
+    const PluginModule module(PluginPath(options.plugin));
     const PluginDescriptor& d = module.Descriptor();
     std::printf("plug-in       %s\n", module.Path().c_str());
     std::printf("display name  %s\n", d.DisplayName != nullptr ? d.DisplayName : "(none)");

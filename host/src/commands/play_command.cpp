@@ -11,6 +11,8 @@
 #include "audio/demo_signal.h"
 #include "base/exit_status.h"
 #include "base/host_error.h"
+#include "base/message_line.h"
+#include "base/report.h"
 #include "commands/commands.h"
 #include "module/module_loader.h"
 #include "player/capture.h"
@@ -33,15 +35,8 @@ std::unique_ptr<AudioSource> OpenSong(const PlayOptions& c) {
 
 PlaySpan SpanOf(const PlayOptions& c, const AudioSource& song) {
     const int rate = song.SampleRate();
-    const double length = static_cast<double>(song.Length()) / rate;
-    if (c.start >= length) {
-        char text[128];
-        std::snprintf(text, sizeof text, "--start %.3f is at or past the end of the audio (%.3f s)",
-                      c.start, length);
-        throw HostError(text);
-    }
     PlaySpan span;
-    span.first = std::llround(c.start * rate);
+    span.first = StartSample(song, c.start);
     const int64_t wanted = c.duration
                                ? span.first + static_cast<int64_t>(std::llround(*c.duration * rate))
                                : song.Length();
@@ -85,10 +80,20 @@ FrameTrace OpenTrace() {
     return FrameTrace({}, false);
 }
 
+// A screenshot's name on stdout; a problem met while playing on stderr, like every other.
+void ShowNotice(const std::string& text, bool problem) {
+    if (problem) {
+        PrintProblem(text);
+        return;
+    }
+    std::printf("%s\n", MessageLine(text).c_str());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int RunPlayCommand(const PlayOptions& c) {
-    const PluginModule module(c.plugin.empty() ? DefaultPluginPath() : fs::path(c.plugin));
+    const PluginModule module(PluginPath(c.plugin));
     module.RequireEntryPoints(false);
     const bool capture = c.source == PlaySource::Capture;
     // SDL first, while this is the only thread: its start may fork a helper (a session bus
@@ -130,17 +135,19 @@ int RunPlayCommand(const PlayOptions& c) {
     settings.first = span.first;
     settings.end = span.end;
     settings.capture = capture;
+    if (module.Descriptor().ToggleMode == nullptr) {
+        settings.no_toggle = module.MissingEntryPoint("ToggleMode");
+    }
     FrameTrace trace = OpenTrace();
     const PlayerOutcome outcome =
-        RunPlayer(module.Descriptor(), *sound, window, settings, trace,
-                  [](const std::string& text, bool problem) {
-                      std::fprintf(problem ? stderr : stdout, problem ? "lumora: %s\n" : "%s\n",
-                                   text.c_str());
-                      std::fflush(problem ? stderr : stdout);
-                  });
+        RunPlayer(module.Descriptor(), *sound, window, settings, trace, ShowNotice);
     std::printf("%lld frames shown, %lld dropped\n", static_cast<long long>(outcome.figures.frames),
                 static_cast<long long>(outcome.figures.dropped));
-    return outcome.end == PlayerEnd::Interrupted ? ExitInterrupted : ExitSuccess;
+    if (outcome.end == PlayerEnd::Interrupted) {
+        std::fflush(stdout);
+        throw Interrupted("interrupted");
+    }
+    return ExitSuccess;
 }
 
 } // namespace lumora::host

@@ -6,13 +6,13 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/exit_status.h"
 #include "base/host_error.h"
+#include "base/report.h"
 #include "commands/commands.h"
 #include "commands/render_one.h"
 #include "output/atomic_output.h"
@@ -58,13 +58,10 @@ void RenderInput(const PluginModule& module, const RenderOptions& render, BatchP
         counts.interrupted = true;
     } catch (const OutputExists& e) {
         ++counts.skipped;
-        progress.Print(stderr, "lumora: skipped " + label + ": " + e.what());
-    } catch (const std::bad_alloc&) {
+        progress.Print(stderr, ProblemLine("skipped " + label + ": " + e.what()));
+    } catch (...) {
         ++counts.failed;
-        progress.Print(stderr, "lumora: " + label + ": out of memory");
-    } catch (const std::exception& e) {
-        ++counts.failed;
-        progress.Print(stderr, "lumora: " + label + ": " + e.what());
+        progress.Print(stderr, ProblemLine(label + ": " + CurrentFailure().what));
     }
     if (!started) {
         progress.CountFinished();
@@ -83,7 +80,7 @@ int RunRenderBatch(const RenderBatch& batch) {
     const size_t files = batch.renders.size();
     const size_t workers = std::min(files, static_cast<size_t>(std::max(batch.jobs, 1)));
     // Every render of a batch names the same module; without it nothing can be rendered.
-    const std::filesystem::path module_path = ModulePath(batch.renders.front());
+    const std::filesystem::path module_path = PluginPath(batch.renders.front().plugin);
     std::vector<std::unique_ptr<PluginModule>> modules;
     for (size_t w = 0; w < workers; ++w) {
         modules.push_back(std::make_unique<PluginModule>(
@@ -107,9 +104,8 @@ int RunRenderBatch(const RenderBatch& batch) {
 
     progress.Clear();
     if (counts.interrupted) {
-        std::fprintf(stderr, "lumora: interrupted (%s); the inputs being rendered left nothing\n",
-                     CountsText(counts, files).c_str());
-        return ExitInterrupted;
+        throw Interrupted("interrupted (" + CountsText(counts, files) +
+                          "); the inputs being rendered left nothing");
     }
     std::printf("%s%s\n", CountsText(counts, files).c_str(),
                 counts.skipped > 0 ? " (their output exists; -y overwrites)" : "");

@@ -44,16 +44,10 @@ RenderPlan PlanRender(const RenderOptions& c, const AudioSource& audio) {
     plan.sample_rate = audio.SampleRate();
     plan.trail = c.trail;
     plan.mapping = c.mapping;
+    plan.first_sample = StartSample(audio, c.start);
     const double length = static_cast<double>(audio.Length()) / audio.SampleRate();
-    if (c.start >= length) {
-        char text[128];
-        std::snprintf(text, sizeof text, "--start %.3f is at or past the end of the audio (%.3f s)",
-                      c.start, length);
-        throw HostError(text);
-    }
     const double duration = std::min(c.duration.value_or(length), length - c.start);
     plan.frames = std::max<int64_t>(FrameAt(duration, c.fps), 1);
-    plan.first_sample = std::llround(c.start * audio.SampleRate());
     const double render_seconds = static_cast<double>(plan.frames) / c.fps.Value();
     std::vector<double> toggles = c.toggle_at;
     if (c.toggle_every) {
@@ -128,10 +122,6 @@ std::string Summary(const RenderOptions& c, const RenderPlan& plan, double secon
 
 } // namespace
 
-fs::path ModulePath(const RenderOptions& c) {
-    return c.plugin.empty() ? DefaultPluginPath() : fs::path(c.plugin);
-}
-
 std::string RenderOne(const PluginModule& module, const RenderOptions& c,
                       const ProgressFor& progress_for) {
     const bool toggles = c.toggle_every || !c.toggle_at.empty();
@@ -191,7 +181,7 @@ std::string RenderOne(const PluginModule& module, const RenderOptions& c,
 }
 
 int RunRenderCommand(const RenderOptions& c) {
-    const PluginModule module(ModulePath(c));
+    const PluginModule module(PluginPath(c.plugin));
     const std::string summary = RenderOne(module, c, [](int64_t frames) {
         return std::make_unique<ProgressBar>(frames, StderrIsTerminal());
     });

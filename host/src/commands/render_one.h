@@ -17,9 +17,6 @@ namespace lumora::host {
 // Where a render of so many frames reports its progress.
 using ProgressFor = std::function<std::unique_ptr<RenderProgress>(int64_t frames)>;
 
-// --plugin, or the default module.
-std::filesystem::path ModulePath(const RenderOptions& options);
-
 // Renders and commits every output; answers what was written, one line each. Throws HostError
 // (OutputExists for an output that may not be overwritten, Interrupted on a signal) with nothing
 // left under an output's name.

@@ -5,30 +5,9 @@ extern "C" {
 }
 
 #include "av/av_error.h"
-#include "base/host_error.h"
+#include "encoder/video_format.h"
 
 namespace lumora::host {
-
-namespace {
-
-const char* ContainerName(OutputFormat format) {
-    switch (format) {
-    case OutputFormat::Mp4:
-        return "mp4";
-    case OutputFormat::Mkv:
-        return "matroska";
-    case OutputFormat::Webm:
-        return "webm";
-    case OutputFormat::Gif:
-        return "gif";
-    case OutputFormat::PngSequence:
-    case OutputFormat::Null:
-        break;
-    }
-    throw HostError("not a video format");
-}
-
-} // namespace
 
 MediaFile::MediaFile(OutputFormat format, const std::filesystem::path& path, std::string name)
     : format_(format), name_(std::move(name)) {
@@ -37,7 +16,8 @@ MediaFile::MediaFile(OutputFormat format, const std::filesystem::path& path, std
     // "file:" keeps a colon in the name from reading as a protocol.
     const std::string url = "file:" + path.string();
     AVFormatContext* output = nullptr;
-    CheckAv(avformat_alloc_output_context2(&output, nullptr, ContainerName(format), url.c_str()),
+    CheckAv(avformat_alloc_output_context2(&output, nullptr, VideoFormatOf(format).container,
+                                           url.c_str()),
             doing);
     output_.reset(output);
     CheckAv(avio_open(&output->pb, url.c_str(), AVIO_FLAG_WRITE), doing);

@@ -11,6 +11,7 @@ extern "C" {
 
 #include "av/av_error.h"
 #include "base/host_error.h"
+#include "encoder/video_format.h"
 
 namespace lumora::host {
 
@@ -20,22 +21,6 @@ void SetOption(AVCodecContext& encoder, const char* name, const std::string& val
     CheckAv(av_opt_set(encoder.priv_data, name, value.c_str(), 0),
             std::string("cannot set ") + name + " " + value + " on the " + encoder.codec->name +
                 " encoder");
-}
-
-const char* EncoderName(OutputFormat format) {
-    switch (format) {
-    case OutputFormat::Mp4:
-    case OutputFormat::Mkv:
-        return "libx264";
-    case OutputFormat::Webm:
-        return "libvpx-vp9";
-    case OutputFormat::Gif:
-        return "gif";
-    case OutputFormat::PngSequence:
-    case OutputFormat::Null:
-        break;
-    }
-    throw HostError("not a video format");
 }
 
 // The rate as the libraries' fraction of ints (reduced; the nearest such fraction if it is not
@@ -59,7 +44,7 @@ const AVCodec* FindEncoder(const char* name) {
 
 AvCodec OpenVideoEncoder(const EncoderSettings& s, bool global_header) {
     QuietAvLog();
-    const AVCodec* codec = FindEncoder(EncoderName(s.format));
+    const AVCodec* codec = FindEncoder(VideoFormatOf(s.format).encoder);
     AvCodec encoder(CheckAlloc(avcodec_alloc_context3(codec), "cannot open a video encoder"));
     AVCodecContext& e = *encoder;
     e.width = s.width;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/enum_names.h"
+#include "frame/drawn_pixels.h"
 
 namespace lumora::host {
 
@@ -37,6 +38,36 @@ void ApplyTrail(Trail trail, std::span<const LumoraPixel> previous, std::span<Lu
         });
         break;
     }
+}
+
+FrameTrail::FrameTrail(Trail trail, bool find_changes)
+    : trail_(trail), sparse_(trail == Trail::Clear && find_changes) {}
+
+void FrameTrail::Prepare(std::span<const LumoraPixel> previous, std::span<LumoraPixel> next) const {
+    // A Clear buffer is black already: new, or back through Return. The frame before's buffer
+    // is only read here, while the outputs may be reading it too.
+    if (trail_ != Trail::Clear && !previous.empty()) {
+        ApplyTrail(trail_, previous, next);
+    }
+}
+
+bool FrameTrail::FindChanges(std::span<const LumoraPixel> drawn) {
+    if (!sparse_) {
+        return false;
+    }
+    now_.clear();
+    FindDrawnPixels(drawn, now_);
+    return !first_;
+}
+
+void FrameTrail::Return(std::span<LumoraPixel> drawn) {
+    if (sparse_) {
+        EraseDrawnPixels(drawn, now_);
+        before_.swap(now_);
+    } else if (trail_ == Trail::Clear) {
+        std::fill(drawn.begin(), drawn.end(), LumoraPixel{0});
+    }
+    first_ = false;
 }
 
 std::optional<Trail> TrailFromName(std::string_view name) {

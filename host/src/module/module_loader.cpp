@@ -102,10 +102,12 @@ void PluginModule::Unload() {
     }
 }
 
+std::string PluginModule::MissingEntryPoint(const char* name) const {
+    return "plug-in " + path_.string() + " has no " + name + " entry point";
+}
+
 void PluginModule::RequireEntryPoints(bool needs_toggle) const {
-    const auto missing = [&](const char* name) {
-        return HostError("plug-in " + path_.string() + " has no " + name + " entry point");
-    };
+    const auto missing = [&](const char* name) { return HostError(MissingEntryPoint(name)); };
     if (descriptor_->ResetShow == nullptr) {
         throw missing("ResetShow");
     }
@@ -129,6 +131,10 @@ fs::path DefaultPluginPath() {
         return installed;
     }
     return beside;
+}
+
+fs::path PluginPath(const std::string& option) {
+    return option.empty() ? DefaultPluginPath() : fs::path(option);
 }
 
 } // namespace lumora::host

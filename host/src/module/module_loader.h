@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "lumora/plugin.h"
 
@@ -27,6 +28,9 @@ class PluginModule {
 
     // Rendering needs ResetShow and DrawFrame, and ToggleMode when the render toggles.
     void RequireEntryPoints(bool needs_toggle) const;
+    // The one line for an entry point the module lacks, as RequireEntryPoints throws it; play
+    // shows it when a toggle is asked of a module without ToggleMode.
+    std::string MissingEntryPoint(const char* name) const;
 
   private:
     void Unload();
@@ -41,5 +45,8 @@ class PluginModule {
 // (the build tree), else the installed module at the path the build configured relative to the
 // executable's folder (../lib/ARCH/lumora/lumora.so from bin/ on Debian).
 std::filesystem::path DefaultPluginPath();
+
+// The module every command loads: --plugin as given, or the default module when it is empty.
+std::filesystem::path PluginPath(const std::string& option);
 
 } // namespace lumora::host

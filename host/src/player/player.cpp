@@ -12,7 +12,7 @@
 #include "base/host_error.h"
 #include "base/interrupt.h"
 #include "frame/frame_buffer.h"
-#include "frame/programme_timeline.h"
+#include "frame/frame_step.h"
 #include "player/frame_pacer.h"
 #include "player/key_actions.h"
 #include "player/overlay_text.h"
@@ -59,8 +59,8 @@ class Player {
   public:
     Player(const PluginDescriptor& plugin, SoundFeed& sound, PlayerWindow& window,
            const PlayerSettings& settings, FrameTrace& trace, const PlayerNotice& notice)
-        : plugin_(plugin), sound_(sound), window_(window), settings_(settings), trace_(trace),
-          notice_(notice), trail_(settings.trail),
+        : sound_(sound), window_(window), settings_(settings), trace_(trace), notice_(notice),
+          step_(plugin, settings.mapping), trail_(settings.trail),
           offset_(std::llround(settings.av_offset_ms * sound.SampleRate() / 1000.0)),
           pacer_(Rate(settings, window), !window.HasVsync() || settings.fps_cap.has_value()) {}
 
@@ -82,23 +82,21 @@ class Player {
     void Present(bool drew);
     int32_t Pitch() const { return BufferPitch(layout_.picture.width); }
 
-    const PluginDescriptor& plugin_;
     SoundFeed& sound_;
     PlayerWindow& window_;
     const PlayerSettings& settings_;
     FrameTrace& trace_;
     const PlayerNotice& notice_;
 
-    Trail trail_;
+    FrameStep step_;
+    FrameTrail trail_;
     int64_t offset_; // the A/V offset in samples
     FramePacer pacer_;
     PictureLayout layout_;
     std::vector<LumoraPixel> buffer_;
     std::array<float, RecordSamples> upper_{};
     std::array<float, RecordSamples> lower_{};
-    HostSampleRecord record_{};
     FrameWindow samples_;
-    ProgrammeTimeline timeline_;
     ProgrammeFrame drawn_{Programme::Cycling, 0};
     int64_t frames_ = 0;
     bool paused_ = false;
@@ -114,7 +112,7 @@ class Player {
 
 PlayerOutcome Player::Run() {
     PlayerOutcome outcome;
-    plugin_.ResetShow();
+    step_.Start();
     UpdateLayout();
     trace_.Start(sound_.SampleRate(), sound_.BlockSamples(), settings_.first, settings_.end,
                  settings_.capture, window_.PresenterName());
@@ -191,24 +189,24 @@ void Player::Apply(Action action) {
     case Action::None:
         return;
     case Action::ToggleMode:
-        if (plugin_.ToggleMode != nullptr) {
-            plugin_.ToggleMode();
-            timeline_.Toggle();
-            trace_.Event("toggle");
+        if (!step_.CanToggle()) {
+            notice_(settings_.no_toggle, true);
+            return;
         }
+        step_.Toggle();
+        trace_.Event("toggle");
         return;
     case Action::ResetShow:
-        plugin_.ResetShow();
-        timeline_ = ProgrammeTimeline{};
+        step_.Start();
         trace_.Event("reset");
         return;
     case Action::TrailClear:
     case Action::TrailKeep:
     case Action::TrailFade:
-        trail_ = action == Action::TrailClear  ? Trail::Clear
-                 : action == Action::TrailKeep ? Trail::Keep
-                                               : Trail::Fade;
-        trace_.Event("trail " + std::string(TrailName(trail_)));
+        trail_.Set(action == Action::TrailClear  ? Trail::Clear
+                   : action == Action::TrailKeep ? Trail::Keep
+                                                 : Trail::Fade);
+        trace_.Event("trail " + std::string(TrailName(trail_.Kind())));
         return;
     case Action::Fullscreen:
         window_.SetFullscreen(!window_.Fullscreen());
@@ -270,26 +268,24 @@ void Player::Draw(double now, bool same_samples) {
     if (!same_samples || frames_ == 0) {
         drawn_at_ = now;
         samples_ = sound_.Read(now, offset_, upper_, lower_);
-        FillSampleRecord(record_, upper_, lower_, settings_.mapping);
     }
-    ApplyTrail(trail_, buffer_);
-    plugin_.DrawFrame(buffer_.data(), layout_.picture.width, layout_.picture.height, Pitch(),
-                      &record_);
-    drawn_ = timeline_.Advance();
+    trail_.Prepare(buffer_);
+    drawn_ =
+        step_.Draw(upper_, lower_, buffer_.data(), layout_.picture.width, layout_.picture.height);
     ++frames_;
 }
 
 void Player::Present(bool drew) {
     window_.ComposePicture(buffer_.data(), Pitch(), layout_);
     if (drew && trace_.WantsFrames()) {
-        trace_.Frame(frames_, drawn_at_ - started_, samples_, Peak(record_, settings_.mapping),
-                     window_.ReadPicture(layout_));
+        trace_.Frame(frames_, drawn_at_ - started_, samples_,
+                     Peak(step_.Record(), settings_.mapping), window_.ReadPicture(layout_));
     }
     if (info_ || help_) {
         std::vector<std::string> lines;
         if (info_) {
             lines.push_back(InfoLine({drawn_, pacer_.MeasuredRate(), pacer_.Dropped(),
-                                      settings_.av_offset_ms, trail_, paused_}));
+                                      settings_.av_offset_ms, trail_.Kind(), paused_}));
         }
         if (help_) {
             const std::vector<std::string> keys = KeyHelpLines();

@@ -31,6 +31,9 @@ struct PlayerSettings {
     int64_t first = 0;
     int64_t end = 0;
     bool capture = false;
+    // The line a toggle shows when the module has no ToggleMode (the same one a render that
+    // toggles fails with); the show goes on untoggled.
+    std::string no_toggle;
 };
 
 enum class PlayerEnd {

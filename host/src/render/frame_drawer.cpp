@@ -1,32 +1,22 @@
 #include "render/frame_drawer.h"
 
-#include "frame/frame_buffer.h"
-#include "sheet/contact_sheet.h"
-
 namespace lumora::host {
 
-FrameDrawer::FrameDrawer(const PluginDescriptor& plugin, AudioSource& audio, const RenderPlan& plan,
-                         ContactSheet* sheet)
-    : plugin_(plugin), audio_(audio), plan_(plan), sheet_(sheet) {}
+FrameDrawer::FrameDrawer(const PluginDescriptor& plugin, AudioSource& audio, const RenderPlan& plan)
+    : audio_(audio), plan_(plan), step_(plugin, plan.mapping) {}
 
 void FrameDrawer::Start() {
-    plugin_.ResetShow();
+    step_.Start();
+    next_toggle_ = 0;
 }
 
-void FrameDrawer::Draw(int64_t k, LumoraPixel* buffer) {
+ProgrammeFrame FrameDrawer::Draw(int64_t k, LumoraPixel* buffer) {
     while (next_toggle_ < plan_.toggle_before.size() && plan_.toggle_before[next_toggle_] <= k) {
-        plugin_.ToggleMode();
-        timeline_.Toggle();
+        step_.Toggle();
         ++next_toggle_;
     }
     audio_.Read(plan_.FrameSample(k), upper_, lower_);
-    FillSampleRecord(record_, upper_, lower_, plan_.mapping);
-    const int32_t pitch = BufferPitch(plan_.width);
-    plugin_.DrawFrame(buffer, plan_.width, plan_.height, pitch, &record_);
-    const ProgrammeFrame drawn = timeline_.Advance();
-    if (sheet_ != nullptr) {
-        sheet_->Offer(drawn, k, plan_.FrameTime(k), buffer, pitch);
-    }
+    return step_.Draw(upper_, lower_, buffer, plan_.width, plan_.height);
 }
 
 } // namespace lumora::host

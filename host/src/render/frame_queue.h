@@ -12,12 +12,14 @@
 #include <optional>
 #include <vector>
 
+#include "frame/programme_timeline.h"
 #include "lumora/plugin.h"
 
 namespace lumora::host {
 
 struct FrameSlot {
     int64_t index = 0;
+    ProgrammeFrame drawn{Programme::Cycling, 0};
     std::vector<LumoraPixel> buffer; // black at first
 };
 

@@ -6,23 +6,45 @@
 
 #include "base/host_error.h"
 #include "base/interrupt.h"
-#include "frame/drawn_pixels.h"
 #include "frame/frame_buffer.h"
 #include "frame/trail.h"
 #include "render/frame_drawer.h"
 #include "render/frame_queue.h"
 #include "render/render_progress.h"
+#include "sheet/contact_sheet.h"
 
 namespace lumora::host {
 
 namespace {
 
-// Buffers in turn: the drawing stays this many frames ahead of the encoder at most.
+// Buffers in turn: the drawing stays this many frames ahead of the outputs at most.
 constexpr size_t QueueDepth = 4;
 
-// The drawing side. With Trail::Clear every buffer comes back black from the encoder side;
-// keep and fade start from the previous frame's buffer.
-void DrawFrames(FrameDrawer& drawer, const RenderPlan& plan, FrameQueue& queue) {
+// Where each finished frame goes, in order, on the outputs' side: the sink, then the sheet.
+class Outputs {
+  public:
+    Outputs(const RenderPlan& plan, FrameSink& sink, ContactSheet* sheet)
+        : plan_(plan), sink_(sink), sheet_(sheet) {}
+
+    void Write(int64_t k, ProgrammeFrame drawn, const LumoraPixel* buffer,
+               const PictureChanges* changes) {
+        const int32_t pitch = BufferPitch(plan_.width);
+        sink_.Write(k, PictureView{buffer, plan_.width, plan_.height, pitch, plan_.scale}, changes);
+        if (sheet_ != nullptr) {
+            sheet_->Offer(drawn, k, plan_.FrameTime(k), buffer, pitch);
+        }
+    }
+
+  private:
+    const RenderPlan& plan_;
+    FrameSink& sink_;
+    ContactSheet* sheet_;
+};
+
+// The drawing side: each frame drawn into a free buffer, prepared by the trail from the frame
+// before's buffer, and handed on.
+void DrawFrames(FrameDrawer& drawer, const FrameTrail& trail, const RenderPlan& plan,
+                FrameQueue& queue) {
     const FrameSlot* previous = nullptr;
     drawer.Start();
     for (int64_t k = 0; k < plan.frames; ++k) {
@@ -33,12 +55,11 @@ void DrawFrames(FrameDrawer& drawer, const RenderPlan& plan, FrameQueue& queue) 
         if (slot == nullptr) {
             return;
         }
-        // The previous frame's buffer is only read here, as the encoder side reads it too; this
-        // thread alone writes buffers, and not that one before it comes round again.
-        if (plan.trail != Trail::Clear && previous != nullptr) {
-            ApplyTrail(plan.trail, previous->buffer, slot->buffer);
-        }
-        drawer.Draw(k, slot->buffer.data());
+        // This thread alone writes buffers, and not the frame before's before it comes round.
+        trail.Prepare(previous != nullptr ? std::span<const LumoraPixel>(previous->buffer)
+                                          : std::span<const LumoraPixel>(),
+                      slot->buffer);
+        slot->drawn = drawer.Draw(k, slot->buffer.data());
         slot->index = k;
         previous = slot;
         queue.Push(slot);
@@ -46,61 +67,21 @@ void DrawFrames(FrameDrawer& drawer, const RenderPlan& plan, FrameQueue& queue) 
     queue.Close();
 }
 
-// The encoder side's part of Trail::Clear: each buffer goes back black. When the sink uses
-// changes, the pixels each frame drew are found (the sink learns them, with those of the frame
-// before, as the frame's changes) and just those are erased; otherwise the whole buffer is
-// cleared, which costs less than finding them.
-class ClearTrail {
-  public:
-    ClearTrail(const RenderPlan& plan, const FrameSink& sink)
-        : clear_(plan.trail == Trail::Clear), sparse_(clear_ && plan.sparse && sink.UsesChanges()) {
-    }
-
-    const PictureChanges* Changes(const FrameSlot& slot) {
-        if (!sparse_) {
-            return nullptr;
-        }
-        now_.clear();
-        FindDrawnPixels(slot.buffer, now_);
-        changes_ = {before_, now_};
-        return first_ ? nullptr : &changes_;
-    }
-
-    // After the sink has seen the frame.
-    void Return(FrameSlot& slot) {
-        if (sparse_) {
-            EraseDrawnPixels(slot.buffer, now_);
-            before_.swap(now_);
-        } else if (clear_) {
-            std::fill(slot.buffer.begin(), slot.buffer.end(), LumoraPixel{0});
-        }
-        first_ = false;
-    }
-
-  private:
-    bool clear_;
-    bool sparse_;
-    bool first_ = true;
-    std::vector<uint32_t> before_;
-    std::vector<uint32_t> now_;
-    PictureChanges changes_;
-};
-
-// A sink that does not look at frames gets them from this thread, one buffer, no hand-over:
-// with nothing to overlap, the drawing alone is the work.
-void DrawAlone(FrameDrawer& drawer, const RenderPlan& plan, FrameSink& sink,
+// When nothing but the sheet looks at frames, they are drawn and handed over on this thread, in
+// one buffer: with nothing to overlap, the drawing alone is the work.
+void DrawAlone(FrameDrawer& drawer, const RenderPlan& plan, Outputs& outputs,
                RenderProgress* progress) {
-    const int32_t pitch = BufferPitch(plan.width);
-    std::vector<LumoraPixel> buffer(static_cast<size_t>(pitch) * static_cast<size_t>(plan.height));
+    FrameTrail trail(plan.trail);
+    std::vector<LumoraPixel> buffer(static_cast<size_t>(BufferPitch(plan.width)) *
+                                    static_cast<size_t>(plan.height));
     drawer.Start();
     for (int64_t k = 0; k < plan.frames; ++k) {
         ThrowIfInterrupted();
         if (k > 0) {
-            ApplyTrail(plan.trail, buffer);
+            trail.Prepare(buffer);
         }
-        drawer.Draw(k, buffer.data());
-        sink.Write(k, PictureView{buffer.data(), plan.width, plan.height, pitch, plan.scale},
-                   nullptr);
+        const ProgrammeFrame drawn = drawer.Draw(k, buffer.data());
+        outputs.Write(k, drawn, buffer.data(), nullptr);
         if (progress != nullptr) {
             progress->Update(k + 1);
         }
@@ -111,9 +92,10 @@ void DrawAlone(FrameDrawer& drawer, const RenderPlan& plan, FrameSink& sink,
 
 void RenderFrames(const PluginDescriptor& plugin, AudioSource& audio, const RenderPlan& plan,
                   FrameSink& sink, ContactSheet* sheet, RenderProgress* progress) {
-    FrameDrawer frames(plugin, audio, plan, sheet);
+    FrameDrawer frames(plugin, audio, plan);
+    Outputs outputs(plan, sink, sheet);
     if (!sink.LooksAtFrames()) {
-        DrawAlone(frames, plan, sink, progress);
+        DrawAlone(frames, plan, outputs, progress);
         sink.Finish();
         if (progress != nullptr) {
             progress->Finish();
@@ -122,25 +104,30 @@ void RenderFrames(const PluginDescriptor& plugin, AudioSource& audio, const Rend
     }
     const int32_t pitch = BufferPitch(plan.width);
     FrameQueue queue(QueueDepth, static_cast<size_t>(pitch) * static_cast<size_t>(plan.height));
+    // The one trail of the render: the drawing thread prepares buffers, this one returns them.
+    FrameTrail trail(plan.trail, plan.sparse && sink.UsesChanges());
     std::exception_ptr drawing_error;
     std::thread drawer([&] {
         try {
-            DrawFrames(frames, plan, queue);
+            DrawFrames(frames, trail, plan, queue);
         } catch (...) {
             drawing_error = std::current_exception();
             queue.Cancel();
         }
     });
 
-    ClearTrail trail(plan, sink);
     int64_t written = 0;
+    PictureChanges changes;
     try {
         while (FrameSlot* slot = queue.PopReady()) {
             ThrowIfInterrupted();
-            const PictureView picture{slot->buffer.data(), plan.width, plan.height, pitch,
-                                      plan.scale};
-            sink.Write(slot->index, picture, trail.Changes(*slot));
-            trail.Return(*slot);
+            const bool known = trail.FindChanges(slot->buffer);
+            if (known) {
+                changes = {trail.Before(), trail.Now()};
+            }
+            outputs.Write(slot->index, slot->drawn, slot->buffer.data(),
+                          known ? &changes : nullptr);
+            trail.Return(slot->buffer);
             queue.Release(slot);
             ++written;
             if (progress != nullptr) {

@@ -1,6 +1,6 @@
-// Drives the plug-in for a whole render: ResetShow once, then per frame the toggles that fall
-// due, the samples of the frame's time, the trail, and DrawFrame. The drawing runs on its own
-// thread ahead of the sink (the encoder), which takes finished frames in order on this thread.
+// Drives the plug-in for a whole render: ResetShow once, then per frame the trail and the frame
+// step (render/frame_drawer.h). The drawing runs on its own thread ahead of the outputs (the
+// sink, then the contact sheet), which take finished frames in order on this thread.
 #pragma once
 
 #include "audio/audio_source.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/frame_rate.h"
+#include "frame/frame_step.h"
 #include "frame/sample_mapping.h"
 #include "frame/trail.h"
 
@@ -31,7 +32,7 @@ struct RenderPlan {
     int32_t OutputHeight() const { return height * scale; }
     // First sample of frame k's record.
     int64_t FrameSample(int64_t k) const {
-        return first_sample + k * sample_rate * fps.den / fps.num;
+        return FrameFirstSample(k, sample_rate, fps, first_sample);
     }
     double FrameTime(int64_t k) const { return static_cast<double>(k) / fps.Value(); }
 };

@@ -1,0 +1,16 @@
+#include "encoder/video_format.h"
+
+#include "base/host_error.h"
+
+namespace lumora::host {
+
+const VideoFormat& VideoFormatOf(OutputFormat format) {
+    for (const VideoFormat& row : VideoFormats) {
+        if (row.format == format) {
+            return row;
+        }
+    }
+    throw HostError("not a video format");
+}
+
+} // namespace lumora::host

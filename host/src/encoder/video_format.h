@@ -1,0 +1,25 @@
+// What each video output format is written with: one row per format, the container the muxer
+// writes and the encoder the pictures go through.
+#pragma once
+
+#include "output/output_format.h"
+
+namespace lumora::host {
+
+struct VideoFormat {
+    OutputFormat format;
+    const char* container; // the muxer's name
+    const char* encoder;   // the video encoder's name
+};
+
+inline constexpr VideoFormat VideoFormats[] = {
+    {OutputFormat::Mp4, "mp4", "libx264"},
+    {OutputFormat::Mkv, "matroska", "libx264"},
+    {OutputFormat::Webm, "webm", "libvpx-vp9"},
+    {OutputFormat::Gif, "gif", "gif"},
+};
+
+// The row of a video format; HostError for one that is not video.
+const VideoFormat& VideoFormatOf(OutputFormat format);
+
+} // namespace lumora::host
