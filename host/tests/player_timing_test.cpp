@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "player/audio_clock.h"
 #include "player/frame_pacer.h"
 #include "player/picture_layout.h"
+#include "sound/audio_clock.h"
 
 namespace lumora::host {
 namespace {

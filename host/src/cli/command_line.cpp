@@ -22,8 +22,6 @@ namespace {
 constexpr int32_t MaxOutputSide = 16384;
 constexpr const char* Description =
     "Renders sound into video, or plays it in a window, through a Lumora visual plug-in.";
-constexpr const char* PluginHelp = "Plug-in module to load [lumora.so beside this program, or "
-                                   "the installed " LUMORA_INSTALLED_MODULE " from its folder]";
 
 std::string ExitStatusHelp() {
     return "Exit status: " + std::to_string(ExitSuccess) + " done, " + std::to_string(ExitFailure) +
@@ -32,22 +30,24 @@ std::string ExitStatusHelp() {
            " interrupted.\nA failed or interrupted render leaves nothing under an output's name.";
 }
 
-// The render options that arrive as words and are read after parsing, each only when given.
+// The render options that arrive as words: the inputs, the number at once, the format (read
+// by CheckOutput) and those read after parsing.
 struct RenderWords {
     std::vector<std::string> inputs;
     int jobs = 1;
-    std::string format, size, fps, start, duration, toggle_every, toggle_at, trail, samples;
+    std::string format;
+    OptionWords given;
 };
 
 CLI::App* AddInfo(CLI::App& app, InfoOptions& info) {
     CLI::App* c = app.add_subcommand("info", "Load the plug-in and print its descriptor");
-    c->add_option("--plugin", info.plugin, PluginHelp);
+    AddPluginOption(*c, info.plugin);
     return c;
 }
 
-// The help text shows each default from the initialisers of RenderOptions.
+// The help text shows each default from the initialisers of RenderOptions, the value of
+// render's fields before parsing.
 CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
-    const RenderOptions defaults;
     CLI::App* c = app.add_subcommand(
         "render", "Render AUDIO (or the built-in demo signal) to OUTPUT; several AUDIO files "
                   "each to their own OUTPUT");
@@ -61,34 +61,32 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
     c->add_option("-f,--format", words.format,
                   "mp4, mkv, webm, gif, png or null (null draws every frame and throws it away) "
                   "[from OUTPUT's name]");
-    c->add_option("--plugin", render.plugin, PluginHelp);
-    c->add_option(
-        "--size", words.size,
-        WithDefault("Picture the plug-in draws, WIDTHxHEIGHT",
-                    std::to_string(defaults.width) + "x" + std::to_string(defaults.height)));
-    c->add_option("--fps", words.fps,
-                  WithDefault("Frames a second: 60, 29.97 or 30000/1001", RateText(defaults.fps)));
-    c->add_option(
-        "--start", words.start,
-        WithDefault("Where in the audio to begin, seconds or m:ss", NumberText(defaults.start)));
-    c->add_option("--duration", words.duration, "How much to render [to the end of the audio]");
+    AddPluginOption(*c, render.plugin);
+    AddSizeOption(*c, words.given, render.width, render.height,
+                  "Picture the plug-in draws, WIDTHxHEIGHT");
+    AddFpsOption(*c, words.given, render.fps, "Frames a second: 60, 29.97 or 30000/1001");
+    AddStartOption(*c, words.given, render.start, "Where in the audio to begin, seconds or m:ss");
+    AddDurationOption(*c, words.given, render.duration, "How much to render",
+                      "to the end of the audio");
     c->add_option("--scale", render.scale,
                   WithDefault("Enlarge the picture N times, nearest neighbour, for big screens",
-                              std::to_string(defaults.scale)))
+                              std::to_string(render.scale)))
         ->type_name("N")
         ->check(CLI::Range(1, 16).description(""));
-    c->add_option("--toggle-every", words.toggle_every,
-                  "Switch programme (ToggleMode) every SECONDS of the render [never]");
-    c->add_option("--toggle-at", words.toggle_at,
-                  "Switch programme at these render times, T1,T2,... (seconds or m:ss)");
-    c->add_option("--trail", words.trail,
-                  WithDefault("Before each frame: clear (black), keep (traces pile up, blank "
-                              "frames hold the picture) or fade (short trails)",
-                              std::string(TrailName(defaults.trail))));
-    c->add_option("--samples", words.samples,
-                  WithDefault("Sample bytes: offset (8-bit offset binary, silence 128) or signed "
-                              "(two's complement, silence 0)",
-                              std::string(SampleMappingName(defaults.mapping))));
+    words.given.Add(*c, "--toggle-every",
+                    "Switch programme (ToggleMode) every SECONDS of the render [never]",
+                    [&render](const std::string& text) {
+                        render.toggle_every = ParseLength("--toggle-every", text);
+                    });
+    words.given.Add(*c, "--toggle-at",
+                    "Switch programme at these render times, T1,T2,... (seconds or m:ss)",
+                    [&render](const std::string& text) { render.toggle_at = ParseTimes(text); });
+    AddTrailOption(*c, words.given, render.trail,
+                   "Before each frame: clear (black), keep (traces pile up, blank frames hold the "
+                   "picture) or fade (short trails)");
+    AddSamplesOption(*c, words.given, render.mapping,
+                     "Sample bytes: offset (8-bit offset binary, silence 128) or signed (two's "
+                     "complement, silence 0)");
     c->add_option("--sheet", render.sheet,
                   "Also write a contact sheet FILE.png: one labelled frame from each segment of "
                   "both programmes");
@@ -99,7 +97,7 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
         ->check(CLI::Range(0, 63).description(""));
     c->add_option("--preset", render.preset,
                   WithDefault("H.264 encoder preset, ultrafast (fastest) to placebo (smallest)",
-                              defaults.preset));
+                              render.preset));
     c->add_flag("-y,--force", render.force,
                 "Overwrite existing output (without it, a batch skips inputs whose output exists)");
     c->add_option("-j,--jobs", words.jobs,
@@ -111,35 +109,6 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
               "counts the files done, failed and skipped, and the exit status is 1 if any "
               "failed.");
     return c;
-}
-
-// Reads the words that were given into the options; throws HostError for a bad one.
-void ReadRenderWords(const CLI::App& c, const RenderWords& words, RenderOptions& render) {
-    const auto given = [&](const char* option) { return c.count(option) > 0; };
-    if (given("--size")) {
-        ParseSize(words.size, render.width, render.height);
-    }
-    if (given("--fps")) {
-        render.fps = ParseFrameRate(words.fps);
-    }
-    if (given("--start")) {
-        render.start = ParseTime(words.start);
-    }
-    if (given("--duration")) {
-        render.duration = ParseLength("--duration", words.duration);
-    }
-    if (given("--toggle-every")) {
-        render.toggle_every = ParseLength("--toggle-every", words.toggle_every);
-    }
-    if (given("--toggle-at")) {
-        render.toggle_at = ParseTimes(words.toggle_at);
-    }
-    if (given("--trail")) {
-        render.trail = ParseTrail(words.trail);
-    }
-    if (given("--samples")) {
-        render.mapping = ParseSampleMapping(words.samples);
-    }
 }
 
 // The kind of output, from -f or from the output's name, and what it asks of the picture.
@@ -206,8 +175,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     CLI::App* info_command = AddInfo(app, info);
     CLI::App* render_command = AddRender(app, render, words);
     PlayOptions play;
-    PlayWords play_words;
-    CLI::App* play_command = AddPlay(app, play, play_words, PluginHelp);
+    OptionWords play_words;
+    CLI::App* play_command = AddPlay(app, play, play_words);
     CLI::App* devices_command = AddDevices(app);
     for (CLI::App* help : {&app, info_command, render_command, play_command, devices_command}) {
         const std::string own = help->get_footer();
@@ -241,7 +210,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         return play;
     }
     try {
-        ReadRenderWords(*render_command, words, render);
+        words.given.Read();
         CheckOutput(*render_command, words.format, render);
         std::vector<RenderOptions> renders = BatchRenders(render, words.inputs);
         if (renders.size() == 1) {

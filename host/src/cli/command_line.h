@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "cli/play_options.h"
+#include "cli/shared_options.h"
 #include "encoder/encoder_settings.h"
 #include "frame/frame_rate.h"
-#include "frame/sample_mapping.h"
-#include "frame/trail.h"
 #include "output/output_format.h"
 
 namespace lumora::host {
@@ -23,22 +22,18 @@ struct InfoOptions {
     std::string plugin; // empty: the default module
 };
 
-// One render: one input to its outputs.
-struct RenderOptions {
+// One render: one input to its outputs. The options it shares with play (plug-in, start,
+// duration, trail, samples) are in SharedOptions.
+struct RenderOptions : SharedOptions {
     std::string audio; // empty: the built-in demo signal
     std::string output;
     OutputFormat format = OutputFormat::Null; // set by the parser: -f, else from the output's name
-    std::string plugin;                       // empty: the default module
     int32_t width = 640;
     int32_t height = 480;
     FrameRate fps{60, 1};
-    double start = 0;
-    std::optional<double> duration; // none: to the end of the audio
     int32_t scale = 1;
     std::optional<double> toggle_every;
     std::vector<double> toggle_at;
-    Trail trail = Trail::Clear;
-    SampleMapping mapping = SampleMapping::Offset;
     std::string sheet;
     std::optional<int> crf; // none: the codec's own default
     std::string preset = DefaultH264Preset;

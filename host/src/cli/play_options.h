@@ -1,14 +1,14 @@
 // The command line of `lumora play` and `lumora devices`: their options and defaults. Each
-// default is written once, as an initialiser below; the help text shows it from there.
+// default is written once, as an initialiser below or in SharedOptions; the help text shows it
+// from there.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "cli/shared_options.h"
 #include "frame/frame_rate.h"
-#include "frame/sample_mapping.h"
-#include "frame/trail.h"
 
 namespace CLI {
 class App;
@@ -22,40 +22,30 @@ enum class PlaySource {
     Capture, // a capture device: what the computer plays, a microphone, or a named device
 };
 
-struct PlayOptions {
+// The shared ones (plug-in, start, duration, trail, samples) in SharedOptions.
+struct PlayOptions : SharedOptions {
     PlaySource source = PlaySource::Song;
     std::string audio;   // the song; empty: the built-in demo signal
     std::string capture; // empty: the default output's monitor; "mic": the default input
-    std::string plugin;  // empty: the default module
     // The picture the plug-in draws, enlarged by whole steps; none: the window's size in pixels.
     std::optional<int32_t> width;
     std::optional<int32_t> height;
     std::optional<FrameRate> fps; // a cap; none: the display's rate
     bool fullscreen = false;
-    double start = 0;
-    std::optional<double> duration; // none: to the end of the song (or until quit when capturing)
     bool loop = false;
     double av_offset_ms = 0; // positive: the picture takes samples from later in the sound
-    Trail trail = Trail::Clear;
-    SampleMapping mapping = SampleMapping::Offset;
 };
 
 struct DevicesOptions {};
 
-// The words of the play options that are read after parsing, each only when given.
-struct PlayWords {
-    std::string size, fps, start, duration, trail, samples;
-};
-
 // `--capture mic`: the default input.
 inline constexpr const char* CaptureMic = "mic";
 
-CLI::App* AddPlay(CLI::App& app, PlayOptions& play, PlayWords& words,
-                  const std::string& plugin_help);
+CLI::App* AddPlay(CLI::App& app, PlayOptions& play, OptionWords& words);
 CLI::App* AddDevices(CLI::App& app);
 
 // Reads the words that were given into the options and checks what goes together; throws
 // HostError for a mistake.
-void ReadPlayWords(const CLI::App& command, const PlayWords& words, PlayOptions& play);
+void ReadPlayWords(const CLI::App& command, const OptionWords& words, PlayOptions& play);
 
 } // namespace lumora::host

@@ -3,7 +3,7 @@
 
 #include "base/exit_status.h"
 #include "commands/commands.h"
-#include "player/device_list.h"
+#include "sound/device_list.h"
 
 namespace lumora::host {
 

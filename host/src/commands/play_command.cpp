@@ -15,13 +15,14 @@
 #include "base/report.h"
 #include "commands/commands.h"
 #include "module/module_loader.h"
-#include "player/capture.h"
-#include "player/default_monitor.h"
 #include "player/frame_trace.h"
-#include "player/playback.h"
 #include "player/player.h"
 #include "player/player_window.h"
-#include "player/sdl_session.h"
+#include "player/sdl_video.h"
+#include "sound/capture.h"
+#include "sound/default_monitor.h"
+#include "sound/playback.h"
+#include "sound/sdl_session.h"
 
 namespace lumora::host {
 

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "base/interrupt.h"
-#include "player/steady_clock.h"
+#include "sound/steady_clock.h"
 
 namespace lumora::host {
 

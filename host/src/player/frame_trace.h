@@ -21,7 +21,7 @@
 
 #include "lumora/plugin.h"
 #include "player/picture_layout.h"
-#include "player/sound_feed.h"
+#include "sound/sound_feed.h"
 
 namespace lumora::host {
 

@@ -17,7 +17,7 @@
 #include "player/key_actions.h"
 #include "player/overlay_text.h"
 #include "player/screenshot.h"
-#include "player/steady_clock.h"
+#include "sound/steady_clock.h"
 
 namespace lumora::host {
 

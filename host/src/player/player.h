@@ -1,5 +1,5 @@
 // The live player: one frame per display refresh, each drawn by the plug-in from the samples
-// being heard (player/audio_clock.h), shown in the window with the overlays, while the keys act
+// being heard (sound/audio_clock.h), shown in the window with the overlays, while the keys act
 // on the show, the sound and the window. Every call to the plug-in comes from this thread, one at
 // a time.
 #pragma once
@@ -16,7 +16,7 @@
 #include "player/frame_trace.h"
 #include "player/picture_layout.h"
 #include "player/player_window.h"
-#include "player/sound_feed.h"
+#include "sound/sound_feed.h"
 
 namespace lumora::host {
 

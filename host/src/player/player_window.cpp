@@ -6,8 +6,8 @@
 #include "base/host_error.h"
 #include "player/bare_x11.h"
 #include "player/renderer_presenter.h"
-#include "player/sdl_session.h"
 #include "player/surface_presenter.h"
+#include "sound/sdl_session.h"
 
 namespace lumora::host {
 

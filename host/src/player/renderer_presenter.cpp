@@ -1,7 +1,7 @@
 #include "player/renderer_presenter.h"
 
 #include "base/host_error.h"
-#include "player/sdl_session.h"
+#include "sound/sdl_session.h"
 
 namespace lumora::host {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/host_error.h"
-#include "player/sdl_session.h"
+#include "sound/sdl_session.h"
 
 namespace lumora::host {
 

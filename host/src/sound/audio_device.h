@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "player/audio_clock.h"
+#include "sound/audio_clock.h"
 
 namespace lumora::host {
 

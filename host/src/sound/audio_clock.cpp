@@ -1,4 +1,4 @@
-#include "player/audio_clock.h"
+#include "sound/audio_clock.h"
 
 #include <algorithm>
 #include <cmath>

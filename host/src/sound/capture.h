@@ -1,5 +1,5 @@
 // Sound recorded from a capture device (an output's monitor or an input), kept in a ring of the
-// last second or so, and the frames' view of it by the latency model of player/audio_clock.h.
+// last second or so, and the frames' view of it by the latency model of sound/audio_clock.h.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "player/audio_clock.h"
-#include "player/audio_device.h"
-#include "player/sound_feed.h"
+#include "sound/audio_clock.h"
+#include "sound/audio_device.h"
+#include "sound/sound_feed.h"
 
 namespace lumora::host {
 

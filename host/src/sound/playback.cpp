@@ -1,10 +1,10 @@
-#include "player/playback.h"
+#include "sound/playback.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/host_error.h"
-#include "player/steady_clock.h"
+#include "sound/steady_clock.h"
 
 namespace lumora::host {
 

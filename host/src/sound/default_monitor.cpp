@@ -1,11 +1,11 @@
-#include "player/default_monitor.h"
+#include "sound/default_monitor.h"
 
 #include <pulse/pulseaudio.h>
 
 #include <memory>
 
 #include "base/host_error.h"
-#include "player/steady_clock.h"
+#include "sound/steady_clock.h"
 
 namespace lumora::host {
 

@@ -13,7 +13,7 @@ namespace lumora::host {
 struct FrameWindow {
     int64_t first = 0;    // the first of the frame's samples, the A/V offset included
     int64_t heard = 0;    // the sample index at the model's position X(t)
-    int64_t position = 0; // X(t) itself, in play-time (see player/audio_clock.h)
+    int64_t position = 0; // X(t) itself, in play-time (see sound/audio_clock.h)
     int64_t moved = 0;    // play-time moved through the device so far
     bool running = false; // the position moves (see AudioClock::Running)
 };

@@ -1,8 +1,8 @@
-#include "player/audio_device.h"
+#include "sound/audio_device.h"
 
 #include "base/host_error.h"
-#include "player/sdl_session.h"
-#include "player/steady_clock.h"
+#include "sound/sdl_session.h"
+#include "sound/steady_clock.h"
 
 namespace lumora::host {
 

@@ -1,5 +1,5 @@
 // A song played through the default output, and the frames' view of it: the samples being heard
-// now, by the latency model of player/audio_clock.h.
+// now, by the latency model of sound/audio_clock.h.
 //
 // The audio thread decodes the song from one source; the drawing thread reads each frame's
 // samples from a second source of the same song, so neither waits for the other's decoding.
@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "audio/audio_source.h"
-#include "player/audio_clock.h"
-#include "player/audio_device.h"
-#include "player/sound_feed.h"
+#include "sound/audio_clock.h"
+#include "sound/audio_device.h"
+#include "sound/sound_feed.h"
 
 namespace lumora::host {
 

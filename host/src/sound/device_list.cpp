@@ -1,12 +1,12 @@
-#include "player/device_list.h"
+#include "sound/device_list.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 
 #include "base/host_error.h"
-#include "player/default_monitor.h"
-#include "player/sdl_session.h"
+#include "sound/default_monitor.h"
+#include "sound/sdl_session.h"
 
 namespace lumora::host {
 

@@ -1,10 +1,14 @@
-// SDL's subsystems, each started for as long as an object lives. Every SDL call of the player
-// runs on the thread that made these, except the audio callbacks.
+// SDL's audio subsystem, started for as long as an object lives, and what every use of SDL shares
+// (the video subsystem is the player's: player/sdl_video.h). Every SDL call of the player runs
+// on the thread that made these, except the audio callbacks.
 #pragma once
 
 #include <string>
 
 namespace lumora::host {
+
+// The hints that hold for every use of SDL here; set before any subsystem starts.
+void SetSdlHints();
 
 // SDL's last error, for a message.
 std::string SdlError();
@@ -22,17 +26,6 @@ class QuietStderr {
 
   private:
     int saved_ = -1;
-};
-
-// The video subsystem: a display to open windows on. Throws HostError "no display" when there is
-// none (no DISPLAY and no WAYLAND_DISPLAY): SDL then falls back to a driver that shows nothing,
-// which is accepted only when asked for by name in SDL_VIDEODRIVER.
-class SdlVideo {
-  public:
-    SdlVideo();
-    ~SdlVideo();
-    SdlVideo(const SdlVideo&) = delete;
-    SdlVideo& operator=(const SdlVideo&) = delete;
 };
 
 // The audio subsystem. With monitors, the capture devices include the outputs' monitors (what

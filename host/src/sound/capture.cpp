@@ -1,4 +1,4 @@
-#include "player/capture.h"
+#include "sound/capture.h"
 
 #include <SDL.h>
 

@@ -1,0 +1,68 @@
+// The options that `lumora render` and `lumora play` share: their fields, each default written
+// once as an initialiser, and one function that adds each option to a subcommand. The help text
+// of a field with a default shows it from there; an optional field's help says what none means.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "frame/frame_rate.h"
+#include "frame/sample_mapping.h"
+#include "frame/trail.h"
+
+namespace CLI {
+class App;
+class Option;
+} // namespace CLI
+
+namespace lumora::host {
+
+struct SharedOptions {
+    std::string plugin; // empty: the default module
+    double start = 0;
+    std::optional<double> duration; // none: to the end of the sound (or until quit, capturing)
+    Trail trail = Trail::Clear;
+    SampleMapping mapping = SampleMapping::Offset;
+};
+
+// The words of the options that are read after the whole command line is parsed, so that a
+// mistake in the line itself (an unknown option, a missing value) and --help come first.
+class OptionWords {
+  public:
+    // Adds option name to command; its word, when given, is read by read.
+    CLI::Option* Add(CLI::App& command, const std::string& name, const std::string& help,
+                     std::function<void(const std::string&)> read);
+    // Reads the word of each option that was given, in the order they were added; throws
+    // HostError for a bad one.
+    void Read() const;
+
+  private:
+    struct Word {
+        CLI::Option* option = nullptr;
+        std::string text; // CLI11 writes here: a deque keeps each in place
+        std::function<void(const std::string&)> read;
+    };
+    std::deque<Word> words_;
+};
+
+void AddPluginOption(CLI::App& command, std::string& plugin);
+// --size WIDTHxHEIGHT.
+void AddSizeOption(CLI::App& command, OptionWords& words, int32_t& width, int32_t& height,
+                   const std::string& help);
+void AddSizeOption(CLI::App& command, OptionWords& words, std::optional<int32_t>& width,
+                   std::optional<int32_t>& height, const std::string& help,
+                   const std::string& none);
+void AddFpsOption(CLI::App& command, OptionWords& words, FrameRate& fps, const std::string& help);
+void AddFpsOption(CLI::App& command, OptionWords& words, std::optional<FrameRate>& fps,
+                  const std::string& help, const std::string& none);
+void AddStartOption(CLI::App& command, OptionWords& words, double& start, const std::string& help);
+void AddDurationOption(CLI::App& command, OptionWords& words, std::optional<double>& duration,
+                       const std::string& help, const std::string& none);
+void AddTrailOption(CLI::App& command, OptionWords& words, Trail& trail, const std::string& help);
+void AddSamplesOption(CLI::App& command, OptionWords& words, SampleMapping& mapping,
+                      const std::string& help);
+
+} // namespace lumora::host
