@@ -1,7 +1,10 @@
 // A sound file's first audio stream, decoded frame by frame in order through libavformat and
 // libavcodec. Each frame comes with the index of its first sample counted from the stream's
-// start, so a reader can cut out any span of the sound. Damage is reported, never skipped: a
-// packet the decoder rejects, a checksum that fails, or samples missing between two frames.
+// start, so a reader can cut out any span of the sound. Damage is what the demuxer and the
+// decoder report, never skipped: a packet the demuxer marks corrupt or cannot read, a packet the
+// decoder rejects, a frame it flags as concealed, a checksum that fails; and, only in containers
+// whose timestamps count every sample exactly (WAV, W64, AIFF, native FLAC), samples missing
+// between two frames. Elsewhere frames follow one another as the decoder gives them.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +25,13 @@ class AvAudioReader {
     const AVCodecContext& Decoder() const { return *decoder_; }
 
     // Samples per channel that the file says the stream holds, at the decoder's rate; -1 when
-    // it does not say (or only guesses from its size and bit rate, as for raw ADTS or MP3).
+    // it does not say (or only guesses from its size and bit rate, as for raw ADTS or MP3, or
+    // says it of its last part only, as a chained Ogg file).
     int64_t DeclaredLength() const;
 
     // Whether the stream's timestamps place every packet on its exact sample, so that a frame
-    // after a seek knows its first sample exactly (false in containers that count milliseconds).
+    // after a seek knows its first sample exactly (false in containers that count milliseconds,
+    // and in Ogg, whose per-packet times are estimates).
     bool ExactTimestamps() const;
 
     // Samples the decoder needs before a point to give that point's samples as a decode from the
