@@ -3,7 +3,8 @@
 // switching, chained Ogg, Opus, MP3 with its encoder's header and tags, AAC, FLAC with a picture,
 // WAV with extra chunks, AIFF, Matroska and WebM. Each decodes through the host to ffmpeg's own
 // decode of it, sample record for sample record and picture for picture, and the program renders
-// them all. Also: a batch writes into an output folder that it makes.
+// them all; damage ffmpeg warns of is refused. Also: a batch writes into an output folder that it
+// makes.
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -294,6 +295,37 @@ TEST_F(RealFilesTest, TheProgramRendersThemAll) {
         dir_, {"render", "clk.ogg", "-o", "clk.mp4", "--size", "64x48", "--preset", "ultrafast"});
     EXPECT_EQ(square.status, 0) << square.err;
     EXPECT_GT(fs::file_size(dir_ / "clk.mp4"), 0U);
+}
+
+// Damage that ffmpeg warns of is refused with one line naming where it lies: Ogg pages whose
+// checksums fail (the demuxer skips them and says so only in its log), a FLAC frame's. Where
+// ffmpeg's decode says nothing (it may end early at a lost page), the file renders as it decodes.
+TEST_F(RealFilesTest, DamageFfmpegWarnsOfIsRefused) {
+    const std::vector<const char*> cases = {"square-q5.ogg", "mix.oga", "chained.ogg",
+                                            "picture.flac"};
+    int warned = 0;
+    for (const char* name : cases) {
+        SCOPED_TRACE(name);
+        std::string bytes = ReadAll(dir_ / name);
+        for (size_t i = bytes.size() * 2 / 3; i < bytes.size() * 2 / 3 + 400; ++i) {
+            bytes[i] = static_cast<char>(i * 37);
+        }
+        const std::string damaged = std::string("damaged-") + name;
+        std::ofstream(dir_ / damaged, std::ios::binary) << bytes;
+        ASSERT_TRUE(Shell(dir_, "ffmpeg -nostdin -v warning -i " + damaged + " -f null - 2>" +
+                                    damaged + ".warnings"));
+        const std::string warnings = ReadAll(dir_ / (damaged + ".warnings"));
+        const Result run = Lumora(dir_, {"render", damaged, "-f", "null", "--size", "64x48"});
+        if (warnings.empty()) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            continue;
+        }
+        ++warned;
+        EXPECT_EQ(run.status, 1) << run.out << warnings;
+        EXPECT_NE(run.err.find(damaged + ": damaged at "), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_GE(warned, 3);
 }
 
 // A batch writes into an output folder it makes; a render that writes nothing takes back the

@@ -66,10 +66,14 @@ const ContainerTrust& TrustOf(const AVFormatContext& input) {
 AvAudioReader::AvAudioReader(const fs::path& path) : path_(path) {
     QuietAvLog();
     const std::string doing = "cannot decode audio " + path.string();
-    AVFormatContext* input = nullptr;
+    // Watched from the start: a damaged page the demuxer skips while it probes the file counts.
+    AVFormatContext* input = CheckAlloc(avformat_alloc_context(), doing);
+    WatchAvErrors(input);
+    watch_.context = input;
     // "file:" keeps a colon in the name from reading as a protocol.
-    CheckAv(avformat_open_input(&input, ("file:" + path.string()).c_str(), nullptr, nullptr),
-            doing);
+    const int opened =
+        avformat_open_input(&input, ("file:" + path.string()).c_str(), nullptr, nullptr);
+    CheckAv(opened, doing); // a failed open frees the context
     input_.reset(input);
     CheckAv(avformat_find_stream_info(input, nullptr), doing);
     for (unsigned i = 0; i < input->nb_streams && stream_ < 0; ++i) {
@@ -94,6 +98,12 @@ AvAudioReader::AvAudioReader(const fs::path& path) : path_(path) {
     CheckAv(avcodec_open2(decoder_.get(), codec, nullptr), doing);
     if (decoder_->sample_rate <= 0 || decoder_->ch_layout.nb_channels <= 0) {
         throw HostError(doing + ": no samples in it");
+    }
+}
+
+AvAudioReader::ErrorWatch::~ErrorWatch() {
+    if (context != nullptr) {
+        UnwatchAvErrors(context);
     }
 }
 
@@ -242,6 +252,15 @@ void AvAudioReader::Feed() {
             break;
         }
         av_packet_unref(packet_.get());
+    }
+    const int logged = AvErrorsLoggedBy(input_.get());
+    const bool skipped_damage = logged > demuxer_errors_;
+    demuxer_errors_ = logged;
+    if (skipped_damage && settling_ == 0) {
+        if (read >= 0) {
+            av_packet_unref(packet_.get());
+        }
+        Damaged("the container skipped a damaged part (a checksum failed or a page was lost)");
     }
     if (read == AVERROR_EOF) {
         draining_ = true;

@@ -1,7 +1,8 @@
 // A sound file's first audio stream, decoded frame by frame in order through libavformat and
 // libavcodec. Each frame comes with the index of its first sample counted from the stream's
 // start, so a reader can cut out any span of the sound. Damage is what the demuxer and the
-// decoder report, never skipped: a packet the demuxer marks corrupt or cannot read, a packet the
+// decoder report, never skipped: a packet the demuxer marks corrupt or cannot read, an error it
+// logs as it skips a damaged part (an Ogg page whose checksum fails), a packet the
 // decoder rejects, a frame it flags as concealed, a checksum that fails; and, only in containers
 // whose timestamps count every sample exactly (WAV, W64, AIFF, native FLAC), samples missing
 // between two frames. Elsewhere frames follow one another as the decoder gives them.
@@ -54,7 +55,17 @@ class AvAudioReader {
     [[noreturn]] void Damaged(const std::string& what) const;
     void Damaged(int code) const; // throws, with the library's text for code
 
+    // The demuxer's logged errors counted while the reader lives.
+    struct ErrorWatch {
+        ErrorWatch() = default;
+        ErrorWatch(const ErrorWatch&) = delete;
+        ErrorWatch& operator=(const ErrorWatch&) = delete;
+        ~ErrorWatch();
+        const void* context = nullptr;
+    };
+
     std::filesystem::path path_;
+    ErrorWatch watch_;
     AvInput input_;
     AvCodec decoder_;
     AvPacket packet_ = NewAvPacket();
@@ -62,7 +73,8 @@ class AvAudioReader {
     int64_t origin_ = AV_NOPTS_VALUE; // the first frame's timestamp: sample 0
     int64_t next_first_ = 0;          // where the next frame starts; -1 after a seek
 
-    int settling_ = 0; // packets after a seek whose errors are forgiven
+    int settling_ = 0;       // packets after a seek whose errors are forgiven
+    int demuxer_errors_ = 0; // the errors the demuxer has logged, each one damage
     bool draining_ = false;
 };
 
