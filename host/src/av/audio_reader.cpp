@@ -28,28 +28,28 @@ constexpr int SettlingPackets = 8;
 // its count again with each new stream (nor is the length of its last stream that of the file).
 struct ContainerTrust {
     const char* demuxer;
-    bool gaps_are_loss;              // a gap between frames' timestamps is samples lost
-    bool places_samples;             // a frame's timestamp after a seek is its exact first sample
-    bool states_length;              // the stream's stated length is that of the whole file
-    bool length_counts_skip = false; // that length counts the samples the decoder skips first
+    bool gaps_are_loss;      // a gap between frames' timestamps is samples lost
+    bool places_samples;     // a frame's timestamp after a seek is its exact first sample
+    bool states_length;      // the stream's stated length is that of the whole file
+    bool length_counts_skip; // that length counts the samples the decoder skips first
 };
 
 // clang-format off
 constexpr ContainerTrust TrustTable[] = {
-    // demuxer  gaps   placed  length
-    {"wav",     true,  true,   true},
-    {"w64",     true,  true,   true},
-    {"aiff",    true,  true,   true},
-    {"flac",    true,  true,   true},
-    {"ogg",     false, false,  false},
+    // demuxer  gaps   placed  length skip
+    {"wav",     true,  true,   true,  false},
+    {"w64",     true,  true,   true,  false},
+    {"aiff",    true,  true,   true,  false},
+    {"flac",    true,  true,   true,  false},
+    {"ogg",     false, false,  false, false},
     // An MP3 encoder's header counts its frames with the encoder's delay at the start, which
     // the decoder drops (the stream starts at that delay).
-    {"mp3",     false, true,   true, true},
+    {"mp3",     false, true,   true,  true},
 };
 // clang-format on
 
 // Any other container: no gaps checked; placed by timestamps that count single samples.
-constexpr ContainerTrust OtherContainers{"", false, true, true};
+constexpr ContainerTrust OtherContainers{"", false, true, true, false};
 
 const ContainerTrust& TrustOf(const AVFormatContext& input) {
     const std::string_view name = input.iformat->name;
