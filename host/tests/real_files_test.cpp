@@ -202,9 +202,10 @@ Result Lumora(const fs::path& dir, const std::vector<std::string>& args) {
     return run;
 }
 
-class RealFilesTest : public ::testing::Test {
+// Files made in a folder of their own for a suite of tests, each with ffmpeg's decode beside it.
+class MadeFilesTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
+    static void MakeFiles(const std::vector<RealFile>& files) {
         char name[] = "/tmp/lumora-real-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
         dir_ = name;
@@ -212,14 +213,14 @@ class RealFilesTest : public ::testing::Test {
         // Made two at a time, each file then decoded by ffmpeg at the strictness a user meets:
         // its warnings kept in NAME.warnings.
         std::string all;
-        for (const RealFile& f : Corpus()) {
+        for (const RealFile& f : files) {
             const std::string name = f.name;
             all += "(" + f.command + " && ffmpeg -nostdin -v warning -i " + name +
                    " -map 0:a:0 -c:a pcm_f32le -y " + name + ".wav 2>" + name + ".warnings) & ";
             all += "[ $(jobs -r | wc -l) -lt 2 ] || wait -n; ";
         }
         ASSERT_TRUE(Shell(dir_, all + "wait"));
-        for (const RealFile& f : Corpus()) {
+        for (const RealFile& f : files) {
             const std::string name = f.name;
             ASSERT_TRUE(fs::exists(dir_ / (name + ".wav")))
                 << name << ": " << ReadAll(dir_ / "tools.txt");
@@ -234,18 +235,40 @@ class RealFilesTest : public ::testing::Test {
     static inline fs::path dir_;
 };
 
+// The whole corpus, made once for the one test that reads it all.
+class RealFilesTest : public MadeFilesTest {
+  protected:
+    static void SetUpTestSuite() { MakeFiles(Corpus()); }
+};
+
+// A few of its files, to damage and to render into new folders.
+class FewFilesTest : public MadeFilesTest {
+  protected:
+    static void SetUpTestSuite() {
+        std::vector<RealFile> few;
+        for (const RealFile& f : Corpus()) {
+            const std::string name = f.name;
+            if (name == "square-q5.ogg" || name == "mix.oga" || name == "chained.ogg" ||
+                name == "picture.flac" || name == "cbr.mp3") {
+                few.push_back(f);
+            }
+        }
+        MakeFiles(few);
+    }
+};
+
 // The files hold what their names say they hold.
-TEST_F(RealFilesTest, TheCorpusHoldsWhatItClaims) {
-    const std::string chunks = ReadAll(dir_ / "chunks.wav");
+void ExpectWhatTheCorpusClaims(const fs::path& dir) {
+    const std::string chunks = ReadAll(dir / "chunks.wav");
     EXPECT_EQ(chunks.substr(20, 2), std::string("\xFE\xFF", 2)); // WAVE_FORMAT_EXTENSIBLE
     EXPECT_NE(chunks.find("bext"), std::string::npos);
     EXPECT_NE(chunks.find("LIST"), std::string::npos);
-    EXPECT_EQ(ReadAll(dir_ / "song.aifc").substr(8, 4), "AIFC");
-    EXPECT_EQ(ReadAll(dir_ / "tagged.mp3").substr(0, 3), "ID3");
-    EXPECT_NE(ReadAll(dir_ / "cbr.mp3").find("Info"), std::string::npos); // LAME's CBR header
-    EXPECT_NE(ReadAll(dir_ / "vbr.mp3").find("Xing"), std::string::npos);
+    EXPECT_EQ(ReadAll(dir / "song.aifc").substr(8, 4), "AIFC");
+    EXPECT_EQ(ReadAll(dir / "tagged.mp3").substr(0, 3), "ID3");
+    EXPECT_NE(ReadAll(dir / "cbr.mp3").find("Info"), std::string::npos); // LAME's CBR header
+    EXPECT_NE(ReadAll(dir / "vbr.mp3").find("Xing"), std::string::npos);
     for (const char* chained : {"chained.ogg"}) {
-        const std::string ogg = ReadAll(dir_ / chained);
+        const std::string ogg = ReadAll(dir / chained);
         size_t streams = 0;
         // Each stream's first page is a beginning-of-stream page (header type 2).
         for (size_t at = ogg.find("OggS"); at != std::string::npos; at = ogg.find("OggS", at + 4)) {
@@ -257,13 +280,13 @@ TEST_F(RealFilesTest, TheCorpusHoldsWhatItClaims) {
 
 // Each file decodes whole, to the length of ffmpeg's decode within a codec frame, and every
 // frame's samples and picture equal those drawn from ffmpeg's decode of it as a float WAV.
-TEST_F(RealFilesTest, EveryFileDrawsTheFramesOfFfmpegsDecode) {
+void ExpectFfmpegsFrames(const fs::path& dir) {
     const PluginModule module(LUMORA_MODULE);
     for (const RealFile& f : Corpus()) {
         SCOPED_TRACE(f.name);
         try {
-            const auto audio = OpenAudioFile(dir_ / f.name);
-            const auto decoded = OpenAudioFile(dir_ / (std::string(f.name) + ".wav"));
+            const auto audio = OpenAudioFile(dir / f.name);
+            const auto decoded = OpenAudioFile(dir / (std::string(f.name) + ".wav"));
             ASSERT_EQ(audio->SampleRate(), decoded->SampleRate());
             EXPECT_LE(std::abs(audio->Length() - decoded->Length()), f.frame)
                 << audio->Length() << " samples against " << decoded->Length();
@@ -277,30 +300,37 @@ TEST_F(RealFilesTest, EveryFileDrawsTheFramesOfFfmpegsDecode) {
 
 // The program renders every file of the corpus in one batch, and the square wave of the report
 // alone, from Ogg Vorbis.
-TEST_F(RealFilesTest, TheProgramRendersThemAll) {
+void ExpectTheProgramRendersThemAll(const fs::path& dir) {
     std::vector<std::string> args{"render"};
     for (const RealFile& f : Corpus()) {
         args.emplace_back(f.name);
     }
     args.insert(args.end(), {"-f", "null", "--size", "64x48", "--fps", "12"});
-    const Result batch = Lumora(dir_, args);
+    const Result batch = Lumora(dir, args);
     EXPECT_EQ(batch.status, 0) << batch.err;
     const std::string summary = std::to_string(Corpus().size()) +
                                 " files: " + std::to_string(Corpus().size()) + " done, 0 failed";
     EXPECT_NE(batch.out.find(summary), std::string::npos) << batch.out << batch.err;
 
-    ASSERT_TRUE(Shell(dir_, "sox -n -r 44100 -c 2 clk.wav synth 6 square 2 vol 0.5 && " + FF +
-                                "-i clk.wav -c:a libvorbis clk.ogg"));
+    ASSERT_TRUE(Shell(dir, "sox -n -r 44100 -c 2 clk.wav synth 6 square 2 vol 0.5 && " + FF +
+                               "-i clk.wav -c:a libvorbis clk.ogg"));
     const Result square = Lumora(
-        dir_, {"render", "clk.ogg", "-o", "clk.mp4", "--size", "64x48", "--preset", "ultrafast"});
+        dir, {"render", "clk.ogg", "-o", "clk.mp4", "--size", "64x48", "--preset", "ultrafast"});
     EXPECT_EQ(square.status, 0) << square.err;
-    EXPECT_GT(fs::file_size(dir_ / "clk.mp4"), 0U);
+    EXPECT_GT(fs::file_size(dir / "clk.mp4"), 0U);
+}
+
+// All of the above, on one making of the corpus.
+TEST_F(RealFilesTest, EveryFileRendersTheFramesOfFfmpegsDecode) {
+    ExpectWhatTheCorpusClaims(dir_);
+    ExpectFfmpegsFrames(dir_);
+    ExpectTheProgramRendersThemAll(dir_);
 }
 
 // Damage that ffmpeg warns of is refused with one line naming where it lies: Ogg pages whose
 // checksums fail (the demuxer skips them and says so only in its log), a FLAC frame's. Where
 // ffmpeg's decode says nothing (it may end early at a lost page), the file renders as it decodes.
-TEST_F(RealFilesTest, DamageFfmpegWarnsOfIsRefused) {
+TEST_F(FewFilesTest, DamageFfmpegWarnsOfIsRefused) {
     const std::vector<const char*> cases = {"square-q5.ogg", "mix.oga", "chained.ogg",
                                             "picture.flac"};
     int warned = 0;
@@ -330,7 +360,7 @@ TEST_F(RealFilesTest, DamageFfmpegWarnsOfIsRefused) {
 
 // A batch writes into an output folder it makes; a render that writes nothing takes back the
 // folders it made, and a folder that cannot be made fails with one line.
-TEST_F(RealFilesTest, OutputFoldersAreMadeAndTakenBack) {
+TEST_F(FewFilesTest, OutputFoldersAreMadeAndTakenBack) {
     const Result batch = Lumora(dir_, {"render", "square-q5.ogg", "mix.oga", "-o", "new/{name}.mp4",
                                        "--size", "64x48", "--preset", "ultrafast", "--duration",
                                        "1", "--sheet", "new/sheets/{name}.png"});
