@@ -324,7 +324,8 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNothing) {
         {{"render", "in.wav", "-o", "a.mp4", "--trail", "smear"}, 2, "--trail smear", ""},
         {{"render", "in.wav", "-o", "a.mp4", "--bogus"}, 2, "--bogus", ""},
         {{"render", "in.wav"}, 2, "no output", ""},
-        {{"render", "in.wav", "-o", "nodir/a.mp4"}, 1, "does not exist", ""},
+        // A missing folder is made; one that cannot be made (a file is in the way) is refused.
+        {{"render", "in.wav", "-o", "in.wav/a.mp4"}, 1, "cannot make output directory", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.message);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "av/av_error.h"
 #include "base/host_error.h"
@@ -18,15 +19,61 @@ namespace {
 // refer back to data before the seek point (an MP3 frame's bit reservoir, for one).
 constexpr int SettlingPackets = 8;
 
+// How far a container's timestamps can be believed, by the demuxer's name. Only containers whose
+// every packet carries its first sample counted exactly, from the file itself, report a gap
+// between two frames as samples lost: PCM in WAV, W64 and AIFF, counted from the byte position,
+// and native FLAC, whose frame headers number their samples under a checksum. Elsewhere a
+// timestamp may be an estimate that the decoder's output does not match, and a gap is no sign of
+// damage: Ogg's per-packet times for Vorbis guess at block sizes, and a chained Ogg file starts
+// its count again with each new stream (nor is the length of its last stream that of the file).
+struct ContainerTrust {
+    const char* demuxer;
+    bool gaps_are_loss;      // a gap between frames' timestamps is samples lost
+    bool places_samples;     // a frame's timestamp after a seek is its exact first sample
+    bool states_length;      // the stream's stated length is that of the whole file
+    bool length_counts_skip; // that length counts the samples the decoder skips first
+};
+
+// clang-format off
+constexpr ContainerTrust TrustTable[] = {
+    // demuxer  gaps   placed  length skip
+    {"wav",     true,  true,   true,  false},
+    {"w64",     true,  true,   true,  false},
+    {"aiff",    true,  true,   true,  false},
+    {"flac",    true,  true,   true,  false},
+    {"ogg",     false, false,  false, false},
+    // An MP3 encoder's header counts its frames with the encoder's delay at the start, which
+    // the decoder drops (the stream starts at that delay).
+    {"mp3",     false, true,   true,  true},
+};
+// clang-format on
+
+// Any other container: no gaps checked; placed by timestamps that count single samples.
+constexpr ContainerTrust OtherContainers{"", false, true, true, false};
+
+const ContainerTrust& TrustOf(const AVFormatContext& input) {
+    const std::string_view name = input.iformat->name;
+    for (const ContainerTrust& entry : TrustTable) {
+        if (name == entry.demuxer) {
+            return entry;
+        }
+    }
+    return OtherContainers;
+}
+
 } // namespace
 
 AvAudioReader::AvAudioReader(const fs::path& path) : path_(path) {
     QuietAvLog();
     const std::string doing = "cannot decode audio " + path.string();
-    AVFormatContext* input = nullptr;
+    // Watched from the start: a damaged page the demuxer skips while it probes the file counts.
+    AVFormatContext* input = CheckAlloc(avformat_alloc_context(), doing);
+    WatchAvErrors(input);
+    watch_.context = input;
     // "file:" keeps a colon in the name from reading as a protocol.
-    CheckAv(avformat_open_input(&input, ("file:" + path.string()).c_str(), nullptr, nullptr),
-            doing);
+    const int opened =
+        avformat_open_input(&input, ("file:" + path.string()).c_str(), nullptr, nullptr);
+    CheckAv(opened, doing); // a failed open frees the context
     input_.reset(input);
     CheckAv(avformat_find_stream_info(input, nullptr), doing);
     for (unsigned i = 0; i < input->nb_streams && stream_ < 0; ++i) {
@@ -54,14 +101,26 @@ AvAudioReader::AvAudioReader(const fs::path& path) : path_(path) {
     }
 }
 
+AvAudioReader::ErrorWatch::~ErrorWatch() {
+    if (context != nullptr) {
+        UnwatchAvErrors(context);
+    }
+}
+
 int64_t AvAudioReader::DeclaredLength() const {
-    if (input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+    if (!TrustOf(*input_).states_length ||
+        input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
         return -1; // a guess from the file's size, not a length
     }
     const AVStream& stream = *input_->streams[stream_];
     const AVRational rate{1, decoder_->sample_rate};
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
-        return av_rescale_q(stream.duration, stream.time_base, rate);
+        int64_t duration = stream.duration;
+        if (TrustOf(*input_).length_counts_skip && stream.start_time != AV_NOPTS_VALUE &&
+            stream.start_time > 0 && stream.start_time < duration) {
+            duration -= stream.start_time;
+        }
+        return av_rescale_q(duration, stream.time_base, rate);
     }
     if (input_->duration != AV_NOPTS_VALUE && input_->duration > 0) {
         return av_rescale_q(input_->duration, AVRational{1, AV_TIME_BASE}, rate);
@@ -70,6 +129,9 @@ int64_t AvAudioReader::DeclaredLength() const {
 }
 
 bool AvAudioReader::ExactTimestamps() const {
+    if (!TrustOf(*input_).places_samples) {
+        return false;
+    }
     const AVRational tick = input_->streams[stream_]->time_base;
     return av_cmp_q(tick, AVRational{1, decoder_->sample_rate}) <= 0;
 }
@@ -163,7 +225,7 @@ bool AvAudioReader::Receive(AVFrame& frame, int64_t& first) {
             throw HostError("cannot decode audio " + path_.string() + ": no timestamps to seek by");
         }
         next_first_ = at;
-    } else if (at != -1) {
+    } else if (at != -1 && TrustOf(*input_).gaps_are_loss) {
         // Timestamps count in ticks of the time base: within one tick, the frames join.
         const int64_t slack =
             av_rescale_q_rnd(1, stream.time_base, AVRational{1, frame.sample_rate}, AV_ROUND_UP) +
@@ -190,6 +252,15 @@ void AvAudioReader::Feed() {
             break;
         }
         av_packet_unref(packet_.get());
+    }
+    const int logged = AvErrorsLoggedBy(input_.get());
+    const bool skipped_damage = logged > demuxer_errors_;
+    demuxer_errors_ = logged;
+    if (skipped_damage && settling_ == 0) {
+        if (read >= 0) {
+            av_packet_unref(packet_.get());
+        }
+        Damaged("the container skipped a damaged part (a checksum failed or a page was lost)");
     }
     if (read == AVERROR_EOF) {
         draining_ = true;

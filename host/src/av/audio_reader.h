@@ -1,7 +1,11 @@
 // A sound file's first audio stream, decoded frame by frame in order through libavformat and
 // libavcodec. Each frame comes with the index of its first sample counted from the stream's
-// start, so a reader can cut out any span of the sound. Damage is reported, never skipped: a
-// packet the decoder rejects, a checksum that fails, or samples missing between two frames.
+// start, so a reader can cut out any span of the sound. Damage is what the demuxer and the
+// decoder report, never skipped: a packet the demuxer marks corrupt or cannot read, an error it
+// logs as it skips a damaged part (an Ogg page whose checksum fails), a packet the
+// decoder rejects, a frame it flags as concealed, a checksum that fails; and, only in containers
+// whose timestamps count every sample exactly (WAV, W64, AIFF, native FLAC), samples missing
+// between two frames. Elsewhere frames follow one another as the decoder gives them.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +26,13 @@ class AvAudioReader {
     const AVCodecContext& Decoder() const { return *decoder_; }
 
     // Samples per channel that the file says the stream holds, at the decoder's rate; -1 when
-    // it does not say (or only guesses from its size and bit rate, as for raw ADTS or MP3).
+    // it does not say (or only guesses from its size and bit rate, as for raw ADTS or MP3, or
+    // says it of its last part only, as a chained Ogg file).
     int64_t DeclaredLength() const;
 
     // Whether the stream's timestamps place every packet on its exact sample, so that a frame
-    // after a seek knows its first sample exactly (false in containers that count milliseconds).
+    // after a seek knows its first sample exactly (false in containers that count milliseconds,
+    // and in Ogg, whose per-packet times are estimates).
     bool ExactTimestamps() const;
 
     // Samples the decoder needs before a point to give that point's samples as a decode from the
@@ -49,7 +55,17 @@ class AvAudioReader {
     [[noreturn]] void Damaged(const std::string& what) const;
     void Damaged(int code) const; // throws, with the library's text for code
 
+    // The demuxer's logged errors counted while the reader lives.
+    struct ErrorWatch {
+        ErrorWatch() = default;
+        ErrorWatch(const ErrorWatch&) = delete;
+        ErrorWatch& operator=(const ErrorWatch&) = delete;
+        ~ErrorWatch();
+        const void* context = nullptr;
+    };
+
     std::filesystem::path path_;
+    ErrorWatch watch_;
     AvInput input_;
     AvCodec decoder_;
     AvPacket packet_ = NewAvPacket();
@@ -57,7 +73,8 @@ class AvAudioReader {
     int64_t origin_ = AV_NOPTS_VALUE; // the first frame's timestamp: sample 0
     int64_t next_first_ = 0;          // where the next frame starts; -1 after a seek
 
-    int settling_ = 0; // packets after a seek whose errors are forgiven
+    int settling_ = 0;       // packets after a seek whose errors are forgiven
+    int demuxer_errors_ = 0; // the errors the demuxer has logged, each one damage
     bool draining_ = false;
 };
 

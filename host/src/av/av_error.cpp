@@ -7,6 +7,7 @@ extern "C" {
 
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <mutex>
 
 #include "base/host_error.h"
@@ -16,7 +17,8 @@ namespace lumora::host {
 namespace {
 
 std::mutex message_mutex;
-std::string last_message; // guarded by message_mutex
+std::string last_message;           // guarded by message_mutex
+std::map<const void*, int> watched; // error messages by context; guarded by message_mutex
 
 // Codec threads log too, hence the lock.
 void KeepErrors(void* context, int level, const char* format, va_list args) {
@@ -39,6 +41,9 @@ void KeepErrors(void* context, int level, const char* format, va_list args) {
     }
     std::lock_guard lock(message_mutex);
     last_message = std::move(text);
+    if (const auto entry = watched.find(context); entry != watched.end()) {
+        ++entry->second;
+    }
 }
 
 std::string TakeMessage() {
@@ -53,6 +58,22 @@ std::string TakeMessage() {
 void QuietAvLog() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_callback(KeepErrors); });
+}
+
+void WatchAvErrors(const void* context) {
+    std::lock_guard lock(message_mutex);
+    watched[context] = 0;
+}
+
+void UnwatchAvErrors(const void* context) {
+    std::lock_guard lock(message_mutex);
+    watched.erase(context);
+}
+
+int AvErrorsLoggedBy(const void* context) {
+    std::lock_guard lock(message_mutex);
+    const auto entry = watched.find(context);
+    return entry != watched.end() ? entry->second : 0;
 }
 
 std::string AvErrorText(int code) {

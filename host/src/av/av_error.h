@@ -11,6 +11,13 @@ namespace lumora::host {
 // Routes the libraries' log into the kept message; call once before using them (any thread).
 void QuietAvLog();
 
+// Counts the messages at error level that the libraries log with `context` (a demuxer's
+// AVFormatContext, say) from now until it is unwatched: a demuxer that skips a damaged part of
+// its file (a page whose checksum fails) says so only in its log.
+void WatchAvErrors(const void* context);
+void UnwatchAvErrors(const void* context);
+int AvErrorsLoggedBy(const void* context);
+
 // The library's text for an error code ("Invalid argument", "End of file", ...).
 std::string AvErrorText(int code);
 

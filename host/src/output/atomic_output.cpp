@@ -44,11 +44,33 @@ void CheckOverwrite(const fs::path& path, bool force) {
     }
 }
 
-AtomicOutput::AtomicOutput(fs::path final_path, bool force) : final_(std::move(final_path)) {
+// Makes dir and any missing folders above it; returns the topmost folder it made (empty when
+// dir was there).
+static fs::path MakeDirectories(const fs::path& dir) {
+    std::error_code ec;
+    fs::path topmost;
+    for (fs::path at = dir; !at.empty() && !fs::exists(fs::symlink_status(at, ec));
+         at = at.parent_path()) {
+        topmost = at;
+        if (at == at.parent_path()) {
+            break;
+        }
+    }
+    fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir, ec)) {
+        throw HostError("cannot make output directory " + dir.string() + ": " +
+                        (ec ? ec.message() : std::string("not a directory")));
+    }
+    return topmost;
+}
+
+AtomicOutput::AtomicOutput(fs::path final_path, bool force, bool make_folder)
+    : final_(std::move(final_path)) {
     CheckOverwrite(final_, force);
     const fs::path dir = final_.has_parent_path() ? final_.parent_path() : fs::path(".");
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
+    if (make_folder) {
+        made_ = MakeDirectories(dir);
+    } else if (std::error_code ec; !fs::is_directory(dir, ec)) {
         throw HostError("output directory " + dir.string() + " does not exist");
     }
     // Hidden, beside the final name (so the rename stays on one file system), and unique.
@@ -59,8 +81,18 @@ AtomicOutput::AtomicOutput(fs::path final_path, bool force) : final_(std::move(f
             close(fd);
             return;
         }
-        if (errno != EEXIST || attempt > 100) {
-            throw HostError("cannot write to " + dir.string() + ": " + std::strerror(errno));
+        const int error = errno;
+        if (error == ENOENT && make_folder && attempt <= 100) {
+            // Another render that made the folder took it back, empty, just now.
+            const fs::path made = MakeDirectories(dir);
+            if (made_.empty()) {
+                made_ = made;
+            }
+            continue;
+        }
+        if (error != EEXIST || attempt > 100) {
+            RemoveMadeDirectories();
+            throw HostError("cannot write to " + dir.string() + ": " + std::strerror(error));
         }
     }
 }
@@ -68,6 +100,21 @@ AtomicOutput::AtomicOutput(fs::path final_path, bool force) : final_(std::move(f
 AtomicOutput::~AtomicOutput() {
     if (!committed_) {
         unlink(temp_.c_str());
+        RemoveMadeDirectories();
+    }
+}
+
+// The folders this output made, from its own up to the topmost, each while it is empty (another
+// render may be writing into them).
+void AtomicOutput::RemoveMadeDirectories() const {
+    if (made_.empty()) {
+        return;
+    }
+    std::error_code ec;
+    for (fs::path at = final_.parent_path(); !at.empty(); at = at.parent_path()) {
+        if (!fs::remove(at, ec) || at == made_) {
+            return;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // An output file that appears under its final name only when complete: it is written under a
 // hidden temporary name in the same directory and renamed at Commit. Until then, and whenever
-// the render fails or is interrupted, the temporary file is removed.
+// the render fails or is interrupted, the temporary file is removed. A missing folder for it is
+// made, and taken back when nothing was written into it.
 #pragma once
 
 #include <filesystem>
@@ -9,9 +10,9 @@ namespace lumora::host {
 
 class AtomicOutput {
   public:
-    // Throws HostError when final exists and force is false, or when the directory is missing
-    // or not writable.
-    AtomicOutput(std::filesystem::path final_path, bool force);
+    // Throws HostError when final exists and force is false, or when its folder cannot be made
+    // (or, without make_folder, is missing) or is not writable.
+    AtomicOutput(std::filesystem::path final_path, bool force, bool make_folder = true);
     ~AtomicOutput();
     AtomicOutput(const AtomicOutput&) = delete;
     AtomicOutput& operator=(const AtomicOutput&) = delete;
@@ -21,8 +22,11 @@ class AtomicOutput {
     void Commit();
 
   private:
+    void RemoveMadeDirectories() const;
+
     std::filesystem::path final_;
     std::filesystem::path temp_;
+    std::filesystem::path made_; // the topmost folder made for it; empty when none was
     bool committed_ = false;
 };
 

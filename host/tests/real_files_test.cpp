@@ -1,0 +1,395 @@
+// Sound files as a music library holds them, made in the test by ffmpeg and sox from signals with
+// sharp attacks (a square wave's edges, clicks, noise bursts) and tones: Vorbis with block
+// switching, chained Ogg, Opus, MP3 with its encoder's header and tags, AAC, FLAC with a picture,
+// WAV with extra chunks, AIFF, Matroska and WebM. Each decodes through the host to ffmpeg's own
+// decode of it, sample record for sample record and picture for picture, and the program renders
+// them all; damage ffmpeg warns of is refused. Also: a batch writes into an output folder that it
+// makes.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/audio_file.h"
+#include "frame/sample_mapping.h"
+#include "module/module_loader.h"
+#include "output/frame_sink.h"
+#include "render/render_pipeline.h"
+#include "spawn_program.h"
+
+namespace lumora::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int Fps = 12; // every frame of a few seconds, a twelfth of a second apart
+
+// A bash command in dir, its output into tools.txt; false when it fails.
+bool Shell(const fs::path& dir, const std::string& command) {
+    std::ofstream(dir / "step.sh") << command << "\n";
+    const std::string line = "cd '" + dir.string() + "' && bash step.sh >>tools.txt 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The signals, 16-bit stereo WAVs: the square wave of a real report that Ogg Vorbis files were
+// refused with (its edges make the encoder switch block sizes), and a tone with clicks and noise
+// bursts in one channel against a low square wave in the other, at 44.1 and 48 kHz.
+const char* const Signals =
+    "sox -n -r 44100 -c 2 -b 16 square.wav synth 2 square 2 vol 0.5 && "
+    "ffmpeg -nostdin -v error -y -f lavfi -i "
+    "\"aevalsrc='0.4*sin(2*PI*330*t)+0.5*lt(mod(t,0.37),0.004)+0.3*lt(mod(t,0.61),0.05)*"
+    "(random(0)-0.5)|0.5*sgn(sin(2*PI*3*t))+0.2*sin(2*PI*1187*t)':s=44100:d=2\" "
+    "-c:a pcm_s16le mix.wav && "
+    "ffmpeg -nostdin -v error -y -i mix.wav -ar 48000 -c:a pcm_s16le mix48.wav && "
+    "ffmpeg -nostdin -v error -y -f lavfi -i color=c=orange:s=64x64:d=1 -frames:v 1 cover.png";
+
+const std::string FF = "ffmpeg -nostdin -v error -y ";
+const std::string Cover = "-i cover.png -map 0:a -map 1:v -c:v png -disposition:v attached_pic ";
+
+// What ffmpeg says of good files as it opens them, not of their sound: a length estimated from
+// the bit rate (raw ADTS, MP3 without a header of its encoder's), a channel layout it assumes
+// (AIFF), a cover picture's stream without a time scale (M4A).
+bool IsOnlyANote(const std::string& line) {
+    for (const char* note :
+         {"Estimating duration from bitrate", "Guessed Channel Layout", "timescale not set"}) {
+        if (line.find(note) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct RealFile {
+    const char* name;    // the file made
+    std::string command; // how it is made, in the test's folder
+    int frame;           // the codec's frame in samples: how far the length may be off
+};
+
+std::vector<RealFile> Corpus() {
+    return {
+        // Vorbis in Ogg: the square wave at low, middle and top quality, by ffmpeg and by sox,
+        // and the mixed signal.
+        {"square-q0.ogg", FF + "-i square.wav -c:a libvorbis -q:a 0 square-q0.ogg", 2048},
+        {"square-q5.ogg", FF + "-i square.wav -c:a libvorbis -q:a 5 square-q5.ogg", 2048},
+        {"square-q10.ogg", FF + "-i square.wav -c:a libvorbis -q:a 10 square-q10.ogg", 2048},
+        {"square-sox.ogg", "sox square.wav square-sox.ogg", 2048},
+        {"mix.oga", FF + "-i mix.wav -c:a libvorbis -q:a 3 -f ogg mix.oga", 2048},
+        // Two Ogg streams one after the other, as recordings of a radio stream are.
+        {"chained.ogg",
+         FF + "-i mix.wav -c:a libvorbis -q:a 2 part1.ogg && " + FF +
+             "-i square.wav -c:a libvorbis -q:a 8 part2.ogg && cat part1.ogg part2.ogg "
+             ">chained.ogg",
+         2048},
+        // Opus: its pre-skip, the shortest and the longest frames. (Not chained: ffmpeg's own
+        // demuxer cannot follow a second Opus stream.)
+        {"short-frames.opus",
+         FF + "-i mix48.wav -c:a libopus -frame_duration 2.5 short-frames.opus", 960},
+        {"long-frames.opus", FF + "-i mix.wav -c:a libopus -frame_duration 60 long-frames.opus",
+         2880},
+        // MP3 with the encoder's Xing/LAME header (delay and padding), VBR, ID3v2 and a cover.
+        {"cbr.mp3", FF + "-i mix.wav -c:a libmp3lame -b:a 128k cbr.mp3", 1152},
+        {"vbr.mp3", FF + "-i square.wav -c:a libmp3lame -q:a 4 vbr.mp3", 1152},
+        {"tagged.mp3",
+         FF + "-i mix.wav " + Cover +
+             "-c:a libmp3lame -q:a 2 -id3v2_version 3 -metadata title=Song -metadata "
+             "artist=Band tagged.mp3",
+         1152},
+        {"sox.mp3", "sox square.wav sox.mp3", 1152},
+        // AAC-LC (the encoder here writes no SBR) in M4A with a cover, and raw ADTS.
+        {"aac.m4a", FF + "-i mix.wav " + Cover + "-c:a aac -b:a 128k aac.m4a", 1024},
+        {"adts.aac", FF + "-i square.wav -c:a aac -b:a 96k adts.aac", 1024},
+        // FLAC with an embedded picture and tags, a small block size, and by libFLAC (sox).
+        {"picture.flac", FF + "-i mix.wav " + Cover + "-c:a flac -metadata title=Song picture.flac",
+         4608},
+        {"small-blocks.flac", FF + "-i square.wav -c:a flac -frame_size 576 small-blocks.flac",
+         4608},
+        {"sox.flac", "sox mix.wav -C 8 sox.flac", 4608},
+        // WAV with LIST and bext chunks in WAVE_FORMAT_EXTENSIBLE; AIFF and AIFF-C.
+        {"chunks.wav",
+         FF + "-i mix.wav -c:a pcm_s24le -write_bext 1 -metadata title=Song -metadata "
+              "encoded_by=Test -metadata originator=Test chunks.wav",
+         0},
+        {"song.aiff", FF + "-i mix.wav -c:a pcm_s16be song.aiff", 0},
+        {"song.aifc", "sox mix.wav -e floating-point song.aifc", 0},
+        // Matroska and WebM audio, whose timestamps count milliseconds.
+        {"vorbis.mka", FF + "-i square.wav -c:a libvorbis -q:a 4 vorbis.mka", 2048},
+        {"flac.mka", FF + "-i mix.wav -c:a flac flac.mka", 4608},
+        {"opus.webm", FF + "-i mix.wav -c:a libopus -b:a 96k opus.webm", 960},
+        {"vorbis.webm", FF + "-i mix.wav -c:a libvorbis -q:a 1 vorbis.webm", 2048},
+    };
+}
+
+// Keeps every picture it is given.
+class PictureRecorder final : public FrameSink {
+  public:
+    void Write(int64_t, const PictureView& picture, const PictureChanges*) override {
+        std::vector<LumoraPixel> pixels;
+        for (int32_t y = 0; y < picture.height; ++y) {
+            pixels.insert(pixels.end(), picture.Row(y), picture.Row(y) + picture.width);
+        }
+        pictures.push_back(std::move(pixels));
+    }
+    void Finish() override {}
+
+    std::vector<std::vector<LumoraPixel>> pictures;
+};
+
+// Every frame of the whole sound, drawn small.
+std::vector<std::vector<LumoraPixel>> DrawFrames(const PluginModule& module, AudioSource& audio) {
+    RenderPlan plan;
+    plan.width = 64;
+    plan.height = 48;
+    plan.fps = FrameRate{Fps, 1};
+    plan.frames = audio.Length() * Fps / audio.SampleRate();
+    plan.sample_rate = audio.SampleRate();
+    plan.trail = Trail::Clear;
+    PictureRecorder recorder;
+    RenderFrames(module.Descriptor(), audio, plan, recorder, nullptr, nullptr);
+    return recorder.pictures;
+}
+
+// The sample bytes of every frame's record, both channels.
+std::vector<int> RecordBytes(AudioSource& audio) {
+    std::vector<float> upper(RecordSamples), lower(RecordSamples);
+    std::vector<int> bytes;
+    const int64_t frames = audio.Length() * Fps / audio.SampleRate();
+    for (int64_t k = 0; k < frames; ++k) {
+        audio.Read(k * audio.SampleRate() / Fps, upper, lower);
+        for (const auto* channel : {&upper, &lower}) {
+            for (const float s : *channel) {
+                bytes.push_back(SampleByte(s, SampleMapping::Offset));
+            }
+        }
+    }
+    return bytes;
+}
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Result Lumora(const fs::path& dir, const std::vector<std::string>& args) {
+    std::vector<std::string> all{LUMORA_PROGRAM};
+    all.insert(all.end(), args.begin(), args.end());
+    const pid_t pid = test::SpawnProgram(all, test::ChangedEnvironment({}), dir, dir / "stdout.txt",
+                                         dir / "stderr.txt");
+    Result run;
+    if (pid == -1) {
+        return run;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = ReadAll(dir / "stdout.txt");
+    run.err = ReadAll(dir / "stderr.txt");
+    return run;
+}
+
+// Files made in a folder of their own for a suite of tests, each with ffmpeg's decode beside it.
+class MadeFilesTest : public ::testing::Test {
+  protected:
+    static void MakeFiles(const std::vector<RealFile>& files) {
+        char name[] = "/tmp/lumora-real-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+        ASSERT_TRUE(Shell(dir_, Signals)) << ReadAll(dir_ / "tools.txt");
+        // Made two at a time, each file then decoded by ffmpeg at the strictness a user meets:
+        // its warnings kept in NAME.warnings.
+        std::string all;
+        for (const RealFile& f : files) {
+            const std::string name = f.name;
+            all += "(" + f.command + " && ffmpeg -nostdin -v warning -i " + name +
+                   " -map 0:a:0 -c:a pcm_f32le -y " + name + ".wav 2>" + name + ".warnings) & ";
+            all += "[ $(jobs -r | wc -l) -lt 2 ] || wait -n; ";
+        }
+        ASSERT_TRUE(Shell(dir_, all + "wait"));
+        for (const RealFile& f : files) {
+            const std::string name = f.name;
+            ASSERT_TRUE(fs::exists(dir_ / (name + ".wav")))
+                << name << ": " << ReadAll(dir_ / "tools.txt");
+            std::istringstream warnings(ReadAll(dir_ / (name + ".warnings")));
+            for (std::string line; std::getline(warnings, line);) {
+                EXPECT_TRUE(IsOnlyANote(line)) << name << ": " << line;
+            }
+        }
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    static inline fs::path dir_;
+};
+
+// The whole corpus, made once for the one test that reads it all.
+class RealFilesTest : public MadeFilesTest {
+  protected:
+    static void SetUpTestSuite() { MakeFiles(Corpus()); }
+};
+
+// A few of its files, to damage and to render into new folders.
+class FewFilesTest : public MadeFilesTest {
+  protected:
+    static void SetUpTestSuite() {
+        std::vector<RealFile> few;
+        for (const RealFile& f : Corpus()) {
+            const std::string name = f.name;
+            if (name == "square-q5.ogg" || name == "mix.oga" || name == "chained.ogg" ||
+                name == "picture.flac" || name == "cbr.mp3") {
+                few.push_back(f);
+            }
+        }
+        MakeFiles(few);
+    }
+};
+
+// The files hold what their names say they hold.
+void ExpectWhatTheCorpusClaims(const fs::path& dir) {
+    const std::string chunks = ReadAll(dir / "chunks.wav");
+    EXPECT_EQ(chunks.substr(20, 2), std::string("\xFE\xFF", 2)); // WAVE_FORMAT_EXTENSIBLE
+    EXPECT_NE(chunks.find("bext"), std::string::npos);
+    EXPECT_NE(chunks.find("LIST"), std::string::npos);
+    EXPECT_EQ(ReadAll(dir / "song.aifc").substr(8, 4), "AIFC");
+    EXPECT_EQ(ReadAll(dir / "tagged.mp3").substr(0, 3), "ID3");
+    EXPECT_NE(ReadAll(dir / "cbr.mp3").find("Info"), std::string::npos); // LAME's CBR header
+    EXPECT_NE(ReadAll(dir / "vbr.mp3").find("Xing"), std::string::npos);
+    for (const char* chained : {"chained.ogg"}) {
+        const std::string ogg = ReadAll(dir / chained);
+        size_t streams = 0;
+        // Each stream's first page is a beginning-of-stream page (header type 2).
+        for (size_t at = ogg.find("OggS"); at != std::string::npos; at = ogg.find("OggS", at + 4)) {
+            streams += ogg[at + 5] == 2 ? 1 : 0;
+        }
+        EXPECT_EQ(streams, 2U) << chained;
+    }
+}
+
+// Each file decodes whole, to the length of ffmpeg's decode within a codec frame, and every
+// frame's samples and picture equal those drawn from ffmpeg's decode of it as a float WAV.
+void ExpectFfmpegsFrames(const fs::path& dir) {
+    const PluginModule module(LUMORA_MODULE);
+    for (const RealFile& f : Corpus()) {
+        SCOPED_TRACE(f.name);
+        try {
+            const auto audio = OpenAudioFile(dir / f.name);
+            const auto decoded = OpenAudioFile(dir / (std::string(f.name) + ".wav"));
+            ASSERT_EQ(audio->SampleRate(), decoded->SampleRate());
+            EXPECT_LE(std::abs(audio->Length() - decoded->Length()), f.frame)
+                << audio->Length() << " samples against " << decoded->Length();
+            EXPECT_TRUE(RecordBytes(*audio) == RecordBytes(*decoded));
+            EXPECT_TRUE(DrawFrames(module, *audio) == DrawFrames(module, *decoded));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+// The program renders every file of the corpus in one batch, and the square wave of the report
+// alone, from Ogg Vorbis.
+void ExpectTheProgramRendersThemAll(const fs::path& dir) {
+    std::vector<std::string> args{"render"};
+    for (const RealFile& f : Corpus()) {
+        args.emplace_back(f.name);
+    }
+    args.insert(args.end(), {"-f", "null", "--size", "64x48", "--fps", "12"});
+    const Result batch = Lumora(dir, args);
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    const std::string summary = std::to_string(Corpus().size()) +
+                                " files: " + std::to_string(Corpus().size()) + " done, 0 failed";
+    EXPECT_NE(batch.out.find(summary), std::string::npos) << batch.out << batch.err;
+
+    ASSERT_TRUE(Shell(dir, "sox -n -r 44100 -c 2 clk.wav synth 6 square 2 vol 0.5 && " + FF +
+                               "-i clk.wav -c:a libvorbis clk.ogg"));
+    const Result square = Lumora(
+        dir, {"render", "clk.ogg", "-o", "clk.mp4", "--size", "64x48", "--preset", "ultrafast"});
+    EXPECT_EQ(square.status, 0) << square.err;
+    EXPECT_GT(fs::file_size(dir / "clk.mp4"), 0U);
+}
+
+// All of the above, on one making of the corpus.
+TEST_F(RealFilesTest, EveryFileRendersTheFramesOfFfmpegsDecode) {
+    ExpectWhatTheCorpusClaims(dir_);
+    ExpectFfmpegsFrames(dir_);
+    ExpectTheProgramRendersThemAll(dir_);
+}
+
+// Damage that ffmpeg warns of is refused with one line naming where it lies: Ogg pages whose
+// checksums fail (the demuxer skips them and says so only in its log), a FLAC frame's. Where
+// ffmpeg's decode says nothing (it may end early at a lost page), the file renders as it decodes.
+TEST_F(FewFilesTest, DamageFfmpegWarnsOfIsRefused) {
+    const std::vector<const char*> cases = {"square-q5.ogg", "mix.oga", "chained.ogg",
+                                            "picture.flac"};
+    int warned = 0;
+    for (const char* name : cases) {
+        SCOPED_TRACE(name);
+        std::string bytes = ReadAll(dir_ / name);
+        for (size_t i = bytes.size() * 2 / 3; i < bytes.size() * 2 / 3 + 400; ++i) {
+            bytes[i] = static_cast<char>(i * 37);
+        }
+        const std::string damaged = std::string("damaged-") + name;
+        std::ofstream(dir_ / damaged, std::ios::binary) << bytes;
+        ASSERT_TRUE(Shell(dir_, "ffmpeg -nostdin -v warning -i " + damaged + " -f null - 2>" +
+                                    damaged + ".warnings"));
+        const std::string warnings = ReadAll(dir_ / (damaged + ".warnings"));
+        const Result run = Lumora(dir_, {"render", damaged, "-f", "null", "--size", "64x48"});
+        if (warnings.empty()) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            continue;
+        }
+        ++warned;
+        EXPECT_EQ(run.status, 1) << run.out << warnings;
+        EXPECT_NE(run.err.find(damaged + ": damaged at "), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_GE(warned, 3);
+}
+
+// A batch writes into an output folder it makes; a render that writes nothing takes back the
+// folders it made, and a folder that cannot be made fails with one line.
+TEST_F(FewFilesTest, OutputFoldersAreMadeAndTakenBack) {
+    const Result batch = Lumora(dir_, {"render", "square-q5.ogg", "mix.oga", "-o", "new/{name}.mp4",
+                                       "--size", "64x48", "--preset", "ultrafast", "--duration",
+                                       "1", "--sheet", "new/sheets/{name}.png"});
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    for (const char* made : {"new/square-q5.mp4", "new/mix.mp4", "new/sheets/mix.png"}) {
+        EXPECT_TRUE(fs::is_regular_file(dir_ / made)) << made;
+    }
+
+    std::ofstream(dir_ / "bad.ogg") << "OggS and then nothing that decodes";
+    const Result failed =
+        Lumora(dir_, {"render", "bad.ogg", "-o", "gone/deeper/{name}.mp4", "--size", "64x48"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_FALSE(fs::exists(dir_ / "gone"));
+
+    // Fails once drawing has begun: the folders made for it go with the half-written video.
+    std::string cut = ReadAll(dir_ / "cbr.mp3");
+    std::ofstream(dir_ / "cut.mp3", std::ios::binary) << cut.substr(0, cut.size() / 2);
+    const Result late = Lumora(dir_, {"render", "cut.mp3", "-o", "late/a/b.mp4", "--size", "64x48",
+                                      "--preset", "ultrafast"});
+    EXPECT_EQ(late.status, 1) << late.err;
+    EXPECT_NE(late.err.find("cut short"), std::string::npos) << late.err;
+    EXPECT_FALSE(fs::exists(dir_ / "late"));
+
+    const Result blocked = Lumora(dir_, {"render", "mix.oga", "-o", "mix.wav/a.mp4"});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_NE(blocked.err.find("cannot make output directory mix.wav"), std::string::npos)
+        << blocked.err;
+    EXPECT_EQ(std::count(blocked.err.begin(), blocked.err.end(), '\n'), 1) << blocked.err;
+}
+
+} // namespace
+} // namespace lumora::host
