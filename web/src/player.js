@@ -1,13 +1,14 @@
 // player.js: the show drawn live on requestAnimationFrame from the sound's samples, and the
 // desktop player's keys and toolbar actions.
-import { allocate, SampleRecordBytes } from './plugin-host.js';
+import { allocate, SampleRecordBytes, SamplesOffset } from './plugin-host.js';
 import { clearMessage, showMessage } from './message.js';
 import { Picture, Trails } from './picture.js';
-import { Sound } from './sound.js';
+import { Silence, Sound } from './sound.js';
 import { hideWhenStill } from './toolbar.js';
 
 // The toolbar's buttons (by id) and the keys, each with what it does.
 const Controls = [
+    { button: 'demo-button', keys: [], act: (player) => player.playDemo() },
     { button: 'toggle-button', keys: ['t', 'Tab'], act: (player) => player.toggle() },
     { button: 'reset-button', keys: ['r'], act: (player) => player.reset() },
     { button: 'clear-button', keys: ['1'], act: (player) => player.setTrail(Trails[0]) },
@@ -54,6 +55,7 @@ export class Player {
         this.fit();
         if (!this.paused) {
             this.sound.fill(this.exports.memory, this.record);
+            this.hideHintOnSound();
             this.picture.applyTrail();
             this.picture.draw(this.record);
             this.picture.upload();
@@ -62,6 +64,18 @@ export class Player {
         }
         this.showOverlay();
         requestAnimationFrame((next) => this.frame(next));
+    }
+
+    // The first screen's hint stays until the first sound reaches the picture.
+    hideHintOnSound() {
+        const hint = $('hint');
+        if (hint.hidden) {
+            return;
+        }
+        const samples = new Uint8Array(this.exports.memory.buffer, this.record, SampleRecordBytes);
+        if (samples.subarray(SamplesOffset).some((sample) => sample !== Silence)) {
+            hint.hidden = true;
+        }
     }
 
     // The window's size in device pixels, or the fixed size enlarged by the largest whole step.
@@ -121,6 +135,11 @@ export class Player {
 
     async listen(kind) {
         await this.use(() => this.sound.listen(kind));
+    }
+
+    // The built-in demo signal, as `lumora play` plays it without a song.
+    async playDemo() {
+        await this.use(() => this.sound.playDemo());
     }
 
     async use(start) {

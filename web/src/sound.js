@@ -1,10 +1,12 @@
 // sound.js: where each frame's samples come from. A sound file decoded by the Web Audio API and
-// played, or a live stream (the microphone, or a tab's or the screen's audio), goes through a
-// stereo node (a mono source is copied to both channels), a channel splitter and one analyser per
-// channel, whose unsigned bytes (silence at 128) are the samples the plug-in reads.
+// played, the built-in demo signal (demo-signal.js) played the same way, or a live stream (the
+// microphone, or a tab's or the screen's audio), goes through a stereo node (a mono source is
+// copied to both channels), a channel splitter and one analyser per channel, whose unsigned
+// bytes (silence at 128) are the samples the plug-in reads.
+import { demoSample, DemoSampleRate, DemoSeconds } from './demo-signal.js';
 import { ChannelBytes, SamplesOffset } from './plugin-host.js';
 
-const Silence = 128;
+export const Silence = 128;
 
 // One readable sentence for the page, from whatever the browser threw.
 export class SoundError extends Error {}
@@ -14,6 +16,7 @@ export class Sound {
         this.context = null;
         this.source = null;
         this.stream = null;
+        this.demo = null;
         this.paused = false;
     }
 
@@ -50,6 +53,15 @@ export class Sound {
         }
         await this.playBuffer(decoded);
         return `${file.name} (${decoded.numberOfChannels === 1 ? 'mono' : 'stereo'}, ${decoded.sampleRate} Hz)`;
+    }
+
+    // Plays the built-in demo signal, looping, in place of any other source. It is made once,
+    // a second at a time, so that the picture keeps moving meanwhile.
+    async playDemo() {
+        this.graph(); // at the click: browsers start sound only after a user's action
+        this.demo ??= await makeDemoBuffer();
+        await this.playBuffer(this.demo);
+        return 'the demo signal';
     }
 
     // Plays a whole sound, looping, heard and drawn, in place of any other source.
@@ -142,6 +154,20 @@ export class Sound {
         this.analysers[0].getByteTimeDomainData(upper);
         this.analysers[1].getByteTimeDomainData(lower);
     }
+}
+
+async function makeDemoBuffer() {
+    const length = DemoSeconds * DemoSampleRate;
+    const buffer = new AudioBuffer({ numberOfChannels: 2, length, sampleRate: DemoSampleRate });
+    const upper = buffer.getChannelData(0);
+    const lower = buffer.getChannelData(1);
+    for (let from = 0; from < length; from += DemoSampleRate) {
+        for (let i = from; i < Math.min(from + DemoSampleRate, length); ++i) {
+            [upper[i], lower[i]] = demoSample(i);
+        }
+        await new Promise((resume) => setTimeout(resume));
+    }
+    return buffer;
 }
 
 function listenRefusal(kind, error) {

@@ -1,6 +1,6 @@
 // The page in Debian's chromium, headless, served by the repo's own server: it loads cleanly, its
-// self-test matches the native module, a sound file and a live capture are drawn, and failures
-// read as sentences. Screenshots go to
+// first screen says what to do and its demo plays, its self-test matches the native module, a
+// sound file and a live capture are drawn, and failures read as sentences. Screenshots go to
 // build/web-test/, named for what they show.
 //
 //     node --test web/tests/page.test.mjs        (after make web; make test-web does both)
@@ -135,6 +135,48 @@ describe('the page in chromium', () => {
         ]);
         assert.equal(size[0], size[1], 'the canvas takes the window size in device pixels');
         await page.screenshot({ path: `${Shots}/loaded.png` });
+        assert.deepEqual(seen, { errors: [], thrown: [] });
+        await page.close();
+    });
+
+    test('the first screen says what to do until the demo plays, and the demo draws', async () => {
+        const { page, seen } = await openPlayer(browser, server.address);
+        assert.equal(await page.isVisible('#hint'), true, 'the hint shows at the start');
+        const hint = await page.textContent('#hint');
+        for (const word of ['Open or drop a song', 'Listen', 'Demo']) {
+            assert.ok(hint.includes(word), `the hint names ${word}: ${hint}`);
+        }
+        const silence = await readCanvas(page);
+        await page.screenshot({ path: `${Shots}/first-screen.png` });
+
+        await page.click('#demo-button');
+        await page.waitForFunction(() => document.body.dataset.source === 'the demo signal', null, {
+            timeout: 60000,
+        });
+        await page.waitForSelector('#hint', { state: 'hidden' });
+        // The demo starts on a beat: the traces leave the flat line of silence at once.
+        await page.waitForFunction(() => {
+            const canvas = document.getElementById('picture');
+            const { data } = canvas
+                .getContext('2d')
+                .getImageData(0, 0, canvas.width, canvas.height);
+            const rows = new Set();
+            for (let i = 0; i < data.length; i += 4) {
+                if (data[i] | data[i + 1] | data[i + 2]) rows.add(Math.floor(i / 4 / canvas.width));
+            }
+            return rows.size > 40;
+        });
+        const demo = await readCanvas(page);
+        await page.screenshot({ path: `${Shots}/demo.png` });
+        assert.ok(demo.colours.length > 0, 'the demo draws non-black pixels');
+        assert.ok(
+            demo.rows > silence.rows,
+            `the traces spread (${silence.rows} rows in silence, ${demo.rows} with the demo)`,
+        );
+        assert.ok(
+            demo.upperRows > 20 && demo.lowerRows > 20,
+            `${demo.upperRows}, ${demo.lowerRows}`,
+        );
         assert.deepEqual(seen, { errors: [], thrown: [] });
         await page.close();
     });
