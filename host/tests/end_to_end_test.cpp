@@ -42,13 +42,11 @@ class EndToEndTest : public test::FolderTest {
     // Starts lumora with args in the test's directory; path_env replaces PATH when given.
     std::unique_ptr<test::Process> Start(const std::vector<std::string>& args,
                                          const std::string& path_env = "") {
-        std::vector<std::string> all{LUMORA_PROGRAM};
-        all.insert(all.end(), args.begin(), args.end());
         test::EnvChanges changes;
         if (!path_env.empty()) {
             changes["PATH"] = path_env;
         }
-        return std::make_unique<test::Process>(all, changes, dir_, "lumora");
+        return test::StartProgram(LUMORA_PROGRAM, args, changes, dir_);
     }
 
     Finished Lumora(const std::vector<std::string>& args, const std::string& path_env = "") {

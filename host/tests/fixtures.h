@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -180,6 +181,17 @@ class Process {
     pid_t pid_ = -1;
     int status_ = -1;
 };
+
+// Starts program with args after its name, as a Process named after the program.
+inline std::unique_ptr<Process> StartProgram(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const EnvChanges& env,
+                                             const std::filesystem::path& dir) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), args.begin(), args.end());
+    return std::make_unique<Process>(words, env, dir,
+                                     std::filesystem::path(program).filename().string());
+}
 
 // Runs a command to its end (at most 30 s) and answers its standard output.
 inline std::string Command(const std::vector<std::string>& args, const EnvChanges& env,

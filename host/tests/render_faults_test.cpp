@@ -49,11 +49,9 @@ class RenderFaultsTest : public test::FolderTest {
 
     // lumora with args, in the test's folder, without ffmpeg on PATH and with TMPDIR inside it.
     std::unique_ptr<test::Process> Start(const std::vector<std::string>& args) {
-        std::vector<std::string> all{LUMORA_PROGRAM};
-        all.insert(all.end(), args.begin(), args.end());
         const test::EnvChanges changes{{"PATH", "/nonexistent"},
                                        {"TMPDIR", (dir_ / "tmp").string()}};
-        return std::make_unique<test::Process>(all, changes, dir_, "lumora");
+        return test::StartProgram(LUMORA_PROGRAM, args, changes, dir_);
     }
 
     // Temporary files, beside the outputs or in TMPDIR.
