@@ -6,7 +6,7 @@
 //     node --test web/tests/page.test.mjs        (after make web; make test-web does both)
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { resolve } from 'node:path';
+import { basename, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { launchChromium, startServer } from './browser.mjs';
@@ -93,6 +93,34 @@ async function framesLater(page, count) {
     );
 }
 
+// Waits until the traces spread over more than 40 rows of the picture: sound is drawn.
+async function waitForTraces(page, timeout) {
+    await page.waitForFunction(
+        () => {
+            const canvas = document.getElementById('picture');
+            const { data } = canvas
+                .getContext('2d')
+                .getImageData(0, 0, canvas.width, canvas.height);
+            const rows = new Set();
+            for (let i = 0; i < data.length; i += 4) {
+                if (data[i] | data[i + 1] | data[i + 2]) rows.add(Math.floor(i / 4 / canvas.width));
+            }
+            return rows.size > 40;
+        },
+        null,
+        { timeout },
+    );
+}
+
+// Opens a sound file through the file input and waits until it plays.
+async function openFile(page, path) {
+    await page.setInputFiles('#file', path);
+    await page.waitForFunction(
+        (name) => (document.body.dataset.source || '').startsWith(name),
+        basename(path),
+    );
+}
+
 async function openPlayer(browser, address) {
     const page = await browser.newPage({ viewport: Viewport });
     const seen = watch(page);
@@ -155,17 +183,7 @@ describe('the page in chromium', () => {
         });
         await page.waitForSelector('#hint', { state: 'hidden' });
         // The demo starts on a beat: the traces leave the flat line of silence at once.
-        await page.waitForFunction(() => {
-            const canvas = document.getElementById('picture');
-            const { data } = canvas
-                .getContext('2d')
-                .getImageData(0, 0, canvas.width, canvas.height);
-            const rows = new Set();
-            for (let i = 0; i < data.length; i += 4) {
-                if (data[i] | data[i + 1] | data[i + 2]) rows.add(Math.floor(i / 4 / canvas.width));
-            }
-            return rows.size > 40;
-        });
+        await waitForTraces(page, 30000);
         const demo = await readCanvas(page);
         await page.screenshot({ path: `${Shots}/demo.png` });
         assert.ok(demo.colours.length > 0, 'the demo draws non-black pixels');
@@ -202,10 +220,7 @@ describe('the page in chromium', () => {
 
     test('a WAV opened through the file input plays; T shows the palette programme', async () => {
         const { page, seen } = await openPlayer(browser, server.address);
-        await page.setInputFiles('#file', tone);
-        await page.waitForFunction(() =>
-            (document.body.dataset.source || '').startsWith('tone.wav'),
-        );
+        await openFile(page, tone);
         await page.keyboard.press('r');
         await framesLater(page, 3);
         const first = await readCanvas(page);
@@ -240,10 +255,7 @@ describe('the page in chromium', () => {
 
     test('a mono file feeds both traces', async () => {
         const { page, seen } = await openPlayer(browser, server.address);
-        await page.setInputFiles('#file', mono);
-        await page.waitForFunction(() =>
-            (document.body.dataset.source || '').startsWith('mono.wav'),
-        );
+        await openFile(page, mono);
         await framesLater(page, 3);
         const picture = await readCanvas(page);
         await page.screenshot({ path: `${Shots}/mono-file.png` });
@@ -362,22 +374,7 @@ describe('Listen in chromium with a fake capture device', () => {
             await page.click('#listen');
             await page.waitForFunction(() => document.body.dataset.source === 'the microphone');
             // The capture starts with a little silence; wait until the traces move.
-            await page.waitForFunction(
-                () => {
-                    const canvas = document.getElementById('picture');
-                    const { data } = canvas
-                        .getContext('2d')
-                        .getImageData(0, 0, canvas.width, canvas.height);
-                    const rows = new Set();
-                    for (let i = 0; i < data.length; i += 4) {
-                        if (data[i] | data[i + 1] | data[i + 2])
-                            rows.add(Math.floor(i / 4 / canvas.width));
-                    }
-                    return rows.size > 40;
-                },
-                null,
-                { timeout: 20000 },
-            );
+            await waitForTraces(page, 20000);
             const first = await readCanvas(page);
             await framesLater(page, 1);
             const second = await readCanvas(page);
