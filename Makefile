@@ -17,6 +17,8 @@
 # make web   builds the page that hosts the WebAssembly module into build/web
 # make serve-web  serves build/web on http://127.0.0.1:8000/
 # make test-web   the page in headless chromium (part of make test); screenshots in build/web-test
+# make test-js    the page's JavaScript against prettier and eslint (part of make test); to rewrite
+#                 it to prettier's layout: cd web && npm run format
 # make bench-web  DrawFrame and the ImageData upload per frame at 1920x1080 in headless chromium
 # make bench-decode  decoding 60 s of FLAC and AAC against the whole -f null render
 #                    (bench/decode_vs_render.sh)
@@ -38,7 +40,7 @@ preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
 	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode format \
-	clean deps-web web serve-web test-web bench-web
+	clean deps-web web serve-web test-web test-js bench-web
 
 all: build
 
@@ -123,6 +125,11 @@ serve-web: web
 test-web: web
 	node --test web/tests/page.test.mjs
 
+# prettier and eslint as web/package-lock.json pins them (web/eslint.config.js, .prettierrc.json).
+test-js:
+	scripts/install-deps.sh web
+	cd web && npm run --silent check
+
 bench-web: web
 	node web/tests/speed.mjs
 
@@ -131,7 +138,7 @@ soak: build
 	cmake --preset asan && cmake --build --preset asan -j $(JOBS) --target lumora_host
 	scripts/soak.sh all
 
-test: test-format test-native test-asan test-portable test-cross test-fuzz test-web test-deb
+test: test-format test-js test-native test-asan test-portable test-cross test-fuzz test-web test-deb
 
 # The drawing benchmarks; the comparison of the exact paths loads the portable build's module
 # beside the x87 one.

@@ -24,7 +24,8 @@ declare -A GROUP_PACKAGES=(
     # stops making progress stands.
     [player]="libsdl2-dev libpulse-dev libx11-dev pulseaudio pulseaudio-utils xvfb xdotool x11-utils imagemagick gdb"
     # The web page's tests: Debian's chromium, driven headless by playwright-core from npm
-    # (web/package-lock.json, installed by npm ci below), and python3 for the page's server.
+    # (web/package-lock.json, installed by npm ci below, with prettier and eslint for the page's
+    # JavaScript), and python3 for the page's server.
     [web]="chromium chromium-driver nodejs python3"
     # The Debian package: its man page, its dependencies (dpkg-shlibdeps, which CPack runs on
     # what `file` says is a program or library), lintian, and man for the install test.

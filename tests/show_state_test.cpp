@@ -43,36 +43,50 @@ ShowState Scrambled() {
     return show;
 }
 
+// Each reset on a scrambled state, against the scrambled state with only that reset's fields set.
 TEST(SegmentResets, EachWritesOnlyItsOwnFields) {
-    ShowState expected = Scrambled();
-    ShowState show = Scrambled();
-    ResetGradient(show);
-    expected.Red = expected.Green = expected.Blue = 0.0;
-    expected.Scale = 1.0;
-    expected.RedFalling = expected.GreenFalling = expected.BlueFalling = 0;
-    expected.RedRising = expected.BlueRising = 0;
-    expected.GreenRising = 1;
-    expected.LastWidth = 0;
-    EXPECT_EQ(show, expected); // steps keep their signs: -1, 2, -3
-
-    show = Scrambled();
-    expected = Scrambled();
-    ResetHueCycle(show);
-    expected.Red = 255.0;
-    expected.Green = expected.Blue = 0.0;
-    expected.RedFalling = expected.GreenFalling = expected.BlueFalling = 0;
-    expected.RedRising = expected.BlueRising = 0;
-    expected.GreenRising = 1;
-    EXPECT_EQ(show, expected); // Scale 4.02 and LastWidth 512 stay
-
-    show = Scrambled();
-    expected = Scrambled();
-    ResetPulse(show);
-    expected.Red = expected.Green = expected.Blue = 255.0;
-    expected.RedStep = 1;
-    expected.GreenStep = 2;
-    expected.BlueStep = 3;
-    EXPECT_EQ(show, expected); // phase flags stay where the hue cycle left them
+    struct Case {
+        const char* reset_name;
+        void (*reset)(ShowState&);
+        void (*sets)(ShowState&); // the fields the reset writes, and their values
+    };
+    const Case cases[] = {
+        // Steps keep their signs: -1, 2, -3.
+        {"ResetGradient", ResetGradient,
+         [](ShowState& expected) {
+             expected.Red = expected.Green = expected.Blue = 0.0;
+             expected.Scale = 1.0;
+             expected.RedFalling = expected.GreenFalling = expected.BlueFalling = 0;
+             expected.RedRising = expected.BlueRising = 0;
+             expected.GreenRising = 1;
+             expected.LastWidth = 0;
+         }},
+        // Scale 4.02 and LastWidth 512 stay.
+        {"ResetHueCycle", ResetHueCycle,
+         [](ShowState& expected) {
+             expected.Red = 255.0;
+             expected.Green = expected.Blue = 0.0;
+             expected.RedFalling = expected.GreenFalling = expected.BlueFalling = 0;
+             expected.RedRising = expected.BlueRising = 0;
+             expected.GreenRising = 1;
+         }},
+        // Phase flags stay where the hue cycle left them.
+        {"ResetPulse", ResetPulse,
+         [](ShowState& expected) {
+             expected.Red = expected.Green = expected.Blue = 255.0;
+             expected.RedStep = 1;
+             expected.GreenStep = 2;
+             expected.BlueStep = 3;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reset_name);
+        ShowState show = Scrambled();
+        c.reset(show);
+        ShowState expected = Scrambled();
+        c.sets(expected);
+        EXPECT_EQ(show, expected);
+    }
 }
 
 using ResetShowTest = ShowTest;

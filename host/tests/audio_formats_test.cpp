@@ -14,6 +14,7 @@
 
 #include "audio/audio_file.h"
 #include "base/host_error.h"
+#include "fixtures.h"
 #include "frame/sample_mapping.h"
 #include "module/module_loader.h"
 #include "output/frame_sink.h"
@@ -174,17 +175,11 @@ void ReadThrough(AudioSource& audio) {
     }
 }
 
-std::string Contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class AudioFormatsTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char name[] = "/tmp/lumora-formats-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
+        folder_ = std::make_unique<test::TempFolder>("formats");
+        dir_ = folder_->Path();
         test::WriteWavFile(dir_ / "song.wav", Rate, 2, test::WavSamples::F32, Song());
         for (const char* args :
              {"-i song.wav -c:a pcm_s16le ref16.wav", "-i song.wav -ac 1 -c:a pcm_s16le mono16.wav",
@@ -196,8 +191,9 @@ class AudioFormatsTest : public ::testing::Test {
             ASSERT_TRUE(Ffmpeg(dir_, f.ffmpeg + " " + f.name)) << f.name;
         }
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void TearDownTestSuite() { folder_.reset(); }
 
+    static inline std::unique_ptr<test::TempFolder> folder_;
     static inline fs::path dir_;
 };
 
@@ -278,12 +274,12 @@ TEST_F(AudioFormatsTest, StartLandsOnTheExactSample) {
 // damage lies.
 TEST_F(AudioFormatsTest, BadFilesFailWithOneLine) {
     ASSERT_TRUE(Ffmpeg(dir_, std::string(Picture) + "-c:v libx264 -preset ultrafast silent.mp4"));
-    std::string damaged = Contents(dir_ / "song.flac");
+    std::string damaged = test::ReadFile(dir_ / "song.flac");
     for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 3000; ++i) {
         damaged[i] = static_cast<char>(i * 37);
     }
     std::ofstream(dir_ / "damaged.flac", std::ios::binary) << damaged;
-    const std::string mp3 = Contents(dir_ / "song.mp3");
+    const std::string mp3 = test::ReadFile(dir_ / "song.mp3");
     std::ofstream(dir_ / "cut.mp3", std::ios::binary) << mp3.substr(0, mp3.size() / 2);
     std::ofstream(dir_ / "empty.flac", std::ios::binary);
     test::WriteWavFile(dir_ / "nothing.wav", Rate, 2, test::WavSamples::S16, {});

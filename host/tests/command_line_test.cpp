@@ -5,6 +5,7 @@
 #include "base/host_error.h"
 #include "cli/command_line.h"
 #include "cli/option_values.h"
+#include "fixtures.h"
 #include "frame/programme_timeline.h"
 #include "output/output_format.h"
 
@@ -79,12 +80,7 @@ TEST(FramePathTest, NumbersFramesFromThePattern) {
 }
 
 CommandLine Parse(std::vector<std::string> words) {
-    words.insert(words.begin(), "lumora");
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    return test::WithArgv(std::move(words), ParseCommandLine);
 }
 
 TEST(ParseCommandLineTest, AnswersOptionsWithTheirDefaults) {

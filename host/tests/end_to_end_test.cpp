@@ -1,10 +1,6 @@
 // The lumora program end to end, on small generated inputs: what ffprobe finds in a video, a PNG
 // frame against the module's own drawing of the same samples, and every kind of bad input.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures.h"
 #include "frame/frame_buffer.h"
 #include "module/module_loader.h"
 #include "output/png_io.h"
-#include "spawn_program.h"
 #include "wav_file.h"
 
 namespace lumora::host {
@@ -31,86 +28,48 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1; // exit status, or 128 + signal
-    std::string out;
-    std::string err;
-};
+using test::Finished;
+using test::PatternByte;
+using test::ReadFile;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+// A run of lumora may take this long; one that takes longer is a hang.
+constexpr double RunLimit = 120;
 
-uint8_t Pattern(int i, int ch) {
-    return static_cast<uint8_t>(ch == 0 ? (i * 7) % 200 + 20 : (i * 13 + 90) % 256);
-}
-
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public test::FolderTest {
   protected:
-    void SetUp() override {
-        char name[] = "/tmp/lumora-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    EndToEndTest() : FolderTest("e2e") {}
 
     // Starts lumora with args in the test's directory; path_env replaces PATH when given.
-    pid_t Start(const std::vector<std::string>& args, const std::string& path_env = "") {
-        std::vector<std::string> all{LUMORA_PROGRAM};
-        all.insert(all.end(), args.begin(), args.end());
+    std::unique_ptr<test::Process> Start(const std::vector<std::string>& args,
+                                         const std::string& path_env = "") {
         test::EnvChanges changes;
         if (!path_env.empty()) {
             changes["PATH"] = path_env;
         }
-        const pid_t pid = test::SpawnProgram(all, test::ChangedEnvironment(changes), dir_,
-                                             dir_ / "stdout.txt", dir_ / "stderr.txt");
-        EXPECT_NE(pid, -1);
-        return pid;
+        return test::StartProgram(LUMORA_PROGRAM, args, changes, dir_);
     }
 
-    Result Finish(pid_t pid) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        Result run;
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.out = ReadAll(dir_ / "stdout.txt");
-        run.err = ReadAll(dir_ / "stderr.txt");
-        return run;
+    Finished Lumora(const std::vector<std::string>& args, const std::string& path_env = "") {
+        return Start(args, path_env)->Finish(RunLimit);
     }
 
-    Result Lumora(const std::vector<std::string>& args, const std::string& path_env = "") {
-        return Finish(Start(args, path_env));
-    }
-
-    // Stereo 8-bit WAV: the file's bytes are exactly the sample bytes the offset mapping gives,
-    // so the test knows every record without going through the host's mapping.
-    fs::path WriteU8Wav(const std::string& name, int rate, int frames, uint8_t (*byte)(int, int)) {
-        const fs::path path = dir_ / name;
-        std::vector<float> samples(static_cast<size_t>(frames) * 2);
-        for (int i = 0; i < frames; ++i) {
-            for (int ch = 0; ch < 2; ++ch) {
-                samples[static_cast<size_t>(2 * i + ch)] =
-                    static_cast<float>(byte(i, ch) - 128) / 128.0F;
-            }
-        }
-        test::WriteWavFile(path, rate, 2, test::WavSamples::U8, samples);
-        return path;
+    // Stereo 8-bit WAV of the pattern: the file's bytes are exactly the sample bytes.
+    fs::path WriteU8Wav(const std::string& name, int rate, int frames) {
+        test::WriteByteWav(dir_ / name, rate, frames);
+        return dir_ / name;
     }
 
     // A FLAC file made by ffmpeg from a WAV of the pattern, its middle overwritten: it opens, and
     // fails where the damage lies.
     fs::path WriteDamagedFlac(const std::string& name) {
-        WriteU8Wav("long.wav", 8000, 40000, Pattern);
+        WriteU8Wav("long.wav", 8000, 40000);
         const fs::path path = dir_ / name;
         const std::string command = "ffmpeg -nostdin -v error -y -i '" +
                                     (dir_ / "long.wav").string() + "' -sample_fmt s16 '" +
                                     path.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
         fs::remove(dir_ / "long.wav");
-        std::string bytes = ReadAll(path);
+        std::string bytes = ReadFile(path);
         for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 2000; ++i) {
             bytes[i] = static_cast<char>(i * 37);
         }
@@ -123,7 +82,7 @@ class EndToEndTest : public ::testing::Test {
         std::vector<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
             const std::string name = entry.path().filename().string();
-            if (name != "stdout.txt" && name != "stderr.txt" && name != "in.wav" &&
+            if (name != "lumora.out" && name != "lumora.err" && name != "in.wav" &&
                 name != "damaged.flac" && name != "bad.wav" && name != "empty.wav" &&
                 name != "silent.mkv" && !entry.is_directory()) {
                 names.push_back(fs::relative(entry.path(), dir_).string());
@@ -131,8 +90,6 @@ class EndToEndTest : public ::testing::Test {
         }
         return names;
     }
-
-    fs::path dir_;
 };
 
 std::map<std::string, std::string> Probe(const fs::path& file, const char* stream) {
@@ -159,10 +116,10 @@ std::map<std::string, std::string> Probe(const fs::path& file, const char* strea
 
 // Encoded in the process: no ffmpeg program needed on PATH.
 TEST_F(EndToEndTest, Mp4HasTheSizeFramesRateAndSound) {
-    WriteU8Wav("in.wav", 8000, 16000, Pattern);
-    const Result run = Lumora({"render", "in.wav", "-o", "out.mp4", "--size", "96x64", "--fps",
-                               "25", "--duration", "1.2", "--preset", "ultrafast"},
-                              "/nonexistent");
+    WriteU8Wav("in.wav", 8000, 16000);
+    const Finished run = Lumora({"render", "in.wav", "-o", "out.mp4", "--size", "96x64", "--fps",
+                                 "25", "--duration", "1.2", "--preset", "ultrafast"},
+                                "/nonexistent");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, ""); // no progress bar when stderr is not a terminal
     auto video = Probe(dir_ / "out.mp4", "v:0");
@@ -177,7 +134,7 @@ TEST_F(EndToEndTest, Mp4HasTheSizeFramesRateAndSound) {
 }
 
 TEST_F(EndToEndTest, DemoSignalScaledWithSheetWhenNoAudioIsGiven) {
-    const Result run =
+    const Finished run =
         Lumora({"render", "-o", "demo.mkv", "--size", "40x30", "--scale", "2", "--duration", "0.5",
                 "--preset", "ultrafast", "--sheet", "sheet.png", "--toggle-every", "0.1"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -192,7 +149,7 @@ TEST_F(EndToEndTest, DemoSignalScaledWithSheetWhenNoAudioIsGiven) {
 }
 
 TEST_F(EndToEndTest, WebmAndGifKeepTheirCodecs) {
-    WriteU8Wav("in.wav", 8000, 16000, Pattern);
+    WriteU8Wav("in.wav", 8000, 16000);
     struct Case {
         const char* output;
         const char* video;
@@ -202,8 +159,8 @@ TEST_F(EndToEndTest, WebmAndGifKeepTheirCodecs) {
     for (const Case& c :
          {Case{"out.webm", "vp9", "yuv420p", "opus"}, Case{"out.gif", "gif", "bgra", ""}}) {
         SCOPED_TRACE(c.output);
-        const Result run = Lumora({"render", "in.wav", "-o", c.output, "--size", "64x48", "--fps",
-                                   "20", "--duration", "0.5", "--trail", "fade"});
+        const Finished run = Lumora({"render", "in.wav", "-o", c.output, "--size", "64x48", "--fps",
+                                     "20", "--duration", "0.5", "--trail", "fade"});
         ASSERT_EQ(run.status, 0) << run.err;
         auto video = Probe(dir_ / c.output, "v:0");
         EXPECT_EQ(video["codec_name"], c.video);
@@ -222,12 +179,12 @@ TEST_F(EndToEndTest, PngFramesEqualTheModulesDrawing) {
     constexpr int32_t W = 300; // wider than 256 columns: the samples wrap
     constexpr int32_t H = 200;
     constexpr int Frames = 4;
-    WriteU8Wav("in.wav", Rate, Rate, Pattern);
+    WriteU8Wav("in.wav", Rate, Rate);
     for (const char* trail : {"clear", "keep"}) {
         SCOPED_TRACE(trail);
         const std::string pattern = std::string(trail) + "/%03d.png";
-        const Result run = Lumora({"render", "in.wav", "-o", pattern, "--size", "300x200", "--fps",
-                                   "10", "--duration", "0.4", "--trail", trail});
+        const Finished run = Lumora({"render", "in.wav", "-o", pattern, "--size", "300x200",
+                                     "--fps", "10", "--duration", "0.4", "--trail", trail});
         ASSERT_EQ(run.status, 0) << run.err;
 
         PluginModule module(LUMORA_MODULE);
@@ -237,8 +194,8 @@ TEST_F(EndToEndTest, PngFramesEqualTheModulesDrawing) {
         for (int k = 0; k < Frames; ++k) {
             HostSampleRecord record{};
             for (int i = 0; i < 512; ++i) {
-                record.Samples[0][i] = Pattern(k * Rate / Fps + i, 0);
-                record.Samples[1][i] = Pattern(k * Rate / Fps + i, 1);
+                record.Samples[0][i] = PatternByte(k * Rate / Fps + i, 0);
+                record.Samples[1][i] = PatternByte(k * Rate / Fps + i, 1);
             }
             if (std::string(trail) == "clear") {
                 std::fill(buffer.begin(), buffer.end(), 0);
@@ -262,7 +219,7 @@ TEST_F(EndToEndTest, PngFramesEqualTheModulesDrawing) {
 }
 
 TEST_F(EndToEndTest, InfoPrintsTheDescriptor) {
-    const Result run = Lumora({"info", "--plugin", LUMORA_MODULE});
+    const Finished run = Lumora({"info", "--plugin", LUMORA_MODULE});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Lumora visual plugin by KQ-TX"), std::string::npos);
     EXPECT_NE(run.out.find("FlagWord      7"), std::string::npos);
@@ -272,7 +229,7 @@ TEST_F(EndToEndTest, InfoPrintsTheDescriptor) {
 // Bad input: one line naming what and where, no output file, and the exit status of its kind:
 // 2 for a command line that cannot be run, 1 for a failure while running it.
 TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNothing) {
-    WriteU8Wav("in.wav", 8000, 8000, Pattern);
+    WriteU8Wav("in.wav", 8000, 8000);
     WriteDamagedFlac("damaged.flac");
     std::ofstream(dir_ / "bad.wav") << "RIFF this is not a sound file at all";
     std::ofstream(dir_ / "empty.wav");
@@ -329,7 +286,7 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.message);
-        const Result run = Lumora(c.args, c.path_env);
+        const Finished run = Lumora(c.args, c.path_env);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err.rfind("lumora: ", 0), 0U) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
@@ -339,7 +296,7 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNothing) {
 }
 
 TEST_F(EndToEndTest, ExistingOutputsAreKeptWithoutForce) {
-    WriteU8Wav("in.wav", 8000, 8000, Pattern);
+    WriteU8Wav("in.wav", 8000, 8000);
     fs::create_directory(dir_ / "f");
     for (const char* name : {"old.mp4", "sheet.png", "f/002.png"}) {
         std::ofstream(dir_ / name) << "precious";
@@ -350,32 +307,32 @@ TEST_F(EndToEndTest, ExistingOutputsAreKeptWithoutForce) {
         {"render", "in.wav", "-o", "f/%03d.png", "--size", "32x24", "--duration", "0.3"},
     };
     for (const auto& args : attempts) {
-        const Result run = Lumora(args);
+        const Finished run = Lumora(args);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("already exists (use -y to overwrite)"), std::string::npos)
             << run.err;
     }
-    EXPECT_EQ(ReadAll(dir_ / "old.mp4"), "precious");
-    EXPECT_EQ(ReadAll(dir_ / "sheet.png"), "precious");
+    EXPECT_EQ(ReadFile(dir_ / "old.mp4"), "precious");
+    EXPECT_EQ(ReadFile(dir_ / "sheet.png"), "precious");
     EXPECT_FALSE(fs::exists(dir_ / "f/001.png"));
 
     // With -y the old file stays until the new one is complete: a render that fails keeps it.
     WriteDamagedFlac("damaged.flac");
-    const Result failed =
+    const Finished failed =
         Lumora({"render", "damaged.flac", "-o", "old.mp4", "--size", "32x24", "-y"});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(ReadAll(dir_ / "old.mp4"), "precious");
+    EXPECT_EQ(ReadFile(dir_ / "old.mp4"), "precious");
 
-    const Result forced = Lumora({"render", "in.wav", "-o", "old.mp4", "--size", "32x24",
-                                  "--duration", "0.2", "--preset", "ultrafast", "-y"});
+    const Finished forced = Lumora({"render", "in.wav", "-o", "old.mp4", "--size", "32x24",
+                                    "--duration", "0.2", "--preset", "ultrafast", "-y"});
     ASSERT_EQ(forced.status, 0) << forced.err;
-    EXPECT_NE(ReadAll(dir_ / "old.mp4"), "precious");
+    EXPECT_NE(ReadFile(dir_ / "old.mp4"), "precious");
 }
 
 // Ctrl-C in the middle of a render leaves nothing under the final name, and no temporary file.
 TEST_F(EndToEndTest, InterruptLeavesNoOutput) {
-    const pid_t pid = Start({"render", "-o", "long.mp4", "--size", "320x240", "--preset",
-                             "veryslow", "--duration", "20"});
+    const auto lumora = Start({"render", "-o", "long.mp4", "--size", "320x240", "--preset",
+                               "veryslow", "--duration", "20"});
     // Wait until the render is under way (its temporary file exists), then interrupt it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (Outputs().empty() && std::chrono::steady_clock::now() < deadline) {
@@ -383,8 +340,8 @@ TEST_F(EndToEndTest, InterruptLeavesNoOutput) {
     }
     ASSERT_FALSE(Outputs().empty()) << "render never started";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    kill(pid, SIGINT);
-    const Result run = Finish(pid);
+    lumora->Signal(SIGINT);
+    const Finished run = lumora->Finish(RunLimit);
     EXPECT_EQ(run.status, 130) << run.err;
     EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
     EXPECT_EQ(Outputs(), std::vector<std::string>{});
@@ -396,17 +353,17 @@ class BatchTest : public EndToEndTest {
     // Short inputs, the same samples under each name.
     void WriteInputs(const std::vector<std::string>& names, int samples = 2000) {
         for (const std::string& name : names) {
-            WriteU8Wav(name, 8000, samples, Pattern);
+            WriteU8Wav(name, 8000, samples);
         }
     }
-    Result Render(std::vector<std::string> inputs, const std::vector<std::string>& options) {
+    Finished Render(std::vector<std::string> inputs, const std::vector<std::string>& options) {
         std::vector<std::string> args{"render"};
         args.insert(args.end(), inputs.begin(), inputs.end());
         args.insert(args.end(), options.begin(), options.end());
         return Lumora(args);
     }
     // Small, fast MP4s into out/{name}.mp4.
-    Result RenderMp4(std::vector<std::string> inputs, std::vector<std::string> options) {
+    Finished RenderMp4(std::vector<std::string> inputs, std::vector<std::string> options) {
         options.insert(options.end(),
                        {"-o", "out/{name}.mp4", "--size", "32x24", "--preset", "ultrafast"});
         return Render(std::move(inputs), options);
@@ -419,21 +376,21 @@ class BatchTest : public EndToEndTest {
 TEST_F(BatchTest, EveryInputGetsItsOwnOutputAndItsOwnShow) {
     WriteInputs({"a.wav", "b.wav", "c.wav"}, 24000);
     fs::create_directory(dir_ / "out");
-    const Result batch = Render({"a.wav", "b.wav", "c.wav"}, {"-o", "out/{index}-{name}-%03d.png",
-                                                              "--size", "32x24", "-j", "3"});
+    const Finished batch = Render({"a.wav", "b.wav", "c.wav"}, {"-o", "out/{index}-{name}-%03d.png",
+                                                                "--size", "32x24", "-j", "3"});
     ASSERT_EQ(batch.status, 0) << batch.err;
     EXPECT_NE(batch.out.find("3 files: 3 done, 0 failed, 0 skipped"), std::string::npos)
         << batch.out;
-    const Result alone = Lumora({"render", "a.wav", "-o", "alone-%03d.png", "--size", "32x24"});
+    const Finished alone = Lumora({"render", "a.wav", "-o", "alone-%03d.png", "--size", "32x24"});
     ASSERT_EQ(alone.status, 0) << alone.err;
     const int frames = 180; // 3 s at 60 fps
     for (int k = 1; k <= frames; ++k) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "-%03d.png", k);
-        const std::string expected = ReadAll(dir_ / ("alone" + std::string(suffix)));
+        const std::string expected = ReadFile(dir_ / ("alone" + std::string(suffix)));
         ASSERT_FALSE(expected.empty()) << "frame " << k;
         for (const char* name : {"1-a", "2-b", "3-c"}) {
-            EXPECT_EQ(ReadAll(dir_ / "out" / (name + std::string(suffix))), expected)
+            EXPECT_EQ(ReadFile(dir_ / "out" / (name + std::string(suffix))), expected)
                 << name << " frame " << k;
         }
     }
@@ -445,7 +402,7 @@ TEST_F(BatchTest, FailuresAndExistingOutputsLeaveTheOthersRendered) {
     WriteInputs({"a.wav", "c.wav"});
     std::ofstream(dir_ / "bad.wav") << "RIFF1234WAVEfmt and then no sound at all";
     fs::create_directory(dir_ / "out");
-    const Result corrupt = RenderMp4({"a.wav", "bad.wav", "c.wav"}, {"--jobs", "2"});
+    const Finished corrupt = RenderMp4({"a.wav", "bad.wav", "c.wav"}, {"--jobs", "2"});
     EXPECT_EQ(corrupt.status, 1) << corrupt.err;
     EXPECT_NE(corrupt.err.find("lumora: bad.wav: "), std::string::npos) << corrupt.err;
     EXPECT_NE(corrupt.out.find("3 files: 2 done, 1 failed, 0 skipped"), std::string::npos)
@@ -456,19 +413,19 @@ TEST_F(BatchTest, FailuresAndExistingOutputsLeaveTheOthersRendered) {
 
     std::ofstream(dir_ / "out/a.mp4") << "precious";
     fs::remove(dir_ / "out/c.mp4");
-    const Result existing = RenderMp4({"a.wav", "c.wav"}, {});
+    const Finished existing = RenderMp4({"a.wav", "c.wav"}, {});
     EXPECT_EQ(existing.status, 0) << existing.err;
     EXPECT_NE(existing.err.find("skipped a.wav: output out/a.mp4 already exists"),
               std::string::npos)
         << existing.err;
     EXPECT_NE(existing.out.find("2 files: 1 done, 0 failed, 1 skipped"), std::string::npos)
         << existing.out;
-    EXPECT_EQ(ReadAll(dir_ / "out/a.mp4"), "precious");
+    EXPECT_EQ(ReadFile(dir_ / "out/a.mp4"), "precious");
     EXPECT_TRUE(fs::file_size(dir_ / "out/c.mp4") > 0);
 
-    const Result forced = RenderMp4({"a.wav", "c.wav"}, {"-y"});
+    const Finished forced = RenderMp4({"a.wav", "c.wav"}, {"-y"});
     EXPECT_EQ(forced.status, 0) << forced.err;
-    EXPECT_NE(ReadAll(dir_ / "out/a.mp4"), "precious");
+    EXPECT_NE(ReadFile(dir_ / "out/a.mp4"), "precious");
 }
 
 // Inputs that would write the same file are refused before anything is loaded or drawn.
@@ -483,7 +440,7 @@ TEST_F(BatchTest, TwoInputsThatWouldWriteOneFileAreRefused) {
         {"render", "a.wav", "x/../a.wav", "-o", "{name}.gif"},
     };
     for (const auto& args : cases) {
-        const Result run = Lumora(args);
+        const Finished run = Lumora(args);
         EXPECT_EQ(run.status, 2) << args[4];
         EXPECT_NE(run.err.find("would both write"), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -495,7 +452,7 @@ TEST_F(BatchTest, TwoInputsThatWouldWriteOneFileAreRefused) {
 
 // --version names the program's version and the module it loads by default: the build's own.
 TEST_F(EndToEndTest, VersionNamesTheModuleItLoads) {
-    const Result run = Lumora({"--version"});
+    const Finished run = Lumora({"--version"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.rfind("lumora ", 0), 0U) << run.out;
     EXPECT_NE(run.out.find("\nmodule " + fs::canonical(LUMORA_MODULE).string() +

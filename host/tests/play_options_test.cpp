@@ -7,17 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "cli/command_line.h"
+#include "fixtures.h"
 
 namespace lumora::host {
 namespace {
 
 CommandLine Parse(std::vector<std::string> words) {
-    words.insert(words.begin(), "lumora");
-    std::vector<char*> argv;
-    for (std::string& w : words) {
-        argv.push_back(w.data());
-    }
-    return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    return test::WithArgv(std::move(words), ParseCommandLine);
 }
 
 TEST(PlayOptionsTest, ReadsTheSongOrTheCaptureSourceAndTheOptions) {

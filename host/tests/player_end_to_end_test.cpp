@@ -29,13 +29,13 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures.h"
 #include "frame/frame_buffer.h"
 #include "frame/sample_mapping.h"
 #include "frame/trail.h"
 #include "module/module_loader.h"
 #include "output/png_io.h"
 #include "player/frame_trace.h"
-#include "spawn_program.h"
 #include "wav_file.h"
 #include "x_close_window.h"
 
@@ -46,122 +46,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Env = test::EnvChanges;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) {
-        words.push_back(w);
-    }
-    return words;
-}
-
-// A program started with the environment changed as asked, its output in files of dir.
-class Process {
-  public:
-    Process(const std::vector<std::string>& args, const Env& env, const fs::path& dir,
-            const std::string& name)
-        : out_(dir / (name + ".out")), err_(dir / (name + ".err")) {
-        std::vector<std::string> env_text = test::ChangedEnvironment(env);
-        // Sanitized, allocations are traced through libraries built without frame pointers too,
-        // so that the leaks of those libraries can be told from ours by name.
-        for (std::string& entry : env_text) {
-            if (entry.rfind("ASAN_OPTIONS=", 0) == 0 && env.count("ASAN_OPTIONS") == 0) {
-                entry += ":fast_unwind_on_malloc=0";
-            }
-        }
-        pid_ = test::SpawnProgram(args, env_text, dir, out_, err_);
-    }
-    ~Process() {
-        if (pid_ > 0 && status_ < 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    // The exit status (128 + signal when killed), or -1 when it is still running after
-    // `seconds`: then it is killed, so that no test hangs.
-    int Wait(double seconds) {
-        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        while (status_ < 0 && pid_ > 0) {
-            int status = 0;
-            const pid_t done = waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            if (Clock::now() > deadline) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-                status_ = 0;
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return status_;
-    }
-    bool Running() { return pid_ > 0 && status_ < 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-    void Signal(int signal) { kill(pid_, signal); }
-    std::string Out() const { return ReadAll(out_); }
-    // Its standard error; while it still runs, also where each of its threads stands, so that
-    // a player that stops making progress says where.
-    std::string Err() const {
-        std::string text = ReadAll(err_);
-        if (pid_ > 0 && status_ < 0 && !Exited()) {
-            text += "\n(still running; its threads:)\n" + Backtraces();
-        }
-        return text;
-    }
-
-  private:
-    // Exited, without reaping it (the exit status stays for Wait).
-    bool Exited() const {
-        siginfo_t info{};
-        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-               info.si_pid == pid_;
-    }
-
-    // gdb's backtraces of every thread (at most 20,000 characters).
-    std::string Backtraces() const {
-        const std::string command =
-            "gdb -p " + std::to_string(pid_) + " -batch -nx -ex 'thread apply all bt' 2>&1";
-        FILE* gdb = popen(command.c_str(), "r");
-        if (gdb == nullptr) {
-            return "(gdb did not start)";
-        }
-        std::string text;
-        char chunk[4096];
-        for (size_t n; (n = fread(chunk, 1, sizeof chunk, gdb)) > 0;) {
-            text.append(chunk, n);
-        }
-        pclose(gdb);
-        return text.substr(0, 20000);
-    }
-
-    fs::path out_;
-    fs::path err_;
-    pid_t pid_ = -1;
-    int status_ = -1;
-};
-
-// Runs a command to its end and answers its standard output.
-std::string Command(const std::vector<std::string>& args, const Env& env, const fs::path& dir,
-                    int* status = nullptr) {
-    Process p(args, env, dir, "command");
-    const int s = p.Wait(30);
-    if (status != nullptr) {
-        *status = s;
-    }
-    return p.Out();
-}
+using test::Command;
+using test::Process;
+using test::ReadFile;
+using test::Words;
 
 bool WaitFor(const std::function<bool()>& ready, double seconds) {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
@@ -175,20 +63,7 @@ bool WaitFor(const std::function<bool()>& ready, double seconds) {
 }
 
 // A stereo 8-bit song: its bytes are exactly the sample bytes of the offset mapping.
-uint8_t SongByte(int64_t i, int ch) {
-    return static_cast<uint8_t>(ch == 0 ? (i * 7) % 200 + 20 : (i * 13 + 90) % 256);
-}
-
-void WriteSong(const fs::path& path, int rate, int64_t frames) {
-    std::vector<float> samples(static_cast<size_t>(frames) * 2);
-    for (int64_t i = 0; i < frames; ++i) {
-        for (int ch = 0; ch < 2; ++ch) {
-            samples[static_cast<size_t>(2 * i + ch)] =
-                static_cast<float>(SongByte(i, ch) - 128) / 128.0F;
-        }
-    }
-    test::WriteWavFile(path, rate, 2, test::WavSamples::U8, samples);
-}
+constexpr auto SongByte = test::PatternByte;
 
 // One line of the record.
 struct TraceLine {
@@ -207,7 +82,7 @@ struct TraceLine {
 
 std::vector<TraceLine> ReadTrace(const fs::path& path) {
     std::vector<TraceLine> lines;
-    std::istringstream in(ReadAll(path));
+    std::istringstream in(ReadFile(path));
     for (std::string line; std::getline(in, line);) {
         if (!line.empty()) {
             lines.push_back({Words(line)});
@@ -283,12 +158,17 @@ int64_t Replay(const std::vector<TraceLine>& lines, uint8_t (*byte)(int64_t, int
     return frames;
 }
 
-class PlayerTest : public ::testing::Test {
+class PlayerTest : public test::FolderTest {
   protected:
-    void SetUp() override {
-        char name[] = "/tmp/lumora-play-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
+    PlayerTest() : FolderTest("play") {}
+    // Sanitized, allocations are traced through libraries built without frame pointers too,
+    // so that the leaks of those libraries can be told from ours by name.
+    static void SetUpTestSuite() {
+        const char* options = getenv("ASAN_OPTIONS");
+        const std::string slow = ":fast_unwind_on_malloc=0";
+        if (options != nullptr && std::string(options).find(slow) == std::string::npos) {
+            setenv("ASAN_OPTIONS", (options + slow).c_str(), 1);
+        }
     }
     void TearDown() override {
         if (!x_display_.empty()) {
@@ -298,7 +178,6 @@ class PlayerTest : public ::testing::Test {
             Command({LUMORA_SCRIPTS "/sound-server.sh", "stop", (dir_ / "pulse").string()}, {},
                     dir_);
         }
-        fs::remove_all(dir_);
     }
 
     // A private X server; answers its display.
@@ -356,7 +235,6 @@ class PlayerTest : public ::testing::Test {
         return WaitFor([&] { return CountOf(Trace(name), kind) >= count; }, 90);
     }
 
-    fs::path dir_;
     std::string x_display_;
     std::string pulse_server_;
 };
@@ -397,7 +275,7 @@ void CheckPlaybackFrames(const std::vector<TraceLine>& trace, int64_t start, int
 // What the disk driver wrote is what was heard: after the silence it writes while the device
 // is still paused, the song from `start` on, in order.
 void CheckHeard(const fs::path& raw, int64_t start, int64_t count) {
-    const std::string bytes = ReadAll(raw);
+    const std::string bytes = ReadFile(raw);
     std::vector<float> samples(bytes.size() / sizeof(float));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     size_t lead = 0; // the song's first channel is never silent
@@ -424,7 +302,7 @@ uint8_t LongSongOrSilence(int64_t i, int ch) {
 }
 
 TEST_F(PlayerTest, FramesShowTheSamplesBeingHeard) {
-    WriteSong(dir_ / "song.wav", SongRate, 3 * SongRate);
+    test::WriteByteWav(dir_ / "song.wav", SongRate, 3 * SongRate);
     auto play = Play({"song.wav", "--size", "96x280", "--duration", "1.5"}, {});
     ASSERT_EQ(play->Wait(30), 0) << play->Err(); // quits by itself at the end
     EXPECT_NE(play->Out().find("frames shown"), std::string::npos);
@@ -449,7 +327,7 @@ TEST_F(PlayerTest, FramesShowTheSamplesBeingHeard) {
 }
 
 TEST_F(PlayerTest, StartAndAvOffsetMoveTheWindowAndLoopStartsAgain) {
-    WriteSong(dir_ / "song.wav", SongRate, 3 * SongRate);
+    test::WriteByteWav(dir_ / "song.wav", SongRate, 3 * SongRate);
     auto play = Play({"song.wav", "--size", "96x280", "--start", "1", "--duration", "0.5",
                       "--av-offset", "250", "--loop"},
                      {});
@@ -534,7 +412,7 @@ TEST_F(PlayerTest, CaptureDrawsWhatWasRecorded) {
 TEST_F(PlayerTest, KeysDriveTheShowTheSoundAndTheWindow) {
     const std::string display = StartX("1280x720");
     ASSERT_FALSE(display.empty());
-    WriteSong(dir_ / "song.wav", SongRate, 20 * SongRate);
+    test::WriteByteWav(dir_ / "song.wav", SongRate, 20 * SongRate);
     const Env x{{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""}, {"SDL_RENDER_DRIVER", ""}};
     auto play = Play({"song.wav", "--size", "96x280", "--loop"}, x);
     ASSERT_TRUE(WaitForTrace("frame", 10)) << play->Err();
@@ -665,7 +543,7 @@ TEST_F(PlayerTest, KeysDriveTheShowTheSoundAndTheWindow) {
 TEST_F(PlayerTest, PictureFollowsTheWindowSize) {
     const std::string display = StartX("800x600");
     ASSERT_FALSE(display.empty());
-    WriteSong(dir_ / "song.wav", SongRate, 20 * SongRate);
+    test::WriteByteWav(dir_ / "song.wav", SongRate, 20 * SongRate);
     const Env x{{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""}, {"SDL_RENDER_DRIVER", ""}};
     auto play = Play({"song.wav"}, x);
     ASSERT_TRUE(WaitForTrace("frame", 5)) << play->Err();
@@ -727,7 +605,7 @@ TEST_F(PlayerTest, CaptureTakesTheDefaultOutputsMonitor) {
 }
 
 TEST_F(PlayerTest, SoundServerGoneMidPlayEndsWithOneLine) {
-    WriteSong(dir_ / "song.wav", SongRate, 20 * SongRate);
+    test::WriteByteWav(dir_ / "song.wav", SongRate, 20 * SongRate);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"song.wav", "--loop"}, std::vector<std::string>{"--capture"}}) {
         SCOPED_TRACE(args[0]);
@@ -747,7 +625,7 @@ TEST_F(PlayerTest, SoundServerGoneMidPlayEndsWithOneLine) {
 // Bad input: one line, a non-zero status, no window and no file left behind.
 TEST_F(PlayerTest, BadInputFailsWithOneLine) {
     const std::string display = StartX("640x480");
-    WriteSong(dir_ / "song.wav", SongRate, SongRate);
+    test::WriteByteWav(dir_ / "song.wav", SongRate, SongRate);
     std::ofstream(dir_ / "bad.wav") << "RIFF this is not a sound file";
     struct Case {
         std::vector<std::string> args;

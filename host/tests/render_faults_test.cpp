@@ -3,11 +3,8 @@
 // a non-zero status, nothing under the output's name, no temporary file left (beside the output
 // or in TMPDIR), and an existing output given with -y as it was. Every run has no ffmpeg program
 // on PATH: the encoding is done in the process.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,15 +14,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "spawn_program.h"
+#include "fixtures.h"
 #include "wav_file.h"
 
 namespace {
@@ -34,64 +31,27 @@ namespace fs = std::filesystem;
 namespace test = lumora::host::test;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto RunLimit = std::chrono::seconds(120);
+using test::Finished;
+using test::ReadFile;
 
-struct Result {
-    int status = -1; // exit status, or 128 + signal; -1 when it hung and was killed
-    std::string err;
-};
+// A render that outlives this is a hang: it is killed.
+constexpr double RunLimit = 120;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class RenderFaultsTest : public ::testing::Test {
+class RenderFaultsTest : public test::FolderTest {
   protected:
-    void SetUp() override {
-        char name[] = "/tmp/lumora-faults-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-        fs::create_directory(dir_ / "tmp");
-    }
+    RenderFaultsTest() : FolderTest("faults") {}
+    void SetUp() override { fs::create_directory(dir_ / "tmp"); }
     void TearDown() override {
         if (mounted_) {
             umount2((dir_ / "small").c_str(), MNT_DETACH);
         }
-        fs::remove_all(dir_);
     }
 
     // lumora with args, in the test's folder, without ffmpeg on PATH and with TMPDIR inside it.
-    pid_t Start(const std::vector<std::string>& args) {
-        std::vector<std::string> all{LUMORA_PROGRAM};
-        all.insert(all.end(), args.begin(), args.end());
+    std::unique_ptr<test::Process> Start(const std::vector<std::string>& args) {
         const test::EnvChanges changes{{"PATH", "/nonexistent"},
                                        {"TMPDIR", (dir_ / "tmp").string()}};
-        const pid_t pid = test::SpawnProgram(all, test::ChangedEnvironment(changes), dir_,
-                                             "/dev/null", dir_ / "stderr.txt");
-        EXPECT_NE(pid, -1);
-        return pid;
-    }
-
-    // Waits for the end, at most RunLimit: a run that outlives it is a hang, killed.
-    Result Finish(pid_t pid) {
-        const auto deadline = Clock::now() + RunLimit;
-        int status = 0;
-        Result run;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (Clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                ADD_FAILURE() << "lumora hung";
-                return run;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.err = ReadAll(dir_ / "stderr.txt");
-        return run;
+        return test::StartProgram(LUMORA_PROGRAM, args, changes, dir_);
     }
 
     // Temporary files, beside the outputs or in TMPDIR.
@@ -118,11 +78,11 @@ class RenderFaultsTest : public ::testing::Test {
     }
 
     // Waits until the process has its handler for the signal in place (SigCgt in its status).
-    void AwaitHandler(pid_t pid, int signal) {
+    void AwaitHandler(const test::Process& lumora, int signal) {
         const uint64_t bit = uint64_t{1} << (signal - 1);
         const auto deadline = Clock::now() + std::chrono::seconds(30);
         while (Clock::now() < deadline) {
-            std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+            std::ifstream status("/proc/" + std::to_string(lumora.Pid()) + "/status");
             std::string line;
             while (std::getline(status, line)) {
                 if (line.rfind("SigCgt:", 0) == 0 &&
@@ -145,7 +105,7 @@ class RenderFaultsTest : public ::testing::Test {
     }
 
     // One line, a non-zero status, no temporary file left.
-    void ExpectCleanFailure(const Result& run, int status, const std::string& message) {
+    void ExpectCleanFailure(const Finished& run, int status, const std::string& message) {
         EXPECT_EQ(run.status, status) << run.err;
         EXPECT_EQ(run.err.rfind("lumora: ", 0), 0U) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -165,7 +125,6 @@ class RenderFaultsTest : public ::testing::Test {
         test::WriteWavFile(path, 44100, 2, test::WavSamples::S16, samples);
     }
 
-    fs::path dir_;
     bool mounted_ = false;
 };
 
@@ -181,11 +140,11 @@ TEST_F(RenderFaultsTest, OutputFolderRemovedDuringTheRender) {
         SCOPED_TRACE(output.name);
         const fs::path folder = dir_ / "sub";
         fs::create_directory(folder);
-        const pid_t pid = Start({"render", "-o", std::string("sub/") + output.name, "--size",
-                                 "320x240", "--duration", "8", "--preset", "ultrafast"});
+        const auto lumora = Start({"render", "-o", std::string("sub/") + output.name, "--size",
+                                   "320x240", "--duration", "8", "--preset", "ultrafast"});
         AwaitWriting(folder);
         fs::remove_all(folder);
-        ExpectCleanFailure(Finish(pid), 1, "sub");
+        ExpectCleanFailure(lumora->Finish(RunLimit), 1, "sub");
         EXPECT_FALSE(fs::exists(folder));
     }
 }
@@ -202,11 +161,12 @@ TEST_F(RenderFaultsTest, FullDiskKeepsTheExistingOutput) {
     for (const OutputCase& output : Outputs) {
         SCOPED_TRACE(output.name);
         std::ofstream(small / output.existing) << "precious";
-        const Result run =
-            Finish(Start({"render", "-o", std::string("small/") + output.name, "--size", "640x480",
-                          "--duration", "5", "--crf", "0", "--preset", "ultrafast", "-y"}));
+        const Finished run =
+            Start({"render", "-o", std::string("small/") + output.name, "--size", "640x480",
+                   "--duration", "5", "--crf", "0", "--preset", "ultrafast", "-y"})
+                ->Finish(RunLimit);
         ExpectCleanFailure(run, 1, "No space left on device");
-        EXPECT_EQ(ReadAll(small / output.existing), "precious");
+        EXPECT_EQ(ReadFile(small / output.existing), "precious");
         EXPECT_EQ(std::distance(fs::directory_iterator(small), fs::directory_iterator()), 1);
         fs::remove(small / output.existing);
     }
@@ -223,13 +183,13 @@ TEST_F(RenderFaultsTest, SignalsAtRandomMomentsLeaveNothing) {
             SCOPED_TRACE(std::string(strsignal(signal)) + " after " + std::to_string(delay_ms) +
                          " ms, " + output.name);
             std::ofstream(dir_ / output.existing) << "precious";
-            const pid_t pid = Start({"render", "-o", output.name, "--size", "320x240", "--duration",
-                                     "60", "--preset", "veryslow", "-y"});
-            AwaitHandler(pid, signal);
+            const auto lumora = Start({"render", "-o", output.name, "--size", "320x240",
+                                       "--duration", "60", "--preset", "veryslow", "-y"});
+            AwaitHandler(*lumora, signal);
             std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-            kill(pid, signal);
-            ExpectCleanFailure(Finish(pid), 130, "interrupted; nothing written");
-            EXPECT_EQ(ReadAll(dir_ / output.existing), "precious");
+            lumora->Signal(signal);
+            ExpectCleanFailure(lumora->Finish(RunLimit), 130, "interrupted; nothing written");
+            EXPECT_EQ(ReadFile(dir_ / output.existing), "precious");
             EXPECT_FALSE(fs::exists(dir_ / "002.png"));
             fs::remove(dir_ / output.existing);
         }
@@ -243,19 +203,19 @@ TEST_F(RenderFaultsTest, InputTruncatedWhileReadFailsTheRender) {
         SCOPED_TRACE(output.name);
         WriteWav(dir_ / "in.wav", 10);
         std::ofstream(dir_ / output.existing) << "precious";
-        const pid_t pid = Start({"render", "in.wav", "-o", output.name, "--size", "320x240",
-                                 "--preset", "veryslow", "-y"});
+        const auto lumora = Start({"render", "in.wav", "-o", output.name, "--size", "320x240",
+                                   "--preset", "veryslow", "-y"});
         AwaitWriting(dir_);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ASSERT_EQ(truncate((dir_ / "in.wav").c_str(), 100000), 0);
         // Whichever notices first: the decoder finding the stream cut short, or the check of
         // the file after the last frame.
-        const Result run = Finish(pid);
+        const Finished run = lumora->Finish(RunLimit);
         ExpectCleanFailure(run, 1, "in.wav");
         EXPECT_TRUE(run.err.find("changed while it was being read") != std::string::npos ||
                     run.err.find("cut short") != std::string::npos)
             << run.err;
-        EXPECT_EQ(ReadAll(dir_ / output.existing), "precious");
+        EXPECT_EQ(ReadFile(dir_ / output.existing), "precious");
         EXPECT_FALSE(fs::exists(dir_ / "002.png"));
         fs::remove(dir_ / output.existing);
     }

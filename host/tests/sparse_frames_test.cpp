@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 
 #include "audio/audio_file.h"
 #include "audio/demo_signal.h"
+#include "fixtures.h"
 #include "module/module_loader.h"
 #include "output/png_sequence_sink.h"
 #include "output/yuv420.h"
@@ -112,13 +112,6 @@ class TeeSink final : public FrameSink {
     FrameSink& b_;
 };
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 struct Case {
     const char* name;
     bool song;
@@ -128,14 +121,9 @@ struct Case {
     int64_t frames;
 };
 
-class SparseFramesTest : public ::testing::Test {
+class SparseFramesTest : public test::FolderTest {
   protected:
-    void SetUp() override {
-        char name[] = "/tmp/lumora-sparse-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    SparseFramesTest() : FolderTest("sparse") {}
 
     // Renders the case one way; the PNG files land in dir_/<way>/.
     std::unique_ptr<YuvRecorder> Render(const Case& c, bool sparse) {
@@ -159,8 +147,6 @@ class SparseFramesTest : public ::testing::Test {
         png.Commit();
         return yuv;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(SparseFramesTest, EqualsWholeFramesInYuvAndPng) {
@@ -186,10 +172,10 @@ TEST_F(SparseFramesTest, EqualsWholeFramesInYuvAndPng) {
             char name[32];
             std::snprintf(name, sizeof name, "%04lld.png", static_cast<long long>(k + 1));
             const auto i = static_cast<size_t>(k);
-            const std::string png = ReadAll(dir_ / "sparse" / name);
+            const std::string png = test::ReadFile(dir_ / "sparse" / name);
             ASSERT_FALSE(png.empty()) << name;
             if (sparse->Frames()[i] != whole->Frames()[i] ||
-                png != ReadAll(dir_ / "whole" / name)) {
+                png != test::ReadFile(dir_ / "whole" / name)) {
                 ADD_FAILURE() << "frame " << k << " differs";
                 if (++differ > 5) {
                     break;

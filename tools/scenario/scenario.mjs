@@ -9,9 +9,9 @@ import { readFile } from 'node:fs/promises';
 import process from 'node:process';
 import { WASI } from 'node:wasi';
 
-import { PlayScenario } from '../../web/src/scenario.js';
+import { playScenario } from '../../web/src/scenario.js';
 
-async function LoadPlugin(path) {
+async function loadPlugin(path) {
     const module = await WebAssembly.compile(await readFile(path));
     const wasi = new WASI({ version: 'preview1', args: [], env: {}, returnOnExit: true });
     const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
@@ -19,19 +19,19 @@ async function LoadPlugin(path) {
     return instance.exports;
 }
 
-async function Main(args) {
+async function main(args) {
     if (args.length !== 1) {
         console.error('usage: node scenario.mjs MODULE.wasm');
         return 2;
     }
     let exports;
     try {
-        exports = await LoadPlugin(args[0]);
+        exports = await loadPlugin(args[0]);
     } catch (error) {
         console.error(`scenario.mjs: cannot load ${args[0]}: ${error.message}`);
         return 1;
     }
-    const { lines, failures } = PlayScenario(exports);
+    const { lines, failures } = playScenario(exports);
     process.stdout.write(lines.join('\n') + '\n');
     if (failures !== 0) {
         console.error(`scenario.mjs: ${failures} faults of the module`);
@@ -40,4 +40,4 @@ async function Main(args) {
     return 0;
 }
 
-process.exitCode = await Main(process.argv.slice(2));
+process.exitCode = await main(process.argv.slice(2));

@@ -1,11 +1,11 @@
 // message.js: one readable sentence on the page (and in the console) when something fails.
-export function ShowMessage(text) {
+export function showMessage(text) {
     const element = document.getElementById('message');
     element.textContent = text;
     element.hidden = false;
     console.error(text);
 }
 
-export function ClearMessage() {
+export function clearMessage() {
     document.getElementById('message').hidden = true;
 }

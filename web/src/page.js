@@ -1,10 +1,10 @@
 // page.js: the page's start. It loads the module as a host does and then either plays the
 // show (the player) or, with ?selftest, plays the scenario and compares its digest lines.
-import { InstantiatePlugin, ReadDescriptor } from './plugin-host.js';
-import { ShowMessage } from './message.js';
-import { LoadConverter } from './picture.js';
+import { instantiatePlugin, readDescriptor } from './plugin-host.js';
+import { showMessage } from './message.js';
+import { loadConverter } from './picture.js';
 
-async function Fetch(file) {
+async function fetchFile(file) {
     const response = await fetch(file);
     if (!response.ok) {
         throw new Error(`Cannot load ${file}: the server answered ${response.status}.`);
@@ -13,23 +13,26 @@ async function Fetch(file) {
 }
 
 // The plug-in module and, over its memory, the page's picture converter.
-async function LoadModule() {
-    const [plugin, converter] = await Promise.all([Fetch('lumora.wasm'), Fetch('rgba.wasm')]);
-    const exports = await InstantiatePlugin(plugin);
-    return { exports, converter: await LoadConverter(exports, converter) };
+async function loadModule() {
+    const [plugin, converter] = await Promise.all([
+        fetchFile('lumora.wasm'),
+        fetchFile('rgba.wasm'),
+    ]);
+    const exports = await instantiatePlugin(plugin);
+    return { exports, converter: await loadConverter(exports, converter) };
 }
 
-async function Main() {
+async function main() {
     const params = new URLSearchParams(location.search);
-    const { exports, converter } = await LoadModule();
+    const { exports, converter } = await loadModule();
     if (params.has('selftest')) {
-        const { RunSelfTest } = await import('./selftest.js');
-        await RunSelfTest(exports, LoadModule, params);
+        const { runSelfTest } = await import('./selftest.js');
+        await runSelfTest(exports, loadModule, params);
         return;
     }
-    const plugin = ReadDescriptor(exports, exports.QueryModule());
+    const plugin = readDescriptor(exports, exports.QueryModule());
     const { Player } = await import('./player.js');
-    new Player(exports, plugin, converter, params).Start();
+    new Player(exports, plugin, converter, params).start();
 }
 
-Main().catch((error) => ShowMessage(error.message || String(error)));
+main().catch((error) => showMessage(error.message || String(error)));

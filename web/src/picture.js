@@ -2,15 +2,22 @@
 // write one column either side of 1..Width, so each row has Width + 2 pixels and the picture is
 // columns 0..Width-1. The buffer's 0x00RRGGBB words become RGBA through an ImageData, converted
 // by rgba.wasm, a small module of the page's own that shares the plug-in module's memory.
-import { Allocate } from './plugin-host.js';
+import { allocate } from './plugin-host.js';
 
 // The converter, instantiated over the plug-in module's memory.
-export async function LoadConverter(exports, bytes) {
+export async function loadConverter(exports, bytes) {
     try {
-        const { instance } = await WebAssembly.instantiate(bytes, { env: { memory: exports.memory } });
+        const { instance } = await WebAssembly.instantiate(bytes, {
+            env: { memory: exports.memory },
+        });
         return instance.exports;
     } catch (error) {
-        throw new Error(`This browser cannot run the page's picture converter (it needs WebAssembly SIMD): ${error.message}`);
+        throw new Error(
+            `This browser cannot run the page's picture converter (it needs WebAssembly SIMD): ${error.message}`,
+            {
+                cause: error,
+            },
+        );
     }
 }
 
@@ -31,7 +38,7 @@ export class Picture {
     }
 
     // A new buffer (black) when the size changes; the canvas takes the same size.
-    Resize(width, height) {
+    resize(width, height) {
         if (width === this.width && height === this.height) {
             return;
         }
@@ -39,17 +46,17 @@ export class Picture {
         this.exports.LumoraRelease(this.rgba);
         this.buffer = this.rgba = 0;
         const pitch = width + 2;
-        const buffer = Allocate(this.exports, height * pitch * 4);
-        const rgba = Allocate(this.exports, height * width * 4);
+        const buffer = allocate(this.exports, height * pitch * 4);
+        const rgba = allocate(this.exports, height * width * 4);
         Object.assign(this, { width, height, pitch, buffer, rgba });
-        this.Pixels().fill(0);
+        this.pixels().fill(0);
         this.context.canvas.width = width;
         this.context.canvas.height = height;
         this.image = null;
     }
 
     // The ImageData over the RGBA block, made again when the memory has grown.
-    Image() {
+    imageData() {
         const memory = this.exports.memory.buffer;
         if (!this.image || this.image.data.buffer !== memory) {
             const bytes = new Uint8ClampedArray(memory, this.rgba, this.width * this.height * 4);
@@ -59,16 +66,16 @@ export class Picture {
     }
 
     // A fresh view of the buffer: the module's memory may have grown since the last one.
-    Pixels() {
+    pixels() {
         return new Uint32Array(this.exports.memory.buffer, this.buffer, this.height * this.pitch);
     }
 
     // Before each frame: clear, keep, or fade the last frame to 1/2 + 1/4 of each channel.
-    ApplyTrail() {
+    applyTrail() {
         if (this.trail === 'clear') {
-            this.Pixels().fill(0);
+            this.pixels().fill(0);
         } else if (this.trail === 'fade') {
-            const pixels = this.Pixels();
+            const pixels = this.pixels();
             for (let i = 0; i < pixels.length; ++i) {
                 const p = pixels[i];
                 pixels[i] = ((p >>> 1) & 0x007f7f7f) + ((p >>> 2) & 0x003f3f3f);
@@ -76,13 +83,13 @@ export class Picture {
         }
     }
 
-    Draw(record) {
+    draw(record) {
         return this.plugin.DrawFrame(this.buffer, this.width, this.height, this.pitch, record);
     }
 
     // The picture's columns as RGBA, then onto the canvas.
-    Upload() {
+    upload() {
         this.converter.ConvertToRgba(this.buffer, this.width, this.height, this.pitch, this.rgba);
-        this.context.putImageData(this.Image(), 0, 0);
+        this.context.putImageData(this.imageData(), 0, 0);
     }
 }

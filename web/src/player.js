@@ -1,26 +1,28 @@
 // player.js: the show drawn live on requestAnimationFrame from the sound's samples, and the
 // desktop player's keys and toolbar actions.
-import { Allocate, SampleRecordBytes } from './plugin-host.js';
-import { ClearMessage, ShowMessage } from './message.js';
+import { allocate, SampleRecordBytes, SamplesOffset } from './plugin-host.js';
+import { clearMessage, showMessage } from './message.js';
 import { Picture, Trails } from './picture.js';
-import { Sound } from './sound.js';
-import { HideWhenStill } from './toolbar.js';
+import { Silence, Sound } from './sound.js';
+import { hideWhenStill } from './toolbar.js';
 
-const Keys = {
-    t: 'Toggle',
-    Tab: 'Toggle',
-    r: 'Reset',
-    1: 'TrailClear',
-    2: 'TrailKeep',
-    3: 'TrailFade',
-    f: 'Fullscreen',
-    ' ': 'Pause',
-    p: 'Pause',
-    s: 'Save',
-    i: 'Overlay',
-    h: 'Help',
-    '?': 'Help',
-};
+// The toolbar's buttons (by id) and the keys, each with what it does.
+const Controls = [
+    { button: 'demo-button', keys: [], act: (player) => player.playDemo() },
+    { button: 'toggle-button', keys: ['t', 'Tab'], act: (player) => player.toggle() },
+    { button: 'reset-button', keys: ['r'], act: (player) => player.reset() },
+    { button: 'clear-button', keys: ['1'], act: (player) => player.setTrail(Trails[0]) },
+    { button: 'keep-button', keys: ['2'], act: (player) => player.setTrail(Trails[1]) },
+    { button: 'fade-button', keys: ['3'], act: (player) => player.setTrail(Trails[2]) },
+    { button: 'fullscreen-button', keys: ['f'], act: (player) => player.fullscreen() },
+    { button: 'pause-button', keys: [' ', 'p'], act: (player) => player.pause() },
+    { button: 'save-button', keys: ['s'], act: (player) => player.save() },
+    { button: 'info-button', keys: ['i'], act: (player) => player.showInfo() },
+    { button: 'help-button', keys: ['h', '?'], act: (player) => player.showHelp() },
+];
+
+// Each key's action.
+const Keys = new Map(Controls.flatMap((control) => control.keys.map((key) => [key, control.act])));
 
 const $ = (id) => document.getElementById(id);
 
@@ -29,10 +31,10 @@ export class Player {
         this.exports = exports;
         this.plugin = plugin;
         this.picture = new Picture(exports, plugin, converter, $('picture'));
-        this.record = Allocate(exports, SampleRecordBytes);
+        this.record = allocate(exports, SampleRecordBytes);
         new Uint8Array(exports.memory.buffer, this.record, SampleRecordBytes).fill(128);
         this.sound = new Sound();
-        this.fixedSize = ParseSize(params.get('size'));
+        this.fixedSize = parseSize(params.get('size'));
         this.programme = 'cycling';
         this.source = 'silence';
         this.frames = 0;
@@ -41,58 +43,78 @@ export class Player {
         this.fps = new FrameRate();
     }
 
-    Start() {
+    start() {
         $('name').textContent = this.plugin.DisplayName;
         document.title = this.plugin.DisplayName;
         this.plugin.ResetShow();
-        this.Wire();
-        requestAnimationFrame((now) => this.Frame(now));
+        this.wire();
+        requestAnimationFrame((now) => this.frame(now));
     }
 
-    Frame(now) {
-        this.Fit();
+    frame(now) {
+        this.fit();
         if (!this.paused) {
-            this.sound.Fill(this.exports.memory, this.record);
-            this.picture.ApplyTrail();
-            this.picture.Draw(this.record);
-            this.picture.Upload();
+            this.sound.fill(this.exports.memory, this.record);
+            this.hideHintOnSound();
+            this.picture.applyTrail();
+            this.picture.draw(this.record);
+            this.picture.upload();
             ++this.frames;
-            this.fps.Tick(now);
+            this.fps.tick(now);
         }
-        this.ShowOverlay();
-        requestAnimationFrame((next) => this.Frame(next));
+        this.showOverlay();
+        requestAnimationFrame((next) => this.frame(next));
+    }
+
+    // The first screen's hint stays until the first sound reaches the picture.
+    hideHintOnSound() {
+        const hint = $('hint');
+        if (hint.hidden) {
+            return;
+        }
+        const samples = new Uint8Array(this.exports.memory.buffer, this.record, SampleRecordBytes);
+        if (samples.subarray(SamplesOffset).some((sample) => sample !== Silence)) {
+            hint.hidden = true;
+        }
     }
 
     // The window's size in device pixels, or the fixed size enlarged by the largest whole step.
-    Fit() {
+    fit() {
         const ratio = window.devicePixelRatio || 1;
-        const room = [Math.max(1, Math.round(innerWidth * ratio)), Math.max(1, Math.round(innerHeight * ratio))];
+        const room = [
+            Math.max(1, Math.round(innerWidth * ratio)),
+            Math.max(1, Math.round(innerHeight * ratio)),
+        ];
         const [width, height] = this.fixedSize || room;
-        const step = this.fixedSize ? Math.max(1, Math.floor(Math.min(room[0] / width, room[1] / height))) : 1;
-        this.picture.Resize(width, height);
+        const step = this.fixedSize
+            ? Math.max(1, Math.floor(Math.min(room[0] / width, room[1] / height)))
+            : 1;
+        this.picture.resize(width, height);
         const canvas = $('picture');
         canvas.style.width = `${(width * step) / ratio}px`;
         canvas.style.height = `${(height * step) / ratio}px`;
     }
 
-    Wire() {
+    wire() {
         document.addEventListener('keydown', (event) => {
-            const action = Keys[event.key.length === 1 ? event.key.toLowerCase() : event.key] ?? Keys[event.key];
-            if (!action || event.ctrlKey || event.metaKey || event.altKey) {
+            const act =
+                Keys.get(event.key.length === 1 ? event.key.toLowerCase() : event.key) ??
+                Keys.get(event.key);
+            if (!act || event.ctrlKey || event.metaKey || event.altKey) {
                 return;
             }
             event.preventDefault();
-            this[action]();
+            act(this);
         });
-        for (const button of document.querySelectorAll('[data-action]')) {
-            button.addEventListener('click', () => this[button.dataset.action]());
+        for (const { button, act } of Controls) {
+            $(button).addEventListener('click', () => act(this));
         }
-        $('picture').addEventListener('dblclick', () => this.Fullscreen());
+        $('picture').addEventListener('dblclick', () => this.fullscreen());
         $('file').addEventListener('change', (event) => {
             const [file] = event.target.files;
             event.target.value = '';
             if (file) {
-                this.Play(file);
+                this.play(file);
             }
         });
         document.addEventListener('dragover', (event) => event.preventDefault());
@@ -100,69 +122,68 @@ export class Player {
             event.preventDefault();
             const [file] = event.dataTransfer.files;
             if (file) {
-                this.Play(file);
+                this.play(file);
             }
         });
-        $('listen').addEventListener('click', () => this.Listen($('listen-kind').value));
-        HideWhenStill($('toolbar'));
+        $('listen').addEventListener('click', () => this.listen($('listen-kind').value));
+        hideWhenStill($('toolbar'));
     }
 
-    async Play(file) {
-        await this.Use(() => this.sound.PlayFile(file));
+    async play(file) {
+        await this.use(() => this.sound.playFile(file));
     }
 
-    async Listen(kind) {
-        await this.Use(() => this.sound.Listen(kind));
+    async listen(kind) {
+        await this.use(() => this.sound.listen(kind));
     }
 
-    async Use(start) {
+    // The built-in demo signal, as `lumora play` plays it without a song.
+    async playDemo() {
+        await this.use(() => this.sound.playDemo());
+    }
+
+    async use(start) {
         try {
             this.source = await start();
             this.paused = false;
-            ClearMessage();
+            clearMessage();
         } catch (error) {
-            ShowMessage(error.message);
+            showMessage(error.message);
         }
         document.body.dataset.source = this.source;
     }
 
-    Toggle() {
+    toggle() {
         this.plugin.ToggleMode();
         this.programme = this.programme === 'cycling' ? 'palette' : 'cycling';
     }
 
-    Reset() {
+    reset() {
         this.plugin.ResetShow();
         this.programme = 'cycling';
     }
 
-    TrailClear() {
-        this.picture.trail = Trails[0];
+    setTrail(trail) {
+        this.picture.trail = trail;
     }
 
-    TrailKeep() {
-        this.picture.trail = Trails[1];
-    }
-
-    TrailFade() {
-        this.picture.trail = Trails[2];
-    }
-
-    Fullscreen() {
+    fullscreen() {
         if (document.fullscreenElement) {
             document.exitFullscreen();
         } else {
-            document.documentElement.requestFullscreen().catch(() => ShowMessage('This browser refused fullscreen here.'));
+            document.documentElement
+                .requestFullscreen()
+                .catch(() => showMessage('This browser refused fullscreen here.'));
         }
     }
 
-    Pause() {
+    pause() {
         this.paused = !this.paused;
-        this.sound.SetPaused(this.paused);
+        this.sound.setPaused(this.paused);
     }
 
     // The picture as drawn, as lumora-NNNN.png.
-    Save() {
+    save() {
         const name = `lumora-${String(++this.screenshots).padStart(4, '0')}.png`;
         $('picture').toBlob((blob) => {
             const link = document.createElement('a');
@@ -173,15 +194,15 @@ export class Player {
         }, 'image/png');
     }
 
-    Overlay() {
+    showInfo() {
         $('overlay').hidden = !$('overlay').hidden;
     }
 
-    Help() {
+    showHelp() {
         $('help').hidden = !$('help').hidden;
     }
 
-    ShowOverlay() {
+    showOverlay() {
         const overlay = $('overlay');
         document.body.dataset.programme = this.programme;
         document.body.dataset.frames = this.frames;
@@ -202,7 +223,7 @@ class FrameRate {
         this.value = 0;
     }
 
-    Tick(now) {
+    tick(now) {
         this.times.push(now);
         while (this.times.length > 1 && now - this.times[0] > 1000) {
             this.times.shift();
@@ -213,14 +234,14 @@ class FrameRate {
 }
 
 // ?size=WxH: a fixed picture; anything else is ignored with a message.
-function ParseSize(text) {
+function parseSize(text) {
     if (text === null) {
         return null;
     }
     const match = /^(\d{1,4})x(\d{1,4})$/.exec(text);
     const size = match && [Number(match[1]), Number(match[2])];
     if (!size || size[0] < 1 || size[1] < 5) {
-        ShowMessage(`Ignoring size "${text}": give WIDTHxHEIGHT, for example 320x240.`);
+        showMessage(`Ignoring size "${text}": give WIDTHxHEIGHT, for example 320x240.`);
         return null;
     }
     return size;

@@ -13,12 +13,14 @@ export const ChannelBytes = 512;
 
 // The module's one import: the clock that ResetShow seeds the palette from. A browser has no
 // WASI, so the page answers it itself: a 64-bit nanosecond time, little-endian, at `address`.
-export function ClockImports(memory) {
+export function clockImports(memory) {
     const Success = 0;
     return {
         wasi_snapshot_preview1: {
             clock_time_get(id, precision, address) {
-                const nanoseconds = BigInt(Math.round((performance.timeOrigin + performance.now()) * 1e6));
+                const nanoseconds = BigInt(
+                    Math.round((performance.timeOrigin + performance.now()) * 1e6),
+                );
                 new DataView(memory().buffer).setBigUint64(address, nanoseconds, true);
                 return Success;
             },
@@ -27,22 +29,25 @@ export function ClockImports(memory) {
 }
 
 // Instantiates the module from its bytes with the browser's clock and runs its start-up.
-export async function InstantiatePlugin(bytes) {
+export async function instantiatePlugin(bytes) {
     let exports = null;
-    const { instance } = await WebAssembly.instantiate(bytes, ClockImports(() => exports.memory));
+    const { instance } = await WebAssembly.instantiate(
+        bytes,
+        clockImports(() => exports.memory),
+    );
     exports = instance.exports;
     exports._initialize();
     return exports;
 }
 
 // The descriptor: ten little-endian 32-bit fields; the entry points are table indices.
-export function ReadDescriptor(exports, address) {
+export function readDescriptor(exports, address) {
     const view = new DataView(exports.memory.buffer, address, DescriptorBytes);
     const field = (offset) => view.getUint32(offset, true);
     const entry = (offset) => exports.__indirect_function_table.get(field(offset));
     return {
         LeadWord: field(0),
-        DisplayName: ReadString(exports.memory, field(4)),
+        DisplayName: readString(exports.memory, field(4)),
         FlagWord: field(8),
         ResetShow: entry(12),
         DrawFrame: entry(16),
@@ -54,13 +59,13 @@ export function ReadDescriptor(exports, address) {
     };
 }
 
-function ReadString(memory, address) {
+function readString(memory, address) {
     const bytes = new Uint8Array(memory.buffer, address);
     return new TextDecoder('latin1').decode(bytes.subarray(0, bytes.indexOf(0)));
 }
 
 // A block of the module's memory for the host to lend; throws when the module has no room.
-export function Allocate(exports, bytes) {
+export function allocate(exports, bytes) {
     const address = exports.LumoraAllocate(bytes);
     if (address === 0) {
         throw new Error(`the module has no room for a block of ${bytes} bytes`);

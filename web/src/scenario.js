@@ -3,13 +3,13 @@
 // (tools/scenario/scenario.mjs) and the page's self-test. The scenario itself (steps, geometries,
 // samples, the arena and its guards, the digests) follows scenario.c step by step; see there for
 // what each step proves.
-import { Allocate, ReadDescriptor } from './plugin-host.js';
+import { allocate, readDescriptor } from './plugin-host.js';
 
 // samples from a fixed seed: splitmix64, as scenario.c
 
 let generatorState = 0x4c756d6f72610001n;
 
-function NextRandom() {
+function nextRandom() {
     generatorState = BigInt.asUintN(64, generatorState + 0x9e3779b97f4a7c15n);
     let z = generatorState;
     z = BigInt.asUintN(64, (z ^ (z >> 30n)) * 0xbf58476d1ce4e5b9n);
@@ -20,10 +20,10 @@ function NextRandom() {
 // The host's record is bigger than the part the plug-in may read; all of it is filled.
 const SampleBlockBytes = 2048;
 
-function FillSamples(memory, address) {
+function fillSamples(memory, address) {
     const view = new DataView(memory.buffer, address, SampleBlockBytes);
     for (let i = 0; i < SampleBlockBytes; i += 8) {
-        view.setBigUint64(i, NextRandom(), true);
+        view.setBigUint64(i, nextRandom(), true);
     }
 }
 
@@ -47,17 +47,17 @@ const Geometries = {
 
 // the arena around a frame's buffer, in the module's memory
 
-function GuardWords(g) {
+function guardWords(g) {
     return 2 * (Math.abs(g.pitch) + Math.abs(g.width)) + 16;
 }
 
-function BodyWords(g) {
+function bodyWords(g) {
     const body = g.height * g.pitch;
     return body > 0 ? body : 0;
 }
 
 // A pattern the plug-in never writes: the top byte is never 0.
-function PatternAt(i) {
+function patternAt(i) {
     return (0xa5000000 | (Math.imul(i, 0x9e3779b1) >>> 8)) >>> 0;
 }
 
@@ -71,7 +71,7 @@ class Fnv {
         this.h3 = 0xcbf2;
     }
 
-    AddBytes(bytes) {
+    addBytes(bytes) {
         let { h0, h1, h2, h3 } = this;
         for (let i = 0; i < bytes.length; ++i) {
             h0 ^= bytes[i];
@@ -87,27 +87,29 @@ class Fnv {
         Object.assign(this, { h0, h1, h2, h3 });
     }
 
-    Hex() {
-        return [this.h3, this.h2, this.h1, this.h0].map((l) => l.toString(16).padStart(4, '0')).join('');
+    hex() {
+        return [this.h3, this.h2, this.h1, this.h0]
+            .map((l) => l.toString(16).padStart(4, '0'))
+            .join('');
     }
 }
 
 // Every byte of the arena, as it lies in memory (little-endian words).
-function ExactDigest(words) {
+function exactDigest(words) {
     const digest = new Fnv();
-    digest.AddBytes(new Uint8Array(words.buffer, words.byteOffset, words.byteLength));
-    return digest.Hex();
+    digest.addBytes(new Uint8Array(words.buffer, words.byteOffset, words.byteLength));
+    return digest.hex();
 }
 
 // One byte per word: 1 where the plug-in wrote the pixel, 0 where it did not.
-function ShapeDigest(words) {
+function shapeDigest(words) {
     const written = new Uint8Array(words.length);
     for (let i = 0; i < words.length; ++i) {
         written[i] = words[i] >>> 24 === 0 ? 1 : 0;
     }
     const digest = new Fnv();
-    digest.AddBytes(written);
-    return digest.Hex();
+    digest.addBytes(written);
+    return digest.hex();
 }
 
 // the scenario
@@ -115,161 +117,166 @@ function ShapeDigest(words) {
 export class Scenario {
     constructor(exports) {
         this.exports = exports;
-        this.plugin = ReadDescriptor(exports, exports.QueryModule());
+        this.plugin = readDescriptor(exports, exports.QueryModule());
         this.lines = [];
         this.frameSequence = 0;
         this.failures = 0;
-        this.samples = this.Allocate(SampleBlockBytes);
+        this.samples = this.allocate(SampleBlockBytes);
         this.arena = 0;
         this.arenaWords = 0;
     }
 
-    Allocate(bytes) {
-        return Allocate(this.exports, bytes);
+    allocate(bytes) {
+        return allocate(this.exports, bytes);
     }
 
-    Print(line) {
+    print(line) {
         this.lines.push(line);
     }
 
-    Answered(answer, entry) {
+    answered(answer, entry) {
         if ((answer & 0xff) === 0) {
-            this.Print(`answer ${entry} false`);
+            this.print(`answer ${entry} false`);
             ++this.failures;
         }
     }
 
     // The arena's words (a fresh view: the memory may have grown), filled with the pattern.
-    PrepareArena(g) {
-        const words = 2 * GuardWords(g) + BodyWords(g);
+    prepareArena(g) {
+        const words = 2 * guardWords(g) + bodyWords(g);
         if (words > this.arenaWords) {
             this.exports.LumoraRelease(this.arena);
-            this.arena = this.Allocate(words * 4);
+            this.arena = this.allocate(words * 4);
             this.arenaWords = words;
         }
         const arena = new Uint32Array(this.exports.memory.buffer, this.arena, words);
         for (let i = 0; i < words; ++i) {
-            arena[i] = PatternAt(i);
+            arena[i] = patternAt(i);
         }
         return arena;
     }
 
-    DrawFrames(step, count, g, compare) {
+    drawFrames(step, count, g, compare) {
         for (let i = 0; i < count; ++i) {
-            FillSamples(this.exports.memory, this.samples);
-            const arena = g.noPixels ? null : this.PrepareArena(g);
-            const pixels = g.noPixels ? 0 : this.arena + 4 * GuardWords(g);
-            this.Answered(
+            fillSamples(this.exports.memory, this.samples);
+            const arena = g.noPixels ? null : this.prepareArena(g);
+            const pixels = g.noPixels ? 0 : this.arena + 4 * guardWords(g);
+            this.answered(
                 this.plugin.DrawFrame(pixels, g.width, g.height, g.pitch, this.samples),
                 'DrawFrame',
             );
-            const words = arena && new Uint32Array(this.exports.memory.buffer, this.arena, arena.length);
-            if (words && !GuardsIntact(words, GuardWords(g))) {
-                this.Print(
+            const words =
+                arena && new Uint32Array(this.exports.memory.buffer, this.arena, arena.length);
+            if (words && !guardsIntact(words, guardWords(g))) {
+                this.print(
                     `frame ${this.frameSequence + 1} (${g.name}) wrote outside its ` +
                         `${g.width}x${g.height}/${g.pitch} buffer`,
                 );
                 ++this.failures;
             }
-            const digest = !words ? '0'.repeat(16) : compare === 'exact' ? ExactDigest(words) : ShapeDigest(words);
+            const digest = !words
+                ? '0'.repeat(16)
+                : compare === 'exact'
+                  ? exactDigest(words)
+                  : shapeDigest(words);
             ++this.frameSequence;
-            this.Print(
+            this.print(
                 `${String(this.frameSequence).padStart(4, '0')} ${step.padEnd(18)} ` +
                     `${g.name.padEnd(12)} ${compare.padEnd(5)} ${digest}`,
             );
         }
     }
 
-    Reset() {
+    reset() {
         this.plugin.ResetShow();
-        this.Print('reset');
+        this.print('reset');
     }
 
-    Toggle() {
-        this.Answered(this.plugin.ToggleMode(), 'ToggleMode');
-        this.Print('toggle');
+    toggle() {
+        this.answered(this.plugin.ToggleMode(), 'ToggleMode');
+        this.print('toggle');
     }
 
-    Idle() {
-        this.Answered(this.plugin.IdleHookA(), 'IdleHookA');
-        this.Answered(this.plugin.IdleHookB(), 'IdleHookB');
-        this.Answered(this.plugin.IdleHookC(), 'IdleHookC');
-        this.Answered(this.plugin.IdleHookD(), 'IdleHookD');
-        this.Print('idle');
+    idle() {
+        this.answered(this.plugin.IdleHookA(), 'IdleHookA');
+        this.answered(this.plugin.IdleHookB(), 'IdleHookB');
+        this.answered(this.plugin.IdleHookC(), 'IdleHookC');
+        this.answered(this.plugin.IdleHookD(), 'IdleHookD');
+        this.print('idle');
     }
 
     // Frames 1..900 of the cycling loop, as scenario.c.
-    CyclingLoop(step) {
+    cyclingLoop(step) {
         const G = Geometries;
-        this.DrawFrames(step, 60, G.Wide, 'exact');
-        this.DrawFrames(step, 3, G.Flat, 'exact');
-        this.DrawFrames(step, 1, G.NarrowPitch, 'exact');
-        this.DrawFrames(step, 1, G.NoPixels, 'exact');
-        this.DrawFrames(step, 40, G.Square, 'exact');
-        this.Idle();
-        this.DrawFrames(step, 40, G.Tall, 'exact');
-        this.DrawFrames(step, 55, G.Odd, 'exact');
-        this.DrawFrames(step, 30, G.Small, 'exact');
-        this.DrawFrames(step, 2, G.ShortEqual, 'exact');
-        this.DrawFrames(step, 30, G.Column, 'exact');
-        this.Toggle();
-        this.Toggle();
-        this.DrawFrames(step, 39, G.Wide, 'exact');
-        this.DrawFrames(step, 90, G.Wide, 'exact');
-        this.DrawFrames(step, 1, G.Upside, 'exact');
-        this.DrawFrames(step, 60, G.Square, 'exact');
-        this.DrawFrames(step, 1, G.NoColumns, 'exact');
-        this.DrawFrames(step, 1, G.Backwards, 'exact');
-        this.DrawFrames(step, 50, G.Odd, 'exact');
-        this.Idle();
-        this.DrawFrames(step, 100, G.Tall, 'exact');
-        this.DrawFrames(step, 100, G.Small, 'exact');
-        this.DrawFrames(step, 100, G.Column, 'exact');
-        this.DrawFrames(step, 60, G.Wide, 'exact');
-        this.DrawFrames(step, 36, G.Square, 'exact');
+        this.drawFrames(step, 60, G.Wide, 'exact');
+        this.drawFrames(step, 3, G.Flat, 'exact');
+        this.drawFrames(step, 1, G.NarrowPitch, 'exact');
+        this.drawFrames(step, 1, G.NoPixels, 'exact');
+        this.drawFrames(step, 40, G.Square, 'exact');
+        this.idle();
+        this.drawFrames(step, 40, G.Tall, 'exact');
+        this.drawFrames(step, 55, G.Odd, 'exact');
+        this.drawFrames(step, 30, G.Small, 'exact');
+        this.drawFrames(step, 2, G.ShortEqual, 'exact');
+        this.drawFrames(step, 30, G.Column, 'exact');
+        this.toggle();
+        this.toggle();
+        this.drawFrames(step, 39, G.Wide, 'exact');
+        this.drawFrames(step, 90, G.Wide, 'exact');
+        this.drawFrames(step, 1, G.Upside, 'exact');
+        this.drawFrames(step, 60, G.Square, 'exact');
+        this.drawFrames(step, 1, G.NoColumns, 'exact');
+        this.drawFrames(step, 1, G.Backwards, 'exact');
+        this.drawFrames(step, 50, G.Odd, 'exact');
+        this.idle();
+        this.drawFrames(step, 100, G.Tall, 'exact');
+        this.drawFrames(step, 100, G.Small, 'exact');
+        this.drawFrames(step, 100, G.Column, 'exact');
+        this.drawFrames(step, 60, G.Wide, 'exact');
+        this.drawFrames(step, 36, G.Square, 'exact');
     }
 
-    Play() {
+    play() {
         const G = Geometries;
         const p = this.plugin;
-        this.Print(`descriptor lead ${p.LeadWord} flags ${p.FlagWord} name "${p.DisplayName}"`);
+        this.print(`descriptor lead ${p.LeadWord} flags ${p.FlagWord} name "${p.DisplayName}"`);
 
-        this.DrawFrames('before-reset', 2, G.Wide, 'exact');
+        this.drawFrames('before-reset', 2, G.Wide, 'exact');
 
-        this.Reset();
-        this.CyclingLoop('cycling');
-        this.DrawFrames('cycling-again', 40, G.Wide, 'exact');
+        this.reset();
+        this.cyclingLoop('cycling');
+        this.drawFrames('cycling-again', 40, G.Wide, 'exact');
 
-        this.Reset();
-        this.Toggle();
-        this.DrawFrames('palette', 99, G.Square, 'exact');
-        this.DrawFrames('palette', 1, G.Wide, 'exact');
-        this.DrawFrames('palette', 50, G.Odd, 'exact');
-        this.Toggle();
-        this.DrawFrames('palette-visit', 10, G.Wide, 'exact');
-        this.Toggle();
-        this.DrawFrames('palette', 39, G.Small, 'exact');
+        this.reset();
+        this.toggle();
+        this.drawFrames('palette', 99, G.Square, 'exact');
+        this.drawFrames('palette', 1, G.Wide, 'exact');
+        this.drawFrames('palette', 50, G.Odd, 'exact');
+        this.toggle();
+        this.drawFrames('palette-visit', 10, G.Wide, 'exact');
+        this.toggle();
+        this.drawFrames('palette', 39, G.Small, 'exact');
 
-        this.DrawFrames('palette-refreshed', 1, G.Square, 'shape');
-        this.DrawFrames('palette-refreshed', 99, G.Square, 'shape');
-        this.DrawFrames('palette-refreshed', 1, G.Tall, 'shape');
-        this.DrawFrames('palette-refreshed', 5, G.Tall, 'shape');
-        this.Toggle();
-        this.DrawFrames('after-refresh', 94, G.Column, 'exact');
-        this.DrawFrames('after-refresh', 11, G.Wide, 'exact');
-        this.Toggle();
-        this.DrawFrames('palette-refreshed', 4, G.Square, 'shape');
+        this.drawFrames('palette-refreshed', 1, G.Square, 'shape');
+        this.drawFrames('palette-refreshed', 99, G.Square, 'shape');
+        this.drawFrames('palette-refreshed', 1, G.Tall, 'shape');
+        this.drawFrames('palette-refreshed', 5, G.Tall, 'shape');
+        this.toggle();
+        this.drawFrames('after-refresh', 94, G.Column, 'exact');
+        this.drawFrames('after-refresh', 11, G.Wide, 'exact');
+        this.toggle();
+        this.drawFrames('palette-refreshed', 4, G.Square, 'shape');
 
-        this.Reset();
-        this.Toggle();
-        this.DrawFrames('palette-reset', 5, G.Wide, 'exact');
+        this.reset();
+        this.toggle();
+        this.drawFrames('palette-reset', 5, G.Wide, 'exact');
     }
 }
 
 // Whether the guards on both sides of the buffer still hold the pattern.
-function GuardsIntact(words, guard) {
+function guardsIntact(words, guard) {
     for (let i = 0; i < words.length; ++i) {
-        if ((i < guard || i >= words.length - guard) && words[i] !== PatternAt(i)) {
+        if ((i < guard || i >= words.length - guard) && words[i] !== patternAt(i)) {
             return false;
         }
     }
@@ -277,12 +284,12 @@ function GuardsIntact(words, guard) {
 }
 
 // Plays the whole scenario on an instantiated module: its digest lines and its count of faults.
-export function PlayScenario(exports) {
+export function playScenario(exports) {
     const scenario = new Scenario(exports);
     const descriptor = exports.QueryModule();
-    scenario.Play();
+    scenario.play();
     if (exports.QueryModule() !== descriptor) {
-        scenario.Print('QueryModule answered another address');
+        scenario.print('QueryModule answered another address');
         ++scenario.failures;
     }
     return { lines: scenario.lines, failures: scenario.failures };

@@ -1,32 +1,38 @@
 // selftest.js: ?selftest plays the scenario through the page's own host code and compares its
 // digest lines with the native module's, which the build embeds (native-digests.js). With
 // &speed it then times DrawFrame and the ImageData upload per frame at the window's size.
-import { ReadDescriptor, SampleRecordBytes, Allocate, SamplesOffset, ChannelBytes } from './plugin-host.js';
-import { ShowMessage } from './message.js';
-import { PlayScenario } from './scenario.js';
+import {
+    readDescriptor,
+    SampleRecordBytes,
+    allocate,
+    SamplesOffset,
+    ChannelBytes,
+} from './plugin-host.js';
+import { showMessage } from './message.js';
+import { playScenario } from './scenario.js';
 import { Picture } from './picture.js';
 
 const $ = (id) => document.getElementById(id);
 
-export async function RunSelfTest(exports, loadModule, params) {
+export async function runSelfTest(exports, loadModule, params) {
     const { NativeDigests } = await import('./native-digests.js');
-    const { lines, failures } = PlayScenario(exports);
+    const { lines, failures } = playScenario(exports);
     const text = lines.join('\n') + '\n';
     const output = $('selftest');
     output.textContent = text;
     output.hidden = false;
     const passed = failures === 0 && text === NativeDigests;
     if (!passed) {
-        ShowMessage(`Self-test failed: ${FirstDifference(text, NativeDigests)}`);
+        showMessage(`Self-test failed: ${firstDifference(text, NativeDigests)}`);
     }
     document.title = passed ? 'selftest passed' : 'selftest failed';
     if (params.has('speed')) {
         const { exports: fresh, converter } = await loadModule();
-        await MeasureSpeed(fresh, converter, Number(params.get('speed')) || 600);
+        await measureSpeed(fresh, converter, Number(params.get('speed')) || 600);
     }
 }
 
-function FirstDifference(actual, expected) {
+function firstDifference(actual, expected) {
     const a = actual.split('\n');
     const e = expected.split('\n');
     for (let i = 0; i < Math.max(a.length, e.length); ++i) {
@@ -40,29 +46,29 @@ function FirstDifference(actual, expected) {
 // Frames of the cycling programme at the window's size in device pixels, the buffer cleared
 // before each; the time of DrawFrame and of the upload (RGBA conversion and putImageData), and
 // apart from them the time of the clearing.
-async function MeasureSpeed(exports, converter, frames) {
-    const plugin = ReadDescriptor(exports, exports.QueryModule());
+async function measureSpeed(exports, converter, frames) {
+    const plugin = readDescriptor(exports, exports.QueryModule());
     const canvas = $('picture');
     const picture = new Picture(exports, plugin, converter, canvas);
     const ratio = window.devicePixelRatio || 1;
-    picture.Resize(Math.round(innerWidth * ratio), Math.round(innerHeight * ratio));
+    picture.resize(Math.round(innerWidth * ratio), Math.round(innerHeight * ratio));
     canvas.style.width = `${innerWidth}px`;
     canvas.style.height = `${innerHeight}px`;
-    const record = Allocate(exports, SampleRecordBytes);
+    const record = allocate(exports, SampleRecordBytes);
     plugin.ResetShow();
     const clear = [];
     const draw = [];
     const upload = [];
     const both = [];
     for (let frame = 0; frame < frames; ++frame) {
-        FillWaves(exports.memory, record, frame);
+        fillWaves(exports.memory, record, frame);
         const clearing = performance.now();
-        picture.ApplyTrail();
+        picture.applyTrail();
         const start = performance.now();
         clear.push(start - clearing);
-        picture.Draw(record);
+        picture.draw(record);
         const drawn = performance.now();
-        picture.Upload();
+        picture.upload();
         const end = performance.now();
         draw.push(drawn - start);
         upload.push(end - drawn);
@@ -75,10 +81,10 @@ async function MeasureSpeed(exports, converter, frames) {
         width: picture.width,
         height: picture.height,
         frames,
-        medianMilliseconds: Median(both),
-        drawMedianMilliseconds: Median(draw),
-        uploadMedianMilliseconds: Median(upload),
-        clearMedianMilliseconds: Median(clear),
+        medianMilliseconds: median(both),
+        drawMedianMilliseconds: median(draw),
+        uploadMedianMilliseconds: median(upload),
+        clearMedianMilliseconds: median(clear),
         timerResolutionIsolated: self.crossOriginIsolated === true,
     };
     $('speed').textContent = JSON.stringify(result, null, 2);
@@ -87,7 +93,7 @@ async function MeasureSpeed(exports, converter, frames) {
 }
 
 // Two different waves, moving from frame to frame.
-function FillWaves(memory, record, frame) {
+function fillWaves(memory, record, frame) {
     const samples = new Uint8Array(memory.buffer, record + SamplesOffset, 2 * ChannelBytes);
     for (let i = 0; i < ChannelBytes; ++i) {
         samples[i] = 128 + Math.round(100 * Math.sin((i + 3 * frame) / 9));
@@ -95,7 +101,7 @@ function FillWaves(memory, record, frame) {
     }
 }
 
-function Median(values) {
+function median(values) {
     const sorted = [...values].sort((a, b) => a - b);
     const middle = sorted.length >> 1;
     return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;

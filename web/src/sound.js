@@ -1,10 +1,12 @@
 // sound.js: where each frame's samples come from. A sound file decoded by the Web Audio API and
-// played, or a live stream (the microphone, or a tab's or the screen's audio), goes through a
-// stereo node (a mono source is copied to both channels), a channel splitter and one analyser per
-// channel, whose unsigned bytes (silence at 128) are the samples the plug-in reads.
+// played, the built-in demo signal (demo-signal.js) played the same way, or a live stream (the
+// microphone, or a tab's or the screen's audio), goes through a stereo node (a mono source is
+// copied to both channels), a channel splitter and one analyser per channel, whose unsigned
+// bytes (silence at 128) are the samples the plug-in reads.
+import { demoSample, DemoSampleRate, DemoSeconds } from './demo-signal.js';
 import { ChannelBytes, SamplesOffset } from './plugin-host.js';
 
-const Silence = 128;
+export const Silence = 128;
 
 // One readable sentence for the page, from whatever the browser threw.
 export class SoundError extends Error {}
@@ -14,11 +16,12 @@ export class Sound {
         this.context = null;
         this.source = null;
         this.stream = null;
+        this.demo = null;
         this.paused = false;
     }
 
     // The graph is made at the first user action: browsers start sound only after one.
-    Graph() {
+    graph() {
         if (this.context) {
             return this.context;
         }
@@ -38,47 +41,65 @@ export class Sound {
     }
 
     // Decodes and plays a file the user opened or dropped, looping, in place of any other source.
-    async PlayFile(file) {
-        const context = this.Graph();
+    async playFile(file) {
+        const context = this.graph();
         let decoded;
         try {
             decoded = await context.decodeAudioData(await file.arrayBuffer());
         } catch {
-            throw new SoundError(`Cannot play "${file.name}": this browser cannot decode it as sound.`);
+            throw new SoundError(
+                `Cannot play "${file.name}": this browser cannot decode it as sound.`,
+            );
         }
-        this.Stop();
-        this.source = new AudioBufferSourceNode(context, { buffer: decoded, loop: true });
-        this.source.connect(this.input);
-        this.source.connect(context.destination);
-        this.source.start();
-        await this.Resume();
+        await this.playBuffer(decoded);
         return `${file.name} (${decoded.numberOfChannels === 1 ? 'mono' : 'stereo'}, ${decoded.sampleRate} Hz)`;
+    }
+
+    // Plays the built-in demo signal, looping, in place of any other source. It is made once,
+    // a second at a time, so that the picture keeps moving meanwhile.
+    async playDemo() {
+        this.graph(); // at the click: browsers start sound only after a user's action
+        this.demo ??= await makeDemoBuffer();
+        await this.playBuffer(this.demo);
+        return 'the demo signal';
+    }
+
+    // Plays a whole sound, looping, heard and drawn, in place of any other source.
+    async playBuffer(buffer) {
+        this.stop();
+        this.source = new AudioBufferSourceNode(this.context, { buffer, loop: true });
+        this.source.connect(this.input);
+        this.source.connect(this.context.destination);
+        this.source.start();
+        await this.resume();
     }
 
     // Listens to the microphone ('mic') or to a tab's or the screen's audio ('display'); not
     // played back, so the microphone does not hear itself.
-    async Listen(kind) {
-        const context = this.Graph();
+    async listen(kind) {
+        const context = this.graph();
         let stream;
         try {
-            stream = await this.AskForStream(kind);
+            stream = await this.askForStream(kind);
         } catch (error) {
-            throw new SoundError(ListenRefusal(kind, error));
+            throw new SoundError(listenRefusal(kind, error));
         }
         if (stream.getAudioTracks().length === 0) {
             stream.getTracks().forEach((track) => track.stop());
-            throw new SoundError('The shared tab or screen has no sound: tick "Share audio" when choosing it.');
+            throw new SoundError(
+                'The shared tab or screen has no sound: tick "Share audio" when choosing it.',
+            );
         }
         stream.getVideoTracks().forEach((track) => track.stop());
-        this.Stop();
+        this.stop();
         this.stream = stream;
         this.source = new MediaStreamAudioSourceNode(context, { mediaStream: stream });
         this.source.connect(this.input);
-        await this.Resume();
+        await this.resume();
         return kind === 'mic' ? 'the microphone' : 'the shared tab or screen';
     }
 
-    AskForStream(kind) {
+    askForStream(kind) {
         const media = navigator.mediaDevices;
         if (!media) {
             throw new DOMException('no media devices', 'NotSupportedError');
@@ -91,7 +112,7 @@ export class Sound {
         return media.getDisplayMedia({ audio, video: true });
     }
 
-    Stop() {
+    stop() {
         if (this.source) {
             this.source.disconnect();
             if (this.source.stop) {
@@ -105,12 +126,12 @@ export class Sound {
         }
     }
 
-    async Resume() {
+    async resume() {
         this.paused = false;
         await this.context.resume();
     }
 
-    async SetPaused(paused) {
+    async setPaused(paused) {
         this.paused = paused;
         if (this.context) {
             await (paused ? this.context.suspend() : this.context.resume());
@@ -118,9 +139,13 @@ export class Sound {
     }
 
     // The frame's samples: 512 bytes per channel written straight into the record.
-    Fill(memory, record) {
+    fill(memory, record) {
         const upper = new Uint8Array(memory.buffer, record + SamplesOffset, ChannelBytes);
-        const lower = new Uint8Array(memory.buffer, record + SamplesOffset + ChannelBytes, ChannelBytes);
+        const lower = new Uint8Array(
+            memory.buffer,
+            record + SamplesOffset + ChannelBytes,
+            ChannelBytes,
+        );
         if (!this.context) {
             upper.fill(Silence);
             lower.fill(Silence);
@@ -131,21 +156,35 @@ export class Sound {
     }
 }
 
-function ListenRefusal(kind, error) {
+async function makeDemoBuffer() {
+    const length = DemoSeconds * DemoSampleRate;
+    const buffer = new AudioBuffer({ numberOfChannels: 2, length, sampleRate: DemoSampleRate });
+    const upper = buffer.getChannelData(0);
+    const lower = buffer.getChannelData(1);
+    for (let from = 0; from < length; from += DemoSampleRate) {
+        for (let i = from; i < Math.min(from + DemoSampleRate, length); ++i) {
+            [upper[i], lower[i]] = demoSample(i);
+        }
+        await new Promise((resume) => setTimeout(resume));
+    }
+    return buffer;
+}
+
+function listenRefusal(kind, error) {
     const what = kind === 'mic' ? 'the microphone' : "a tab's or the screen's sound";
     switch (error && error.name) {
-    case 'NotAllowedError':
-    case 'SecurityError':
-        return `Listening to ${what} was refused: allow it in the browser's site settings, then press Listen again.`;
-    case 'NotFoundError':
-    case 'OverconstrainedError':
-        return `Cannot listen: no ${kind === 'mic' ? 'microphone' : 'shared sound'} was found.`;
-    case 'NotReadableError':
-        return `Cannot listen: ${what} is in use by another program or could not be started.`;
-    case 'NotSupportedError':
-    case 'TypeError':
-        return `Cannot listen: this browser does not offer ${what} to this page.`;
-    default:
-        return `Cannot listen to ${what}: ${error && error.message ? error.message : error}.`;
+        case 'NotAllowedError':
+        case 'SecurityError':
+            return `Listening to ${what} was refused: allow it in the browser's site settings, then press Listen again.`;
+        case 'NotFoundError':
+        case 'OverconstrainedError':
+            return `Cannot listen: no ${kind === 'mic' ? 'microphone' : 'shared sound'} was found.`;
+        case 'NotReadableError':
+            return `Cannot listen: ${what} is in use by another program or could not be started.`;
+        case 'NotSupportedError':
+        case 'TypeError':
+            return `Cannot listen: this browser does not offer ${what} to this page.`;
+        default:
+            return `Cannot listen to ${what}: ${error && error.message ? error.message : error}.`;
     }
 }

@@ -1,7 +1,7 @@
 // toolbar.js: the toolbar shows while the pointer moves or rests on it, and hides when it is still.
 const StillMilliseconds = 2500;
 
-export function HideWhenStill(toolbar) {
+export function hideWhenStill(toolbar) {
     let timer = 0;
     const show = () => {
         toolbar.classList.remove('hidden');

@@ -9,7 +9,7 @@ import { chromium } from 'playwright-core';
 export const ChromiumPath = process.env.LUMORA_CHROMIUM || '/usr/bin/chromium';
 
 // Starts scripts/serve-web.py on a free port; answers its address and a function that stops it.
-export async function StartServer(directory = 'build/web') {
+export async function startServer(directory = 'build/web') {
     const server = spawn('python3', ['scripts/serve-web.py', directory, '0'], {
         stdio: ['ignore', 'pipe', 'inherit'],
     });
@@ -36,7 +36,7 @@ export async function StartServer(directory = 'build/web') {
 
 // Headless chromium. As root (as in CI), chromium refuses to start with its sandbox, so
 // --no-sandbox is passed there; a normal user keeps the sandbox.
-export async function LaunchChromium(extraArgs = []) {
+export async function launchChromium(extraArgs = []) {
     const args = ['--autoplay-policy=no-user-gesture-required', ...extraArgs];
     if (process.getuid && process.getuid() === 0) {
         args.push('--no-sandbox');
