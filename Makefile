@@ -23,6 +23,7 @@
 # make bench-decode  decoding 60 s of FLAC and AAC against the whole -f null render
 #                    (bench/decode_vs_render.sh)
 # make format rewrites every C and C++ file to the root .clang-format (make test checks it)
+# make test-format  the formatting, and that every relative link of README.md and docs/ resolves
 # make soak   SOAK_SECONDS (10800) of a generated signal at 1920x1080 with -f null, resident memory
 #             sampled and required flat within 5% after the first minute; then SOAK_ASAN_SECONDS
 #             (600) rendered to H.264 under AddressSanitizer with LeakSanitizer (not in make test)
@@ -52,6 +53,7 @@ build: deps
 
 test-format: deps
 	scripts/check-format.sh
+	scripts/check-doc-links.py
 
 format: deps
 	scripts/check-format.sh --fix

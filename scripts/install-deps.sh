@@ -13,7 +13,8 @@
 set -euo pipefail
 
 declare -A GROUP_PACKAGES=(
-    [build]="cmake make g++ binutils libgtest-dev libbenchmark-dev clang-format libboost-dev"
+    # python3: the check of the README's and docs/'s links (make test-format).
+    [build]="cmake make g++ binutils libgtest-dev libbenchmark-dev clang-format libboost-dev python3"
     [cross]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 qemu-user g++-multilib zip"
     [host]="pkg-config ffmpeg libavcodec-dev libavformat-dev libavfilter-dev libswresample-dev libavutil-dev libspng-dev libcli11-dev hyperfine sox libsox-fmt-mp3"
     [portable]="clang lld llvm googletest libboost-dev qemu-user nodejs binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32"
