@@ -31,9 +31,7 @@ namespace fs = std::filesystem;
 using test::Finished;
 using test::PatternByte;
 using test::ReadFile;
-
-// A run of lumora may take this long; one that takes longer is a hang.
-constexpr double RunLimit = 120;
+using test::RunLimit;
 
 class EndToEndTest : public test::FolderTest {
   protected:

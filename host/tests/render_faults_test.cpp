@@ -33,9 +33,7 @@ using Clock = std::chrono::steady_clock;
 
 using test::Finished;
 using test::ReadFile;
-
-// A render that outlives this is a hang: it is killed.
-constexpr double RunLimit = 120;
+using test::RunLimit;
 
 class RenderFaultsTest : public test::FolderTest {
   protected:
