@@ -77,16 +77,12 @@ class EndToEndTest : public test::FolderTest {
 
     // Files in the test directory other than the ones lumora itself writes its messages to.
     std::vector<std::string> Outputs() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+        return test::EntriesBelow(dir_, [](const fs::directory_entry& entry) {
             const std::string name = entry.path().filename().string();
-            if (name != "lumora.out" && name != "lumora.err" && name != "in.wav" &&
-                name != "damaged.flac" && name != "bad.wav" && name != "empty.wav" &&
-                name != "silent.mkv" && !entry.is_directory()) {
-                names.push_back(fs::relative(entry.path(), dir_).string());
-            }
-        }
-        return names;
+            return name != "lumora.out" && name != "lumora.err" && name != "in.wav" &&
+                   name != "damaged.flac" && name != "bad.wav" && name != "empty.wav" &&
+                   name != "silent.mkv" && !entry.is_directory();
+        });
     }
 };
 

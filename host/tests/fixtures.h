@@ -52,6 +52,19 @@ inline std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
+// What lies below dir (files and folders, at any depth) for which keep(entry) holds, as paths
+// relative to dir.
+template <class Keep>
+std::vector<std::string> EntriesBelow(const std::filesystem::path& dir, Keep keep) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (keep(entry)) {
+            names.push_back(std::filesystem::relative(entry.path(), dir).string());
+        }
+    }
+    return names;
+}
+
 // A folder of its own under /tmp (/tmp/lumora-NAME-XXXXXX), removed with everything in it.
 class TempFolder {
   public:
