@@ -14,11 +14,9 @@
 
 #include "audio/audio_file.h"
 #include "base/host_error.h"
+#include "drawn_frames.h"
 #include "fixtures.h"
-#include "frame/sample_mapping.h"
 #include "module/module_loader.h"
-#include "output/frame_sink.h"
-#include "render/render_pipeline.h"
 #include "wav_file.h"
 
 namespace lumora::host {
@@ -47,11 +45,9 @@ std::vector<float> Song() {
     return samples;
 }
 
-// ffmpeg with these arguments; false when it fails.
+// ffmpeg with these arguments in dir; false when it fails.
 bool Ffmpeg(const fs::path& dir, const std::string& args) {
-    const std::string command =
-        "cd '" + dir.string() + "' && ffmpeg -nostdin -v error -y " + args + " 2>ffmpeg.txt";
-    return std::system(command.c_str()) == 0;
+    return test::Shell(dir, "ffmpeg -nostdin -v error -y " + args);
 }
 
 const char* const Picture = "-f lavfi -i color=size=64x48:rate=10:duration=3 ";
@@ -117,46 +113,15 @@ std::vector<Format> Formats() {
     };
 }
 
-// Keeps every picture it is given.
-class PictureRecorder final : public FrameSink {
-  public:
-    void Write(int64_t, const PictureView& picture, const PictureChanges*) override {
-        std::vector<LumoraPixel> pixels;
-        for (int32_t y = 0; y < picture.height; ++y) {
-            pixels.insert(pixels.end(), picture.Row(y), picture.Row(y) + picture.width);
-        }
-        pictures.push_back(std::move(pixels));
-    }
-    void Finish() override {}
-
-    std::vector<std::vector<LumoraPixel>> pictures;
-};
-
-std::vector<std::vector<LumoraPixel>> DrawFirstFrames(AudioSource& audio) {
+test::Pictures DrawFirstFrames(AudioSource& audio) {
     const PluginModule module(LUMORA_MODULE);
-    RenderPlan plan;
-    plan.width = 256; // every byte of the record has its column
-    plan.height = 300;
-    plan.fps = FrameRate{60, 1};
-    plan.frames = DrawnFrames;
-    plan.sample_rate = audio.SampleRate();
-    plan.trail = Trail::Clear;
-    PictureRecorder recorder;
-    RenderFrames(module.Descriptor(), audio, plan, recorder, nullptr, nullptr);
-    return recorder.pictures;
+    // 256 wide: every byte of the record has its column.
+    return test::DrawFrames(module.Descriptor(), audio, 256, 300, 60, DrawnFrames);
 }
 
-// The sample bytes of frame k's record, both channels, read `ahead` samples early.
+// The sample bytes of frame k's record at 60 fps, both channels, read `ahead` samples early.
 std::vector<int> FrameBytes(AudioSource& audio, int64_t k, int ahead = 0) {
-    std::vector<float> upper(RecordSamples), lower(RecordSamples);
-    audio.Read(k * audio.SampleRate() / 60 - ahead, upper, lower);
-    std::vector<int> bytes;
-    for (const auto* channel : {&upper, &lower}) {
-        for (const float s : *channel) {
-            bytes.push_back(SampleByte(s, SampleMapping::Offset));
-        }
-    }
-    return bytes;
+    return test::FrameBytes(audio, k, 60, ahead);
 }
 
 double RmsDifference(const std::vector<int>& a, const std::vector<int>& b) {

@@ -31,9 +31,7 @@ namespace fs = std::filesystem;
 using test::Finished;
 using test::PatternByte;
 using test::ReadFile;
-
-// A run of lumora may take this long; one that takes longer is a hang.
-constexpr double RunLimit = 120;
+using test::RunLimit;
 
 class EndToEndTest : public test::FolderTest {
   protected:
@@ -79,16 +77,12 @@ class EndToEndTest : public test::FolderTest {
 
     // Files in the test directory other than the ones lumora itself writes its messages to.
     std::vector<std::string> Outputs() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+        return test::EntriesBelow(dir_, [](const fs::directory_entry& entry) {
             const std::string name = entry.path().filename().string();
-            if (name != "lumora.out" && name != "lumora.err" && name != "in.wav" &&
-                name != "damaged.flac" && name != "bad.wav" && name != "empty.wav" &&
-                name != "silent.mkv" && !entry.is_directory()) {
-                names.push_back(fs::relative(entry.path(), dir_).string());
-            }
-        }
-        return names;
+            return name != "lumora.out" && name != "lumora.err" && name != "in.wav" &&
+                   name != "damaged.flac" && name != "bad.wav" && name != "empty.wav" &&
+                   name != "silent.mkv" && !entry.is_directory();
+        });
     }
 };
 

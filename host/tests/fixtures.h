@@ -1,5 +1,5 @@
-// What the host's test suites share: a private folder, a file's bytes, a program run in that
-// folder with its output in files, and a command line given as words.
+// What the host's test suites share: a private folder, a file's bytes, a shell command or a
+// program run in that folder with its output in files, and a command line given as words.
 #pragma once
 
 #include <signal.h>
@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +34,14 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// A bash command run in dir (from dir/step.sh, so that it may hold any quotes), its output and
+// errors added to dir/tools.txt; false when it fails.
+inline bool Shell(const std::filesystem::path& dir, const std::string& command) {
+    std::ofstream(dir / "step.sh") << command << "\n";
+    const std::string line = "cd '" + dir.string() + "' && bash step.sh >>tools.txt 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+
 // The words of a line, split at spaces.
 inline std::vector<std::string> Words(const std::string& line) {
     std::istringstream in(line);
@@ -41,6 +50,19 @@ inline std::vector<std::string> Words(const std::string& line) {
         words.push_back(w);
     }
     return words;
+}
+
+// What lies below dir (files and folders, at any depth) for which keep(entry) holds, as paths
+// relative to dir.
+template <class Keep>
+std::vector<std::string> EntriesBelow(const std::filesystem::path& dir, Keep keep) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (keep(entry)) {
+            names.push_back(std::filesystem::relative(entry.path(), dir).string());
+        }
+    }
+    return names;
 }
 
 // A folder of its own under /tmp (/tmp/lumora-NAME-XXXXXX), removed with everything in it.
@@ -77,6 +99,9 @@ class FolderTest : public ::testing::Test {
   protected:
     const std::filesystem::path dir_;
 };
+
+// How long a run of the program under test may take: one that takes longer is a hang.
+inline constexpr double RunLimit = 120;
 
 // How a program ended, and what it wrote.
 struct Finished {

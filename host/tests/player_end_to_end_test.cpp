@@ -371,13 +371,7 @@ TEST_F(PlayerTest, StartAndAvOffsetMoveTheWindowAndLoopStartsAgain) {
 
 // Captured floats that map exactly to the song's bytes.
 void WriteCapture(const fs::path& path, int64_t frames) {
-    std::vector<float> samples(static_cast<size_t>(frames) * 2);
-    for (int64_t i = 0; i < frames; ++i) {
-        for (int ch = 0; ch < 2; ++ch) {
-            samples[static_cast<size_t>(2 * i + ch)] =
-                static_cast<float>(SongByte(i, ch) - 128) / 128.0F;
-        }
-    }
+    const std::vector<float> samples = test::ByteSamples(frames, SongByte);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(samples.data()),
                static_cast<std::streamsize>(samples.size() * sizeof(float)));

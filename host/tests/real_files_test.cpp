@@ -5,13 +5,11 @@
 // decode of it, sample record for sample record and picture for picture, and the program renders
 // them all; damage ffmpeg warns of is refused. Also: a batch writes into an output folder that it
 // makes.
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,32 +17,21 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_file.h"
-#include "frame/sample_mapping.h"
+#include "drawn_frames.h"
+#include "fixtures.h"
 #include "module/module_loader.h"
-#include "output/frame_sink.h"
-#include "render/render_pipeline.h"
-#include "spawn_program.h"
 
 namespace lumora::host {
 namespace {
 
 namespace fs = std::filesystem;
 
+using test::Finished;
+using test::ReadFile;
+using test::RunLimit;
+using test::Shell;
+
 constexpr int Fps = 12; // every frame of a few seconds, a twelfth of a second apart
-
-// A bash command in dir, its output into tools.txt; false when it fails.
-bool Shell(const fs::path& dir, const std::string& command) {
-    std::ofstream(dir / "step.sh") << command << "\n";
-    const std::string line = "cd '" + dir.string() + "' && bash step.sh >>tools.txt 2>&1";
-    return std::system(line.c_str()) == 0;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The signals, 16-bit stereo WAVs: the square wave of a real report that Ogg Vorbis files were
 // refused with (its edges make the encoder switch block sizes), and a tone with clicks and noise
@@ -134,82 +121,35 @@ std::vector<RealFile> Corpus() {
     };
 }
 
-// Keeps every picture it is given.
-class PictureRecorder final : public FrameSink {
-  public:
-    void Write(int64_t, const PictureView& picture, const PictureChanges*) override {
-        std::vector<LumoraPixel> pixels;
-        for (int32_t y = 0; y < picture.height; ++y) {
-            pixels.insert(pixels.end(), picture.Row(y), picture.Row(y) + picture.width);
-        }
-        pictures.push_back(std::move(pixels));
-    }
-    void Finish() override {}
-
-    std::vector<std::vector<LumoraPixel>> pictures;
-};
-
 // Every frame of the whole sound, drawn small.
-std::vector<std::vector<LumoraPixel>> DrawFrames(const PluginModule& module, AudioSource& audio) {
-    RenderPlan plan;
-    plan.width = 64;
-    plan.height = 48;
-    plan.fps = FrameRate{Fps, 1};
-    plan.frames = audio.Length() * Fps / audio.SampleRate();
-    plan.sample_rate = audio.SampleRate();
-    plan.trail = Trail::Clear;
-    PictureRecorder recorder;
-    RenderFrames(module.Descriptor(), audio, plan, recorder, nullptr, nullptr);
-    return recorder.pictures;
+test::Pictures DrawFrames(const PluginModule& module, AudioSource& audio) {
+    return test::DrawFrames(module.Descriptor(), audio, 64, 48, Fps,
+                            audio.Length() * Fps / audio.SampleRate());
 }
 
 // The sample bytes of every frame's record, both channels.
 std::vector<int> RecordBytes(AudioSource& audio) {
-    std::vector<float> upper(RecordSamples), lower(RecordSamples);
     std::vector<int> bytes;
     const int64_t frames = audio.Length() * Fps / audio.SampleRate();
     for (int64_t k = 0; k < frames; ++k) {
-        audio.Read(k * audio.SampleRate() / Fps, upper, lower);
-        for (const auto* channel : {&upper, &lower}) {
-            for (const float s : *channel) {
-                bytes.push_back(SampleByte(s, SampleMapping::Offset));
-            }
-        }
+        const std::vector<int> frame = test::FrameBytes(audio, k, Fps);
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
     }
     return bytes;
 }
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Result Lumora(const fs::path& dir, const std::vector<std::string>& args) {
-    std::vector<std::string> all{LUMORA_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    const pid_t pid = test::SpawnProgram(all, test::ChangedEnvironment({}), dir, dir / "stdout.txt",
-                                         dir / "stderr.txt");
-    Result run;
-    if (pid == -1) {
-        return run;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadAll(dir / "stdout.txt");
-    run.err = ReadAll(dir / "stderr.txt");
-    return run;
+// The program run with args in dir, to its end.
+Finished Lumora(const fs::path& dir, const std::vector<std::string>& args) {
+    return test::StartProgram(LUMORA_PROGRAM, args, {}, dir)->Finish(RunLimit);
 }
 
 // Files made in a folder of their own for a suite of tests, each with ffmpeg's decode beside it.
 class MadeFilesTest : public ::testing::Test {
   protected:
     static void MakeFiles(const std::vector<RealFile>& files) {
-        char name[] = "/tmp/lumora-real-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-        ASSERT_TRUE(Shell(dir_, Signals)) << ReadAll(dir_ / "tools.txt");
+        folder_ = std::make_unique<test::TempFolder>("real");
+        dir_ = folder_->Path();
+        ASSERT_TRUE(Shell(dir_, Signals)) << ReadFile(dir_ / "tools.txt");
         // Made two at a time, each file then decoded by ffmpeg at the strictness a user meets:
         // its warnings kept in NAME.warnings.
         std::string all;
@@ -223,15 +163,16 @@ class MadeFilesTest : public ::testing::Test {
         for (const RealFile& f : files) {
             const std::string name = f.name;
             ASSERT_TRUE(fs::exists(dir_ / (name + ".wav")))
-                << name << ": " << ReadAll(dir_ / "tools.txt");
-            std::istringstream warnings(ReadAll(dir_ / (name + ".warnings")));
+                << name << ": " << ReadFile(dir_ / "tools.txt");
+            std::istringstream warnings(ReadFile(dir_ / (name + ".warnings")));
             for (std::string line; std::getline(warnings, line);) {
                 EXPECT_TRUE(IsOnlyANote(line)) << name << ": " << line;
             }
         }
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void TearDownTestSuite() { folder_.reset(); }
 
+    static inline std::unique_ptr<test::TempFolder> folder_;
     static inline fs::path dir_;
 };
 
@@ -259,16 +200,16 @@ class FewFilesTest : public MadeFilesTest {
 
 // The files hold what their names say they hold.
 void ExpectWhatTheCorpusClaims(const fs::path& dir) {
-    const std::string chunks = ReadAll(dir / "chunks.wav");
+    const std::string chunks = ReadFile(dir / "chunks.wav");
     EXPECT_EQ(chunks.substr(20, 2), std::string("\xFE\xFF", 2)); // WAVE_FORMAT_EXTENSIBLE
     EXPECT_NE(chunks.find("bext"), std::string::npos);
     EXPECT_NE(chunks.find("LIST"), std::string::npos);
-    EXPECT_EQ(ReadAll(dir / "song.aifc").substr(8, 4), "AIFC");
-    EXPECT_EQ(ReadAll(dir / "tagged.mp3").substr(0, 3), "ID3");
-    EXPECT_NE(ReadAll(dir / "cbr.mp3").find("Info"), std::string::npos); // LAME's CBR header
-    EXPECT_NE(ReadAll(dir / "vbr.mp3").find("Xing"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir / "song.aifc").substr(8, 4), "AIFC");
+    EXPECT_EQ(ReadFile(dir / "tagged.mp3").substr(0, 3), "ID3");
+    EXPECT_NE(ReadFile(dir / "cbr.mp3").find("Info"), std::string::npos); // LAME's CBR header
+    EXPECT_NE(ReadFile(dir / "vbr.mp3").find("Xing"), std::string::npos);
     for (const char* chained : {"chained.ogg"}) {
-        const std::string ogg = ReadAll(dir / chained);
+        const std::string ogg = ReadFile(dir / chained);
         size_t streams = 0;
         // Each stream's first page is a beginning-of-stream page (header type 2).
         for (size_t at = ogg.find("OggS"); at != std::string::npos; at = ogg.find("OggS", at + 4)) {
@@ -306,7 +247,7 @@ void ExpectTheProgramRendersThemAll(const fs::path& dir) {
         args.emplace_back(f.name);
     }
     args.insert(args.end(), {"-f", "null", "--size", "64x48", "--fps", "12"});
-    const Result batch = Lumora(dir, args);
+    const Finished batch = Lumora(dir, args);
     EXPECT_EQ(batch.status, 0) << batch.err;
     const std::string summary = std::to_string(Corpus().size()) +
                                 " files: " + std::to_string(Corpus().size()) + " done, 0 failed";
@@ -314,7 +255,7 @@ void ExpectTheProgramRendersThemAll(const fs::path& dir) {
 
     ASSERT_TRUE(Shell(dir, "sox -n -r 44100 -c 2 clk.wav synth 6 square 2 vol 0.5 && " + FF +
                                "-i clk.wav -c:a libvorbis clk.ogg"));
-    const Result square = Lumora(
+    const Finished square = Lumora(
         dir, {"render", "clk.ogg", "-o", "clk.mp4", "--size", "64x48", "--preset", "ultrafast"});
     EXPECT_EQ(square.status, 0) << square.err;
     EXPECT_GT(fs::file_size(dir / "clk.mp4"), 0U);
@@ -336,7 +277,7 @@ TEST_F(FewFilesTest, DamageFfmpegWarnsOfIsRefused) {
     int warned = 0;
     for (const char* name : cases) {
         SCOPED_TRACE(name);
-        std::string bytes = ReadAll(dir_ / name);
+        std::string bytes = ReadFile(dir_ / name);
         for (size_t i = bytes.size() * 2 / 3; i < bytes.size() * 2 / 3 + 400; ++i) {
             bytes[i] = static_cast<char>(i * 37);
         }
@@ -344,8 +285,8 @@ TEST_F(FewFilesTest, DamageFfmpegWarnsOfIsRefused) {
         std::ofstream(dir_ / damaged, std::ios::binary) << bytes;
         ASSERT_TRUE(Shell(dir_, "ffmpeg -nostdin -v warning -i " + damaged + " -f null - 2>" +
                                     damaged + ".warnings"));
-        const std::string warnings = ReadAll(dir_ / (damaged + ".warnings"));
-        const Result run = Lumora(dir_, {"render", damaged, "-f", "null", "--size", "64x48"});
+        const std::string warnings = ReadFile(dir_ / (damaged + ".warnings"));
+        const Finished run = Lumora(dir_, {"render", damaged, "-f", "null", "--size", "64x48"});
         if (warnings.empty()) {
             EXPECT_EQ(run.status, 0) << run.err;
             continue;
@@ -361,30 +302,30 @@ TEST_F(FewFilesTest, DamageFfmpegWarnsOfIsRefused) {
 // A batch writes into an output folder it makes; a render that writes nothing takes back the
 // folders it made, and a folder that cannot be made fails with one line.
 TEST_F(FewFilesTest, OutputFoldersAreMadeAndTakenBack) {
-    const Result batch = Lumora(dir_, {"render", "square-q5.ogg", "mix.oga", "-o", "new/{name}.mp4",
-                                       "--size", "64x48", "--preset", "ultrafast", "--duration",
-                                       "1", "--sheet", "new/sheets/{name}.png"});
+    const Finished batch = Lumora(
+        dir_, {"render", "square-q5.ogg", "mix.oga", "-o", "new/{name}.mp4", "--size", "64x48",
+               "--preset", "ultrafast", "--duration", "1", "--sheet", "new/sheets/{name}.png"});
     EXPECT_EQ(batch.status, 0) << batch.err;
     for (const char* made : {"new/square-q5.mp4", "new/mix.mp4", "new/sheets/mix.png"}) {
         EXPECT_TRUE(fs::is_regular_file(dir_ / made)) << made;
     }
 
     std::ofstream(dir_ / "bad.ogg") << "OggS and then nothing that decodes";
-    const Result failed =
+    const Finished failed =
         Lumora(dir_, {"render", "bad.ogg", "-o", "gone/deeper/{name}.mp4", "--size", "64x48"});
     EXPECT_EQ(failed.status, 1);
     EXPECT_FALSE(fs::exists(dir_ / "gone"));
 
     // Fails once drawing has begun: the folders made for it go with the half-written video.
-    std::string cut = ReadAll(dir_ / "cbr.mp3");
+    std::string cut = ReadFile(dir_ / "cbr.mp3");
     std::ofstream(dir_ / "cut.mp3", std::ios::binary) << cut.substr(0, cut.size() / 2);
-    const Result late = Lumora(dir_, {"render", "cut.mp3", "-o", "late/a/b.mp4", "--size", "64x48",
-                                      "--preset", "ultrafast"});
+    const Finished late = Lumora(dir_, {"render", "cut.mp3", "-o", "late/a/b.mp4", "--size",
+                                        "64x48", "--preset", "ultrafast"});
     EXPECT_EQ(late.status, 1) << late.err;
     EXPECT_NE(late.err.find("cut short"), std::string::npos) << late.err;
     EXPECT_FALSE(fs::exists(dir_ / "late"));
 
-    const Result blocked = Lumora(dir_, {"render", "mix.oga", "-o", "mix.wav/a.mp4"});
+    const Finished blocked = Lumora(dir_, {"render", "mix.oga", "-o", "mix.wav/a.mp4"});
     EXPECT_EQ(blocked.status, 1);
     EXPECT_NE(blocked.err.find("cannot make output directory mix.wav"), std::string::npos)
         << blocked.err;

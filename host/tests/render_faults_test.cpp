@@ -33,9 +33,7 @@ using Clock = std::chrono::steady_clock;
 
 using test::Finished;
 using test::ReadFile;
-
-// A render that outlives this is a hang: it is killed.
-constexpr double RunLimit = 120;
+using test::RunLimit;
 
 class RenderFaultsTest : public test::FolderTest {
   protected:
@@ -56,15 +54,10 @@ class RenderFaultsTest : public test::FolderTest {
 
     // Temporary files, beside the outputs or in TMPDIR.
     std::vector<std::string> Leftovers() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-            const std::string name = entry.path().filename().string();
-            if (name.find(".part-") != std::string::npos ||
-                entry.path().parent_path() == dir_ / "tmp") {
-                names.push_back(fs::relative(entry.path(), dir_).string());
-            }
-        }
-        return names;
+        return test::EntriesBelow(dir_, [this](const fs::directory_entry& entry) {
+            return entry.path().filename().string().find(".part-") != std::string::npos ||
+                   entry.path().parent_path() == dir_ / "tmp";
+        });
     }
 
     bool HasTemporaryIn(const fs::path& folder) const {

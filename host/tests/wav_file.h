@@ -66,10 +66,9 @@ inline uint8_t PatternByte(int64_t i, int ch) {
     return static_cast<uint8_t>(ch == 0 ? (i * 7) % 200 + 20 : (i * 13 + 90) % 256);
 }
 
-// A stereo 8-bit WAV of `frames` samples whose bytes are exactly byte(i, channel): the sample
-// bytes the offset mapping gives, so that a test knows every record without the host's mapping.
-inline void WriteByteWav(const std::filesystem::path& path, int rate, int64_t frames,
-                         uint8_t (*byte)(int64_t, int) = PatternByte) {
+// `frames` interleaved stereo samples that the offset mapping takes exactly to byte(i, channel),
+// so that a test knows every record without the host's mapping.
+inline std::vector<float> ByteSamples(int64_t frames, uint8_t (*byte)(int64_t, int) = PatternByte) {
     std::vector<float> samples(static_cast<size_t>(frames) * 2);
     for (int64_t i = 0; i < frames; ++i) {
         for (int ch = 0; ch < 2; ++ch) {
@@ -77,7 +76,13 @@ inline void WriteByteWav(const std::filesystem::path& path, int rate, int64_t fr
                 static_cast<float>(byte(i, ch) - 128) / 128.0F;
         }
     }
-    WriteWavFile(path, rate, 2, WavSamples::U8, samples);
+    return samples;
+}
+
+// A stereo 8-bit WAV of those samples: its bytes are exactly byte(i, channel).
+inline void WriteByteWav(const std::filesystem::path& path, int rate, int64_t frames,
+                         uint8_t (*byte)(int64_t, int) = PatternByte) {
+    WriteWavFile(path, rate, 2, WavSamples::U8, ByteSamples(frames, byte));
 }
 
 } // namespace lumora::host::test
