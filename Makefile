@@ -20,6 +20,8 @@
 # make test-js    the page's JavaScript against prettier and eslint (part of make test); to rewrite
 #                 it to prettier's layout: cd web && npm run format
 # make bench-web  DrawFrame and the ImageData upload per frame at 1920x1080 in headless chromium
+# make bench-gst  the GStreamer element against wavescope: 60 s of stereo at 1920x1080 and 60 fps
+#                 into fakesink (bench/gst_bench.sh)
 # make bench-decode  decoding 60 s of FLAC and AAC against the whole -f null render
 #                    (bench/decode_vs_render.sh)
 # make format rewrites every C and C++ file to the root .clang-format (make test checks it)
@@ -40,13 +42,13 @@ preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
-	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode format \
+	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst format \
 	clean deps-web web serve-web test-web test-js bench-web
 
 all: build
 
 deps:
-	scripts/install-deps.sh build host player
+	scripts/install-deps.sh build host player gst
 
 build: deps
 	$(call preset,default)
@@ -162,7 +164,7 @@ dist: deps-cross deps-portable
 	ls -l dist
 
 deps-deb:
-	scripts/install-deps.sh build host player deb
+	scripts/install-deps.sh build host player gst deb
 
 # The package's dependencies are computed by dpkg-shlibdeps; lintian must find no error.
 deb: deps-deb
@@ -193,6 +195,9 @@ bench-play: build
 
 bench-decode: build
 	bench/decode_vs_render.sh
+
+bench-gst: build
+	bench/gst_bench.sh
 
 clean:
 	rm -rf build dist
