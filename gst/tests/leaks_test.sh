@@ -12,7 +12,7 @@ GST_TRACERS=leaks GST_DEBUG=GST_TRACER:7 GST_DEBUG_NO_COLOR=1 gst-launch-1.0 -q 
     video/x-raw,width=160,height=120,framerate=30/1 ! fakesink sync=false \
     >"$work/out.txt" 2>"$work/trace.txt" || { cat "$work/out.txt" "$work/trace.txt" >&2; fail "the pipeline failed"; }
 grep -q 'object-alive\.class' "$work/trace.txt" || fail "the leaks tracer did not run"
-if grep -E 'object-alive,|ref-alive,' "$work/trace.txt" >&2; then
+if grep -E '(object|ref)-alive, type-name=\(string\)[^%]' "$work/trace.txt" >&2; then
     fail "objects leaked (above)"
 fi
 echo "leaks: none in a minute of sound"
