@@ -229,9 +229,20 @@ GstClockTime FrameTime(const Stream& s, int64_t k) {
 // where it leaves them open), checks them, and sets up the buffers.
 bool NegotiateVideo(GstLumora* self) {
     Stream& s = *self->stream;
-    GstCaps* templ = gst_pad_get_pad_template_caps(self->srcpad);
-    GstCaps* caps = gst_pad_peer_query_caps(self->srcpad, templ);
-    gst_caps_unref(templ);
+    // First what downstream takes within the sizes the module draws; only when that is nothing,
+    // what it takes at all, to name the size it asks for.
+    GstCaps* drawable = gst_caps_new_simple(
+        "video/x-raw", "format", G_TYPE_STRING, LUMORA_VIDEO_FORMAT, "width", GST_TYPE_INT_RANGE,
+        MinWidth, MaxSide, "height", GST_TYPE_INT_RANGE, MinHeight, MaxSide, "framerate",
+        GST_TYPE_FRACTION_RANGE, 1, G_MAXINT, G_MAXINT, 1, nullptr);
+    GstCaps* caps = gst_pad_peer_query_caps(self->srcpad, drawable);
+    gst_caps_unref(drawable);
+    if (gst_caps_is_empty(caps)) {
+        gst_caps_unref(caps);
+        GstCaps* templ = gst_pad_get_pad_template_caps(self->srcpad);
+        caps = gst_pad_peer_query_caps(self->srcpad, templ);
+        gst_caps_unref(templ);
+    }
     if (gst_caps_is_empty(caps)) {
         gst_caps_unref(caps);
         LUMORA_ERROR(self, CORE, NEGOTIATION,
