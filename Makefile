@@ -8,7 +8,8 @@
 #                  DLL header checks and the unit suite under qemu-aarch64 and node, and requires
 #                  every target to draw the same frames (part of make test)
 # make dist   writes the release archives into dist/
-# make deb    writes the Debian package dist/lumora_VERSION_amd64.deb and runs lintian on it
+# make deb    writes the Debian packages dist/lumora_VERSION_amd64.deb and
+#             dist/gstreamer1.0-lumora_VERSION_amd64.deb and runs lintian on them
 # make test-deb  builds the package, checks `cmake --install` under a prefix, then (as root or
 #                with sudo) installs it, uses it from PATH and removes it (part of make test)
 # make demo   installs what is missing, builds, and renders out/demo.mp4 and out/demo-sheet.png
@@ -168,12 +169,12 @@ deps-deb:
 
 # The package's dependencies are computed by dpkg-shlibdeps; lintian must find no error.
 deb: deps-deb
-	rm -f dist/lumora_*.deb
+	rm -f dist/lumora_*.deb dist/gstreamer1.0-lumora_*.deb
 	$(call preset,deb)
 	cpack --preset deb
 	rm -rf dist/_CPack_Packages
-	lintian --fail-on error dist/lumora_*_amd64.deb
-	ls -l dist/lumora_*_amd64.deb
+	lintian --fail-on error dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb
+	ls -l dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb
 
 test-deb: deb
 	scripts/test-deb.sh
