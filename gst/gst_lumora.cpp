@@ -433,8 +433,9 @@ void CutWindow(Stream& s, int64_t first) {
 }
 
 // Copies the picture's columns 0..width-1 into the output, one pass over each output row. With
-// the clear trail it then makes the picture black again where the module drew, so the next
-// frame starts on black without a pass of its own over the whole picture.
+// the clear trail the same pass makes the picture black again where the module drew (blocks of
+// pixels, tested in registers as they are copied), so the next frame starts on black without a
+// pass of its own over the whole picture.
 void CopyOut(Stream& s, GstVideoFrame& frame) {
     const int width = GST_VIDEO_INFO_WIDTH(&s.video);
     const int height = GST_VIDEO_INFO_HEIGHT(&s.video);
@@ -443,23 +444,33 @@ void CopyOut(Stream& s, GstVideoFrame& frame) {
     auto* out = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
     const bool erase = s.picture_trail == Trail::Clear;
     constexpr int Block = 16;
+    constexpr size_t BlockBytes = Block * sizeof(LumoraPixel);
     for (int y = 0; y < height; ++y) {
         LumoraPixel* row = s.picture.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-        std::memcpy(out + static_cast<size_t>(y) * static_cast<size_t>(stride), row,
-                    static_cast<size_t>(width) * sizeof(LumoraPixel));
+        uint8_t* target = out + static_cast<size_t>(y) * static_cast<size_t>(stride);
         if (!erase) {
+            std::memcpy(target, row, static_cast<size_t>(width) * sizeof(LumoraPixel));
             continue;
         }
-        for (int x = 0; x < pitch; x += Block) {
-            const int n = std::min(Block, pitch - x);
+        int x = 0;
+        for (; x + Block <= width; x += Block) {
+            std::memcpy(target + static_cast<size_t>(x) * sizeof(LumoraPixel), row + x, BlockBytes);
             LumoraPixel any = 0;
-            for (int i = 0; i < n; ++i) {
+            for (int i = 0; i < Block; ++i) {
                 any |= row[x + i];
             }
             if (any != 0) {
-                std::memset(row + x, 0, static_cast<size_t>(n) * sizeof(LumoraPixel));
+                std::memset(row + x, 0, BlockBytes);
             }
         }
+        for (; x < width; ++x) {
+            std::memcpy(target + static_cast<size_t>(x) * sizeof(LumoraPixel), row + x,
+                        sizeof(LumoraPixel));
+            row[x] = 0;
+        }
+        // The two columns past the picture, which never reach the output.
+        row[width] = 0;
+        row[width + 1] = 0;
     }
 }
 
