@@ -37,14 +37,28 @@ stop_player() { kill "$player" 2>/dev/null; wait "$player" 2>/dev/null; }
 cleanup_hooks=(stop_player "${cleanup_hooks[@]}")
 
 # After a few seconds of play the window holds the marks: saturated colours (the player's own
-# controls are grey, its one blue slider small), thousands of pixels of them.
-sleep 6
-import -window root "$work/window.png"
-[ -z "$keep" ] || cp "$work/window.png" "$keep"
-marks=$(convert "$work/window.png" -format %c histogram:info:- | awk -F'[(),:]+' '
-    { r = $3; g = $4; b = $5; hi = r; lo = r
-      if (g > hi) hi = g; if (b > hi) hi = b; if (g < lo) lo = g; if (b < lo) lo = b
-      if (hi - lo >= 120) n += $1 }
-    END { print n + 0 }')
-echo "parole: $marks pixels of the marks' colours in the window"
-[ "$marks" -ge 2000 ] || { cat "$work/parole.log" >&2; fail "Parole's window shows no Lumora traces"; }
+# controls are grey, its one blue slider small), thousands of pixels of them. Some segments draw
+# paler colours and a loaded machine starts the player late, so the window is looked at every
+# second and a half, up to ten times.
+mark_pixels() {
+    convert "$1" -format %c histogram:info:- | awk -F'[(),:]+' '
+        { r = $3; g = $4; b = $5; hi = r; lo = r
+          if (g > hi) hi = g; if (b > hi) hi = b; if (g < lo) lo = g; if (b < lo) lo = b
+          if (hi - lo >= 120) n += $1 }
+        END { print n + 0 }'
+}
+sleep 3
+best=0
+for _ in $(seq 10); do
+    sleep 1.5
+    import -window root "$work/window.png"
+    marks=$(mark_pixels "$work/window.png")
+    if [ "$marks" -gt "$best" ]; then
+        best=$marks
+        cp "$work/window.png" "$work/best.png"
+    fi
+    [ "$best" -lt 2000 ] || break
+done
+[ -z "$keep" ] || cp "$work/best.png" "$keep"
+echo "parole: $best pixels of the marks' colours in the window"
+[ "$best" -ge 2000 ] || { cat "$work/parole.log" >&2; fail "Parole's window shows no Lumora traces"; }
