@@ -9,7 +9,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Lumora developers")
 set(CPACK_PACKAGE_CONTACT ${LUMORA_MAINTAINER})
 # Each package's description: its summary line, then the long description in lines of at most
-# 80 characters (no package-wide summary, which CPack would put in front of both).
+# 80 characters. CPack puts the package-wide summary in front of every component's description
+# unless it is CPack's own default, so the summary is left at that default.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
 string(JOIN "\n" CPACK_DEBIAN_LUMORA_DESCRIPTION
     "visual plug-in for media players, and a host that renders sound into video"
     "Lumora draws two oscilloscope traces of cross marks, coloured by a cycling"
