@@ -8,7 +8,8 @@
 #                  DLL header checks and the unit suite under qemu-aarch64 and node, and requires
 #                  every target to draw the same frames (part of make test)
 # make dist   writes the release archives into dist/
-# make deb    writes the Debian package dist/lumora_VERSION_amd64.deb and runs lintian on it
+# make deb    writes the Debian packages dist/lumora_VERSION_amd64.deb and
+#             dist/gstreamer1.0-lumora_VERSION_amd64.deb and runs lintian on them
 # make test-deb  builds the package, checks `cmake --install` under a prefix, then (as root or
 #                with sudo) installs it, uses it from PATH and removes it (part of make test)
 # make demo   installs what is missing, builds, and renders out/demo.mp4 and out/demo-sheet.png
@@ -20,6 +21,8 @@
 # make test-js    the page's JavaScript against prettier and eslint (part of make test); to rewrite
 #                 it to prettier's layout: cd web && npm run format
 # make bench-web  DrawFrame and the ImageData upload per frame at 1920x1080 in headless chromium
+# make bench-gst  the GStreamer element against wavescope: 60 s of stereo at 1920x1080 and 60 fps
+#                 into fakesink (bench/gst_bench.sh)
 # make bench-decode  decoding 60 s of FLAC and AAC against the whole -f null render
 #                    (bench/decode_vs_render.sh)
 # make format rewrites every C and C++ file to the root .clang-format (make test checks it)
@@ -40,13 +43,13 @@ preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
-	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode format \
+	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst format \
 	clean deps-web web serve-web test-web test-js bench-web
 
 all: build
 
 deps:
-	scripts/install-deps.sh build host player
+	scripts/install-deps.sh build host player gst
 
 build: deps
 	$(call preset,default)
@@ -162,16 +165,16 @@ dist: deps-cross deps-portable
 	ls -l dist
 
 deps-deb:
-	scripts/install-deps.sh build host player deb
+	scripts/install-deps.sh build host player gst deb
 
 # The package's dependencies are computed by dpkg-shlibdeps; lintian must find no error.
 deb: deps-deb
-	rm -f dist/lumora_*.deb
+	rm -f dist/lumora_*.deb dist/gstreamer1.0-lumora_*.deb
 	$(call preset,deb)
 	cpack --preset deb
 	rm -rf dist/_CPack_Packages
-	lintian --fail-on error dist/lumora_*_amd64.deb
-	ls -l dist/lumora_*_amd64.deb
+	lintian --fail-on error dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb
+	ls -l dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb
 
 test-deb: deb
 	scripts/test-deb.sh
@@ -193,6 +196,9 @@ bench-play: build
 
 bench-decode: build
 	bench/decode_vs_render.sh
+
+bench-gst: build
+	bench/gst_bench.sh
 
 clean:
 	rm -rf build dist

@@ -1,14 +1,19 @@
-# The Debian package (cpack --preset deb, from `make deb`): the layout of
+# The Debian packages (cpack --preset deb, from `make deb`): the layout of
 # cmake/LumoraInstall.cmake under /usr, with the dependencies that dpkg-shlibdeps computes from
-# the program and the module (the FFmpeg libraries that encode video among them).
+# the program and the module (the FFmpeg libraries that encode video among them). One package per
+# install component: lumora (the module, the program, the header), and with the GStreamer element
+# gstreamer1.0-lumora, which needs lumora's module of the same version.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Lumora developers")
 set(CPACK_PACKAGE_CONTACT ${LUMORA_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "visual plug-in for media players, and a host that renders sound into video")
-# The long description below the summary, in lines of at most 80 characters.
-string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
+# Each package's description: its summary line, then the long description in lines of at most
+# 80 characters. CPack puts the package-wide summary in front of every component's description
+# unless it is CPack's own default, so the summary is left at that default.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+string(JOIN "\n" CPACK_DEBIAN_LUMORA_DESCRIPTION
+    "visual plug-in for media players, and a host that renders sound into video"
     "Lumora draws two oscilloscope traces of cross marks, coloured by a cycling"
     "programme or a palette programme, in a small module that a host loads."
     "The lumora program loads the module and renders sound files into MP4,"
@@ -25,6 +30,22 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL lumora)
+set(CPACK_DEBIAN_LUMORA_PACKAGE_NAME lumora)
+if(TARGET gstlumora)
+    list(APPEND CPACK_COMPONENTS_ALL gstreamer)
+    set(CPACK_DEBIAN_GSTREAMER_PACKAGE_NAME gstreamer1.0-lumora)
+    set(CPACK_DEBIAN_GSTREAMER_PACKAGE_DEPENDS "lumora (= ${PROJECT_VERSION})")
+    set(CPACK_DEBIAN_GSTREAMER_PACKAGE_SECTION video)
+    set(CPACK_DEBIAN_GSTREAMER_PACKAGE_SOURCE lumora)
+    string(JOIN "\n" CPACK_DEBIAN_GSTREAMER_DESCRIPTION
+        "GStreamer visualisation element drawing sound with Lumora"
+        "The element lumora (klass Visualization) draws the sound that passes"
+        "through a GStreamer pipeline with the Lumora module: any GStreamer player"
+        "that offers visualisations can show it, and gst-launch-1.0 turns sound"
+        "into video with it, frame for frame as lumora render draws it.")
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)

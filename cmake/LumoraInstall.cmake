@@ -12,10 +12,16 @@
 #   share/fish/vendor_completions.d/lumora.fish
 #   share/doc/lumora/                                README, copyright, changelog
 #
-# pkg-config and the CMake package live under LIBDIR because they name the module's
-# architecture-specific path.
+# and, with the GStreamer element (component gstreamer, the package gstreamer1.0-lumora):
+#
+#   LIBDIR/gstreamer-1.0/libgstlumora.so             the element, in GStreamer's plug-in folder
+#   share/doc/gstreamer1.0-lumora/                   copyright, changelog
+#
+# Everything else is the component lumora. pkg-config and the CMake package live under LIBDIR
+# because they name the module's architecture-specific path.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME lumora)
 
 set(lumora_module_dir ${CMAKE_INSTALL_LIBDIR}/lumora)
 set(lumora_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/LumoraPlugin)
@@ -93,3 +99,11 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
 add_custom_target(lumora_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${lumora_packaging}/copyright
     ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${lumora_doc_dir})
+
+if(TARGET gstlumora)
+    # A plug-in is loaded, never run: no execute bit.
+    install(TARGETS gstlumora LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/gstreamer-1.0
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ COMPONENT gstreamer)
+    install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${lumora_packaging}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/gstreamer1.0-lumora COMPONENT gstreamer)
+endif()

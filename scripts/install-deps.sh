@@ -3,7 +3,7 @@
 # missing. Idempotent: when everything is present it only asks dpkg and returns.
 #
 #   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player,
-#                                          web, deb
+#                                          web, deb, gst
 #
 # portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node
 # (llvm: the archiver for WebAssembly objects).
@@ -31,6 +31,12 @@ declare -A GROUP_PACKAGES=(
     # The Debian package: its man page, its dependencies (dpkg-shlibdeps, which CPack runs on
     # what `file` says is a program or library), lintian, and man for the install test.
     [deb]="help2man dpkg-dev file lintian man-db"
+    # The GStreamer element: its headers, and what its tests drive it with: gst-launch-1.0 and
+    # gst-inspect-1.0, decodebin, pngenc, playbin, wavescope (plugins-bad) for the benchmark,
+    # pulsesrc from the private sound server, and a desktop player (parole, configured through
+    # xfconf-query on a private D-Bus session) under the private X server, whose video sink is
+    # ximagesink.
+    [gst]="libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-pulseaudio gstreamer1.0-x parole xfconf dbus-x11"
 )
 
 groups=("$@")

@@ -7,7 +7,9 @@
 #  2. As root (or through sudo without a password): dpkg installs dist/lumora_VERSION_amd64.deb;
 #     from PATH, `lumora info`, `lumora --version`, a short render and `man -w lumora` work; a C
 #     host compiles against the installed header through pkg-config and through find_package,
-#     and each loads the installed module and draws a frame; `dpkg -r` then leaves none of the
+#     and each loads the installed module and draws a frame; with gstreamer1.0-lumora,
+#     gst-inspect-1.0 finds the element in GStreamer's plug-in folder, loading the installed
+#     module, and a pipeline draws frames with it; `dpkg -r` then leaves none of the
 #     package's files behind.
 #
 #   scripts/test-deb.sh            after `make deb` (make test-deb runs both)
@@ -15,6 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 deb=$(ls dist/lumora_*_amd64.deb 2>/dev/null | head -n 1 || true)
+gstdeb=$(ls dist/gstreamer1.0-lumora_*_amd64.deb 2>/dev/null | head -n 1 || true)
 [ -n "$deb" ] || { echo "test-deb: no dist/lumora_*_amd64.deb (run make deb)" >&2; exit 1; }
 work=$(mktemp -d)
 installed=""
@@ -27,7 +30,7 @@ fail() {
 
 cleanup() {
     if [ -n "$installed" ]; then
-        $sudo dpkg -r lumora >/dev/null 2>&1 || true
+        $sudo dpkg -r gstreamer1.0-lumora lumora >/dev/null 2>&1 || true
     fi
     rm -rf "$work"
 }
@@ -36,6 +39,15 @@ trap cleanup EXIT
 # The package's paths, without the leading "." (directories end in /).
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/package.txt"
 grep -qx '/usr/bin/lumora' "$work/package.txt" || fail "no /usr/bin/lumora in the package"
+# The element's package, beside it: the plug-in in GStreamer's plug-in folder, and a dependency
+# on lumora of the same version.
+[ -n "$gstdeb" ] || fail "no dist/gstreamer1.0-lumora_*_amd64.deb (run make deb)"
+dpkg-deb -c "$gstdeb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/gst-package.txt"
+plugins=$(pkg-config --variable=pluginsdir gstreamer-1.0)
+grep -qx "$plugins/libgstlumora.so" "$work/gst-package.txt" ||
+    fail "no $plugins/libgstlumora.so in gstreamer1.0-lumora"
+dpkg-deb -f "$gstdeb" Depends | grep -q "lumora (= $(dpkg-deb -f "$deb" Version))" ||
+    fail "gstreamer1.0-lumora does not depend on lumora of its version"
 
 # Builds the find_package host project against PREFIX and runs it; it loads the module that the
 # CMake package names.
@@ -52,7 +64,7 @@ echo "== cmake --install under a prefix"
 prefix="$work/prefix"
 cmake --install build/deb --prefix "$prefix" >/dev/null
 (cd "$prefix" && find . -type f -o -type l | sed 's|^\.|/usr|' | sort) >"$work/prefix.txt"
-grep -v '/$' "$work/package.txt" | sort >"$work/package-files.txt"
+cat "$work/package.txt" "$work/gst-package.txt" | grep -v '/$' | sort >"$work/package-files.txt"
 diff -u "$work/package-files.txt" "$work/prefix.txt" ||
     fail "cmake --install lays out other files than the package"
 "$prefix/bin/lumora" --version | grep -q "module $prefix/lib/.*/lumora/lumora.so (" ||
@@ -61,6 +73,13 @@ pc=$(find "$prefix" -name lumora-plugin.pc)
 [ "$(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --variable=includedir lumora-plugin)" = \
     "$prefix/include" ] || fail "lumora-plugin.pc under the prefix names another include folder"
 probe_cmake "$prefix" "$work/probe-prefix"
+# The element under the prefix loads the module under the prefix (a private registry, so the
+# system's is not touched).
+gst_text=$(GST_PLUGIN_PATH="$(dirname "$(find "$prefix" -name libgstlumora.so)")" \
+    GST_REGISTRY_1_0="$work/prefix-registry.bin" gst-inspect-1.0 lumora) ||
+    fail "gst-inspect-1.0 does not find the element under the prefix"
+grep -q "Default: \"$prefix/lib/.*/lumora/lumora.so\"" <<<"$gst_text" ||
+    fail "the element under the prefix does not default to the module under the prefix"
 
 # Every long option of every subcommand's help is completed by each shell, and the man page
 # (made from the same help) names it.
@@ -88,14 +107,15 @@ if [ "$(id -u)" -ne 0 ]; then
         exit 0
     fi
 fi
-if dpkg-query -W -f='${Status}' lumora 2>/dev/null | grep -q 'install ok installed'; then
+if dpkg-query -W -f='${Status}' lumora gstreamer1.0-lumora 2>/dev/null |
+    grep -q 'install ok installed'; then
     echo "test-deb: installing the package SKIPPED: a lumora package is already installed," \
         "and this test would remove it"
     exit 0
 fi
 
-echo "== dpkg -i $deb"
-$sudo dpkg -i "$deb"
+echo "== dpkg -i $deb $gstdeb"
+$sudo dpkg -i "$deb" "$gstdeb"
 installed=yes
 
 echo "== from PATH"
@@ -121,8 +141,20 @@ cc -std=c11 -Wall -Wextra -Werror $(pkg-config --cflags lumora-plugin) \
 echo "== a C host through find_package"
 probe_cmake /usr "$work/probe-usr"
 
-echo "== dpkg -r lumora"
-$sudo dpkg -r lumora
+echo "== the element, from GStreamer's plug-in folder"
+export GST_REGISTRY_1_0="$work/registry.bin"
+gst_text=$(gst-inspect-1.0 lumora) || fail "gst-inspect-1.0 lumora does not find the element"
+grep -q "Filename .*$plugins/libgstlumora.so" <<<"$gst_text" ||
+    fail "gst-inspect-1.0 finds another libgstlumora.so"
+grep -q 'Default: "/usr/lib/.*/lumora/lumora.so"' <<<"$gst_text" ||
+    fail "the element does not default to the installed module"
+gst-launch-1.0 -q audiotestsrc num-buffers=20 ! audioconvert ! lumora ! \
+    video/x-raw,width=160,height=120 ! videoconvert ! pngenc ! \
+    multifilesink location="$work/gst-%03d.png" || fail "a pipeline with the element failed"
+[ -s "$work/gst-000.png" ] || fail "the element drew no frame"
+
+echo "== dpkg -r gstreamer1.0-lumora lumora"
+$sudo dpkg -r gstreamer1.0-lumora lumora
 installed=""
 left=()
 while read -r path; do
@@ -134,7 +166,7 @@ while read -r path; do
         continue
     fi
     left+=("$path")
-done <"$work/package.txt"
+done < <(cat "$work/package.txt" "$work/gst-package.txt")
 [ ${#left[@]} -eq 0 ] || fail "left behind after dpkg -r: ${left[*]}"
 ! pkg-config --exists lumora-plugin || fail "lumora-plugin.pc still found after dpkg -r"
 echo "test-deb: the package installs, works from PATH and leaves nothing behind"

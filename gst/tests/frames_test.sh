@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The element draws exactly what `lumora render` draws: the same 16-bit WAV through
+# filesrc ! decodebin ! audioconvert ! lumora ! pngenc ! multifilesink and through
+# lumora render -f png gives the same number of frames and the same pixels in each, at several
+# sizes, frame rates, sample rates, channel counts, trails, sample mappings and programmes,
+# with "toggle" emitted mid-stream (gst_driver) against --toggle-at.
+#
+#   frames_test.sh GST_DRIVER
+set -euo pipefail
+source "$(dirname "$0")/gst_test_lib.sh"
+driver=$1
+
+# Sound with sharp attacks: a tone gated on and off, a square wave, a click; stereo at 44.1 kHz
+# and mono at 22.05 kHz, 16-bit.
+ffmpeg -v error -f lavfi -i \
+    "aevalsrc=0.9*sin(2*PI*440*t)*gt(mod(t\,0.2)\,0.1)|0.6*sgn(sin(2*PI*97*t))+0.3*lt(mod(t\,0.25)\,0.002):s=44100:d=0.8" \
+    -c:a pcm_s16le "$work/stereo.wav"
+ffmpeg -v error -f lavfi -i "aevalsrc=0.8*sin(2*PI*(200+800*t)*t)*gt(mod(t\,0.3)\,0.05):s=22050:d=0.7" \
+    -c:a pcm_s16le "$work/mono.wav"
+
+# Decodes a PNG sequence (files 00001.png on) into one file of RGB bytes.
+decode() {
+    gst-launch-1.0 -q multifilesrc location="$1/%05d.png" start-index=1 \
+        caps=image/png,framerate=1/1 ! pngdec ! videoconvert ! video/x-raw,format=RGB ! \
+        filesink location="$2" || fail "cannot decode the frames in $1"
+}
+
+# name | wav | WxH | fps | element properties | render options | toggle after N frames (-1: no)
+cases=(
+    "small 30 fps|stereo|96x64|30/1|||-1"
+    "wide 24 fps|stereo|160x90|24/1|||-1"
+    "mono, fade, signed|mono|96x64|25/1|trail=fade samples=signed|--trail fade --samples signed|-1"
+    "keep, 29.97 fps|stereo|120x72|30000/1001|trail=keep|--trail keep|-1"
+    "palette from the start|stereo|160x90|30/1|programme=palette|--toggle-at 0|-1"
+    "toggle after frame 7|stereo|96x64|30/1||--toggle-at 0.23333|7"
+)
+for case in "${cases[@]}"; do
+    IFS='|' read -r name wav size fps props options toggle <<<"$case"
+    width=${size%x*}
+    height=${size#*x}
+    dir="$work/case"
+    rm -rf "$dir"
+    mkdir -p "$dir/render" "$dir/gst"
+    # shellcheck disable=SC2086
+    "$LUMORA_PROGRAM" render "$work/$wav.wav" -f png -o "$dir/render/%05d.png" --size "$size" \
+        --fps "$fps" $options >/dev/null || fail "$name: lumora render failed"
+    pipeline="filesrc location=$work/$wav.wav ! decodebin ! audioconvert ! lumora name=vis $props !
+        video/x-raw,width=$width,height=$height,framerate=$fps ! videoconvert ! pngenc !
+        multifilesink index=1 location=$dir/gst/%05d.png"
+    if [ "$toggle" -ge 0 ]; then
+        "$driver" toggle "$pipeline" "$toggle" || fail "$name: the pipeline failed"
+    else
+        # shellcheck disable=SC2086
+        gst-launch-1.0 -q $pipeline >"$dir/launch.log" 2>&1 ||
+            { cat "$dir/launch.log" >&2; fail "$name: gst-launch-1.0 failed"; }
+    fi
+    rendered=$(find "$dir/render" -name '*.png' | wc -l)
+    drawn=$(find "$dir/gst" -name '*.png' | wc -l)
+    [ "$rendered" -gt 0 ] && [ "$rendered" -eq "$drawn" ] ||
+        fail "$name: lumora render wrote $rendered frames, the element $drawn"
+    decode "$dir/render" "$dir/render.rgb"
+    decode "$dir/gst" "$dir/gst.rgb"
+    [ "$(stat -c %s "$dir/render.rgb")" -eq $((rendered * width * height * 3)) ] ||
+        fail "$name: the decoded frames have the wrong size"
+    if ! cmp -s "$dir/render.rgb" "$dir/gst.rgb"; then
+        frame=$(($(cmp "$dir/render.rgb" "$dir/gst.rgb" | awk '{print $5}' | tr -d ,) / (width * height * 3) + 1))
+        fail "$name: frame $frame differs from lumora render's"
+    fi
+    # The toggle must have changed something: the same render without it differs.
+    if [ -n "$options" ] && [[ "$options" == *toggle* ]]; then
+        mkdir -p "$dir/plain"
+        "$LUMORA_PROGRAM" render "$work/$wav.wav" -f png -o "$dir/plain/%05d.png" \
+            --size "$size" --fps "$fps" >/dev/null
+        decode "$dir/plain" "$dir/plain.rgb"
+        ! cmp -s "$dir/plain.rgb" "$dir/gst.rgb" || fail "$name: the toggle changed no frame"
+    fi
+    echo "frames: $name: $drawn frames equal"
+done

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# gst-inspect-1.0 finds the element in the build tree (GST_PLUGIN_PATH) and shows its klass, its
+# pads, and each property with its blurb and default.
+set -euo pipefail
+source "$(dirname "$0")/gst_test_lib.sh"
+
+text=$(gst-inspect-1.0 lumora) || fail "gst-inspect-1.0 does not find lumora"
+expect() {
+    grep -qE -- "$1" <<<"$text" || { echo "$text" >&2; fail "gst-inspect-1.0 lumora shows no '$1'"; }
+}
+expect 'Klass +Visualization'
+expect 'Filename +.*/libgstlumora\.so'
+expect 'format: \{ \(string\)S16LE, \(string\)F32LE \}'
+expect 'format: BGRx'
+expect '^  module +: Path of the Lumora module'
+expect 'Default: ".*/lumora\.so"'
+expect '^  samples +: How a sample becomes'
+expect 'Default: 0, "offset"'
+expect '\(1\): signed'
+expect '^  programme +: The running programme'
+expect 'Default: 0, "cycling"'
+expect '\(1\): palette'
+expect '^  trail +: What happens to the picture'
+expect 'Default: 0, "clear"'
+expect '\(2\): fade'
+expect '"toggle" :  void user_function \(GstElement\* object\);'
+# The default module is the one built beside the element.
+grep -q "Default: \"$(realpath "$LUMORA_MODULE")\"" <<<"$text" ||
+    fail "the default module is not the build tree's $LUMORA_MODULE"
+echo "inspect: ok"
