@@ -76,7 +76,23 @@ AtomicOutput::AtomicOutput(fs::path final_path, bool force, bool make_folder, Cl
         throw HostError("output directory " + dir.string() + " does not exist");
     }
     if (claim == Claim::Locked) {
-        lock_ = std::make_unique<OutputLock>(final_);
+        for (int attempt = 0; !lock_; ++attempt) {
+            try {
+                lock_ = std::make_unique<OutputLock>(final_);
+            } catch (const OutputBusy&) {
+                throw;
+            } catch (const HostError&) {
+                // Another render that made the folder took it back, empty, just now.
+                if (std::error_code ec;
+                    !make_folder || attempt > 100 || fs::is_directory(dir, ec)) {
+                    throw;
+                }
+                const fs::path made = MakeDirectories(dir);
+                if (made_.empty()) {
+                    made_ = made;
+                }
+            }
+        }
         // The last holder may have finished it just now.
         CheckOverwrite(final_, force);
         lock_->RemovePrevious(); // what a killed writer left

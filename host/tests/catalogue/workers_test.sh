@@ -29,7 +29,6 @@ make_songs songs 6 2 >songs.txt
 } >list.txt
 
 echo "== a list on standard input, then the same run again"
-mkdir out par
 "$lumora" render --inputs-from - -o 'out/{index}-{name}.mp4' "${small[@]}" <list.txt 2>run1.json ||
     fail "the first run failed: $(cat run1.json)"
 [ "$(count_events "done" run1.json | wc -l)" -eq 6 ] || fail "not every song done: $(cat run1.json)"
@@ -53,7 +52,6 @@ assert all(e["size"] > 0 and e["output"].startswith("out/") for e in d), d
 
 echo "== a failed input: reported as one event, the others go on, exit status 1"
 printf '%s\nmissing.flac\n' "$(head -n 1 songs.txt)" >bad.txt
-mkdir bad
 status=0
 "$lumora" render --inputs-from bad.txt -o 'bad/{name}.mp4' "${small[@]}" 2>bad.json || status=$?
 [ "$status" -eq 1 ] || fail "a failed input gave exit status $status"
@@ -63,7 +61,6 @@ events bad.json | grep -q '^done 1 ' || fail "the good input was not done: $(cat
 echo "== two processes at once on the same list and folder"
 for n in 1 2 3; do
     rm -rf both
-    mkdir both
     "$lumora" render --inputs-from list.txt -o 'both/{name}.mp4' "${small[@]}" 2>a.json &
     a=$!
     "$lumora" render --inputs-from list.txt -o 'both/{name}.mp4' "${small[@]}" 2>b.json &
@@ -79,7 +76,6 @@ done
 
 echo "== a worker killed with SIGKILL mid-render, a second one meanwhile, then a new run"
 ffmpeg -v error -f lavfi -i "sine=f=330:d=120" long.flac
-mkdir killed
 "$lumora" render long.flac -o killed/long.mp4 --size 320x240 --fps 30 --progress json \
     2>killed.json &
 victim=$!
