@@ -1,8 +1,6 @@
 // The list a catalogue worker reads and the share of it each of N workers takes: between them
 // they must render every input of the list once, whatever N, and name each output from its
 // place in the whole list.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +14,7 @@
 #include "base/host_error.h"
 #include "cli/command_line.h"
 #include "cli/input_list.h"
+#include "fixtures.h"
 
 namespace lumora::host {
 namespace {
@@ -23,28 +22,19 @@ namespace {
 namespace fs = std::filesystem;
 
 CommandLine Parse(std::vector<std::string> words) {
-    words.insert(words.begin(), "lumora");
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    return test::WithArgv(std::move(words), ParseCommandLine);
 }
 
+// A list file in a folder of its own.
 class ListFile {
   public:
-    explicit ListFile(const std::string& text)
-        : path_(fs::temp_directory_path() / ("lumora-list-" + std::to_string(getpid()) + "-" +
-                                             std::to_string(next_++) + ".txt")) {
+    explicit ListFile(const std::string& text) : path_(folder_.Path() / "list.txt") {
         std::ofstream(path_, std::ios::binary) << text;
     }
-    ~ListFile() { fs::remove(path_); }
-    ListFile(const ListFile&) = delete;
-    ListFile& operator=(const ListFile&) = delete;
     std::string Path() const { return path_.string(); }
 
   private:
-    static inline int next_ = 0;
+    test::TempFolder folder_{"list"};
     fs::path path_;
 };
 
