@@ -25,6 +25,9 @@
 #                 into fakesink (bench/gst_bench.sh)
 # make bench-decode  decoding 60 s of FLAC and AAC against the whole -f null render
 #                    (bench/decode_vs_render.sh)
+# make bench-catalogue  files per hour for 20 one-minute songs at 1280x720 with --jobs 1, 2 and
+#                       two Slurm array tasks, and what Slurm adds per file
+#                       (bench/catalogue_bench.sh; runs a private Slurm cluster as root)
 # make format rewrites every C and C++ file to the root .clang-format (make test checks it)
 # make test-format  the formatting, and that every relative link of README.md and docs/ resolves
 # make soak   SOAK_SECONDS (10800) of a generated signal at 1920x1080 with -f null, resident memory
@@ -44,7 +47,7 @@ preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
 	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst format \
-	clean deps-web web serve-web test-web test-js bench-web
+	clean deps-web web serve-web test-web test-js bench-web deps-catalogue bench-catalogue
 
 all: build
 
@@ -61,10 +64,14 @@ test-format: deps
 format: deps
 	scripts/check-format.sh --fix
 
-test-native: build
+# The catalogue's tests start a private Slurm cluster and GNU Parallel.
+deps-catalogue:
+	scripts/install-deps.sh catalogue
+
+test-native: build deps-catalogue
 	ctest --preset default -j $(JOBS)
 
-test-asan: deps
+test-asan: deps deps-catalogue
 	$(call preset,asan)
 	ctest --preset asan -j $(JOBS)
 
@@ -199,6 +206,11 @@ bench-decode: build
 
 bench-gst: build
 	bench/gst_bench.sh
+
+# Files per hour for 20 one-minute songs at 1280x720 (--jobs 1, --jobs 2, two Slurm array tasks)
+# and what Slurm adds per file; runs a private Slurm cluster, as root (not in make test).
+bench-catalogue: build deps-catalogue
+	bench/catalogue_bench.sh build/default/lumora
 
 clean:
 	rm -rf build dist

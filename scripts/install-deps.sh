@@ -3,7 +3,7 @@
 # missing. Idempotent: when everything is present it only asks dpkg and returns.
 #
 #   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player,
-#                                          web, deb, gst
+#                                          web, deb, gst, catalogue
 #
 # portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node
 # (llvm: the archiver for WebAssembly objects).
@@ -16,7 +16,7 @@ declare -A GROUP_PACKAGES=(
     # python3: the check of the README's and docs/'s links (make test-format).
     [build]="cmake make g++ binutils libgtest-dev libbenchmark-dev clang-format libboost-dev python3"
     [cross]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 qemu-user g++-multilib zip"
-    [host]="pkg-config ffmpeg libavcodec-dev libavformat-dev libavfilter-dev libswresample-dev libavutil-dev libspng-dev libcli11-dev hyperfine sox libsox-fmt-mp3"
+    [host]="pkg-config ffmpeg libavcodec-dev libavformat-dev libavfilter-dev libswresample-dev libavutil-dev libspng-dev libcli11-dev nlohmann-json3-dev hyperfine sox libsox-fmt-mp3"
     [portable]="clang lld llvm googletest libboost-dev qemu-user nodejs binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32"
     [fuzz]="clang-14 libclang-rt-14-dev"
     # The live player (window, keys, sound through SDL; the default output's monitor through
@@ -37,6 +37,9 @@ declare -A GROUP_PACKAGES=(
     # xfconf-query on a private D-Bus session) under the private X server, whose video sink is
     # ximagesink.
     [gst]="libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-pulseaudio gstreamer1.0-x parole xfconf dbus-x11"
+    # The catalogue's tests: a private one-node Slurm cluster (scripts/slurm-cluster.sh: munged,
+    # slurmctld, slurmd and the clients) and GNU Parallel run lumora as batch engines do.
+    [catalogue]="slurm-wlm munge parallel python3"
 )
 
 groups=("$@")

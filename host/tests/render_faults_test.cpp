@@ -52,10 +52,17 @@ class RenderFaultsTest : public test::FolderTest {
         return test::StartProgram(LUMORA_PROGRAM, args, changes, dir_);
     }
 
+    // A render's temporary file beside an output, ".NAME.part-PID-N", or an output's lock file,
+    // ".NAME.lock".
+    static bool IsTemporary(const std::string& name) {
+        return name.find(".part-") != std::string::npos ||
+               (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0);
+    }
+
     // Temporary files, beside the outputs or in TMPDIR.
     std::vector<std::string> Leftovers() const {
         return test::EntriesBelow(dir_, [this](const fs::directory_entry& entry) {
-            return entry.path().filename().string().find(".part-") != std::string::npos ||
+            return IsTemporary(entry.path().filename().string()) ||
                    entry.path().parent_path() == dir_ / "tmp";
         });
     }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 
 #include "audio/demo_signal.h"
@@ -12,6 +13,7 @@
 #include "base/message_line.h"
 #include "cli/batch_names.h"
 #include "cli/help_text.h"
+#include "cli/input_list.h"
 #include "cli/option_values.h"
 #include "cli/play_options.h"
 
@@ -37,12 +39,65 @@ struct RenderWords {
     int jobs = 1;
     std::string format;
     OptionWords given;
+    std::string inputs_from, shard, progress;
 };
 
 CLI::App* AddInfo(CLI::App& app, InfoOptions& info) {
     CLI::App* c = app.add_subcommand("info", "Load the plug-in and print its descriptor");
     AddPluginOption(*c, info.plugin);
     return c;
+}
+
+// The options of a worker that renders its share of a catalogue.
+void AddCatalogueOptions(CLI::App& c, RenderWords& words) {
+    c.add_option("--inputs-from", words.inputs_from,
+                 "Also render the sound files listed in FILE, one path a line ('-': standard "
+                 "input); blank lines and lines starting with # are skipped")
+        ->type_name("FILE");
+    c.add_option("--shard", words.shard,
+                 "Render only the inputs whose place in the whole list, from 1, is K modulo N "
+                 "(K from 1 to N, or from 0), so that N workers split the list; {index} stays "
+                 "the place in the whole list")
+        ->type_name("K/N");
+    c.add_option("--progress", words.progress,
+                 "human (a progress line on a terminal) or json (one JSON object a line on "
+                 "stderr for each file started, progressing, done, skipped or failed, then a "
+                 "summary) [human]")
+        ->type_name("STYLE");
+}
+
+// What the render's words make: one render, or a batch. A list, a shard or JSON progress make
+// a batch even of one input, so that a worker skips outputs that exist and reports alike.
+CommandLine RenderCommandLine(const CLI::App& c, const RenderWords& words,
+                              const RenderOptions& render) {
+    const auto given = [&](const char* option) { return c.count(option) > 0; };
+    ProgressStyle progress = ProgressStyle::Human;
+    if (given("--progress")) {
+        if (words.progress == "json") {
+            progress = ProgressStyle::Json;
+        } else if (words.progress != "human") {
+            throw HostError("--progress " + words.progress + ": give human or json");
+        }
+    }
+    const std::optional<Shard> shard =
+        given("--shard") ? std::optional(ParseShard(words.shard)) : std::nullopt;
+    std::vector<std::string> inputs = words.inputs;
+    if (given("--inputs-from")) {
+        const std::vector<std::string> listed = ReadInputList(words.inputs_from, std::cin);
+        inputs.insert(inputs.end(), listed.begin(), listed.end());
+        if (inputs.empty()) {
+            throw HostError("--inputs-from " + words.inputs_from + ": the list holds no inputs");
+        }
+    }
+    std::vector<RenderOptions> renders = BatchRenders(render, inputs);
+    if (renders.size() == 1 && !given("--inputs-from") && !shard &&
+        progress == ProgressStyle::Human) {
+        return renders.front();
+    }
+    RenderBatch batch = TakeShard(std::move(renders), shard);
+    batch.jobs = words.jobs;
+    batch.progress = progress;
+    return batch;
 }
 
 // The help text shows each default from the initialisers of RenderOptions, the value of
@@ -105,6 +160,7 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
                               std::to_string(words.jobs)))
         ->type_name("N")
         ->check(CLI::Range(1, 64).description(""));
+    AddCatalogueOptions(*c, words);
     c->footer("With several inputs, one that fails is reported and the others go on; a summary "
               "counts the files done, failed and skipped, and the exit status is 1 if any "
               "failed.");
@@ -212,11 +268,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     try {
         words.given.Read();
         CheckOutput(*render_command, words.format, render);
-        std::vector<RenderOptions> renders = BatchRenders(render, words.inputs);
-        if (renders.size() == 1) {
-            return renders.front();
-        }
-        return RenderBatch{std::move(renders), words.jobs};
+        return RenderCommandLine(*render_command, words, render);
     } catch (const HostError& e) {
         return UsageMistake{MessageLine(e.what())};
     }

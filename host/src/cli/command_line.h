@@ -40,10 +40,17 @@ struct RenderOptions : SharedOptions {
     bool force = false;
 };
 
+// How a batch tells what becomes of each file: a progress line for people, or one JSON object
+// a line for a batch engine (--progress json).
+enum class ProgressStyle { Human, Json };
+
 // Several inputs, each rendered to its own outputs, JOBS at a time. No two write the same file.
+// A worker's share of a list (--shard) keeps each input's place in the whole list, from 1.
 struct RenderBatch {
     std::vector<RenderOptions> renders;
+    std::vector<int> places; // beside renders
     int jobs = 1;
+    ProgressStyle progress = ProgressStyle::Human;
 };
 
 // --help: the text for stdout; the exit status is ExitSuccess.

@@ -1,11 +1,15 @@
 // lumora render with several inputs: each rendered to its own outputs, --jobs at a time. A loaded
 // module holds one show, so each worker drives a copy of the module of its own. An input that
-// fails is reported and the others go on; an input whose output exists (without -y) is skipped.
+// fails is reported and the others go on; an input whose output exists (without -y), or that
+// another process is writing, is skipped.
 // At the end, the counts; the status is a failure if any input failed.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +21,8 @@
 #include "commands/render_one.h"
 #include "output/atomic_output.h"
 #include "output/output_format.h"
-#include "render/batch_progress.h"
+#include "output/output_lock.h"
+#include "render/batch_report.h"
 #include "render/progress_bar.h"
 
 namespace lumora::host {
@@ -41,43 +46,57 @@ void CheckOutputsFree(const RenderOptions& render) {
     }
 }
 
-// Renders one input of the batch and counts what became of it.
-void RenderInput(const PluginModule& module, const RenderOptions& render, BatchProgress& progress,
-                 BatchCounts& counts) {
-    const std::string& label = render.audio;
-    bool started = false;
-    try {
-        CheckOutputsFree(render);
-        const std::string summary = RenderOne(module, render, [&](int64_t frames) {
-            started = true;
-            return progress.Start(label, frames);
-        });
-        ++counts.done;
-        progress.Print(stdout, summary);
-    } catch (const Interrupted&) {
-        counts.interrupted = true;
-    } catch (const OutputExists& e) {
-        ++counts.skipped;
-        progress.Print(stderr, ProblemLine("skipped " + label + ": " + e.what()));
-    } catch (...) {
-        ++counts.failed;
-        progress.Print(stderr, ProblemLine(label + ": " + CurrentFailure().what));
-    }
-    if (!started) {
-        progress.CountFinished();
-    }
+std::optional<uintmax_t> OutputSize(const RenderOptions& render) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(render.output, ec);
+    return IsVideo(render.format) && !ec ? std::optional(size) : std::nullopt;
 }
 
-std::string CountsText(const BatchCounts& counts, size_t files) {
-    return std::to_string(files) + " files: " + std::to_string(counts.done) + " done, " +
-           std::to_string(counts.failed) + " failed, " + std::to_string(counts.skipped) +
-           " skipped";
+// Renders one input of the batch and counts what became of it.
+void RenderInput(const PluginModule& module, const RenderOptions& render, int place,
+                 BatchReport& report, BatchCounts& counts) {
+    const BatchFile file{place, render.audio,
+                         render.format == OutputFormat::Null ? render.sheet : render.output};
+    try {
+        CheckOutputsFree(render);
+        const auto started = std::chrono::steady_clock::now();
+        const std::string summary =
+            RenderOne(module, render, [&](int64_t frames) { return report.Started(file, frames); });
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ++counts.done;
+        report.Done(file, summary, OutputSize(render), seconds);
+    } catch (const Interrupted&) {
+        counts.interrupted = true;
+    } catch (const OutputBusy& e) {
+        ++counts.skipped;
+        report.Skipped(file, SkipReason::Busy, e.what());
+    } catch (const OutputExists& e) {
+        ++counts.skipped;
+        report.Skipped(file, SkipReason::Exists, e.what());
+    } catch (...) {
+        ++counts.failed;
+        report.Failed(file, CurrentFailure().what);
+    }
 }
 
 } // namespace
 
 int RunRenderBatch(const RenderBatch& batch) {
     const size_t files = batch.renders.size();
+    const std::unique_ptr<BatchReport> report =
+        batch.progress == ProgressStyle::Json
+            ? MakeJsonReport(stderr)
+            : MakeHumanReport(static_cast<int>(files), StderrIsTerminal());
+    BatchCounts counts;
+    const auto totals = [&] {
+        return BatchTotals{static_cast<int>(files), counts.done, counts.failed, counts.skipped,
+                           counts.interrupted};
+    };
+    if (files == 0) { // a worker's share of a list shorter than the number of workers
+        report->Finished(totals());
+        return ExitSuccess;
+    }
     const size_t workers = std::min(files, static_cast<size_t>(std::max(batch.jobs, 1)));
     // Every render of a batch names the same module; without it nothing can be rendered.
     const std::filesystem::path module_path = PluginPath(batch.renders.front().plugin);
@@ -87,12 +106,11 @@ int RunRenderBatch(const RenderBatch& batch) {
             module_path, w == 0 ? PluginModule::Copy::Shared : PluginModule::Copy::Private));
     }
 
-    BatchProgress progress(static_cast<int>(files), StderrIsTerminal());
-    BatchCounts counts;
     std::atomic<size_t> next{0};
     const auto work = [&](size_t w) {
         for (size_t i = next++; i < files && !counts.interrupted; i = next++) {
-            RenderInput(*modules[w], batch.renders[i], progress, counts);
+            const int place = i < batch.places.size() ? batch.places[i] : static_cast<int>(i) + 1;
+            RenderInput(*modules[w], batch.renders[i], place, *report, counts);
         }
     };
     std::vector<std::jthread> threads;
@@ -102,13 +120,14 @@ int RunRenderBatch(const RenderBatch& batch) {
     work(0);
     threads.clear();
 
-    progress.Clear();
+    report->Finished(totals());
     if (counts.interrupted) {
-        throw Interrupted("interrupted (" + CountsText(counts, files) +
-                          "); the inputs being rendered left nothing");
+        if (batch.progress == ProgressStyle::Human) {
+            throw Interrupted("interrupted (" + CountsText(totals()) +
+                              "); the inputs being rendered left nothing");
+        }
+        return ExitInterrupted; // the summary said so
     }
-    std::printf("%s%s\n", CountsText(counts, files).c_str(),
-                counts.skipped > 0 ? " (their output exists; -y overwrites)" : "");
     return counts.failed > 0 ? ExitFailure : ExitSuccess;
 }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/host_error.h"
+#include "output/output_lock.h"
 
 namespace lumora::host {
 
@@ -40,6 +41,7 @@ void CheckOverwrite(const fs::path& path, bool force) {
         throw HostError("output " + path.string() + " is a directory");
     }
     if (!force) {
+        RemoveAbandoned(path);
         throw OutputExists("output " + path.string() + " already exists (use -y to overwrite)");
     }
 }
@@ -64,7 +66,7 @@ static fs::path MakeDirectories(const fs::path& dir) {
     return topmost;
 }
 
-AtomicOutput::AtomicOutput(fs::path final_path, bool force, bool make_folder)
+AtomicOutput::AtomicOutput(fs::path final_path, bool force, bool make_folder, Claim claim)
     : final_(std::move(final_path)) {
     CheckOverwrite(final_, force);
     const fs::path dir = final_.has_parent_path() ? final_.parent_path() : fs::path(".");
@@ -73,9 +75,35 @@ AtomicOutput::AtomicOutput(fs::path final_path, bool force, bool make_folder)
     } else if (std::error_code ec; !fs::is_directory(dir, ec)) {
         throw HostError("output directory " + dir.string() + " does not exist");
     }
-    // Hidden, beside the final name (so the rename stays on one file system), and unique.
+    if (claim == Claim::Locked) {
+        for (int attempt = 0; !lock_; ++attempt) {
+            try {
+                lock_ = std::make_unique<OutputLock>(final_);
+            } catch (const OutputBusy&) {
+                throw;
+            } catch (const HostError&) {
+                // Another render that made the folder took it back, empty, just now.
+                if (std::error_code ec;
+                    !make_folder || attempt > 100 || fs::is_directory(dir, ec)) {
+                    throw;
+                }
+                const fs::path made = MakeDirectories(dir);
+                if (made_.empty()) {
+                    made_ = made;
+                }
+            }
+        }
+        // The last holder may have finished it just now.
+        CheckOverwrite(final_, force);
+        lock_->RemovePrevious(); // what a killed writer left
+    }
+    // Hidden, beside the final name (so the rename stays on one file system), and unique, also
+    // among machines that share the folder: never a name another writer may still be using.
     for (int attempt = 0;; ++attempt) {
         temp_ = dir / TempName(final_, attempt);
+        if (lock_) {
+            lock_->Record(temp_); // before it exists, so that no moment leaves it unrecorded
+        }
         const int fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             close(fd);
@@ -91,6 +119,7 @@ AtomicOutput::AtomicOutput(fs::path final_path, bool force, bool make_folder)
             continue;
         }
         if (error != EEXIST || attempt > 100) {
+            lock_.reset(); // its file is in the folder
             RemoveMadeDirectories();
             throw HostError("cannot write to " + dir.string() + ": " + std::strerror(error));
         }
@@ -100,6 +129,7 @@ AtomicOutput::AtomicOutput(fs::path final_path, bool force, bool make_folder)
 AtomicOutput::~AtomicOutput() {
     if (!committed_) {
         unlink(temp_.c_str());
+        lock_.reset(); // its file is in the folder
         RemoveMadeDirectories();
     }
 }

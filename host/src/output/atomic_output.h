@@ -2,17 +2,27 @@
 // hidden temporary name in the same directory and renamed at Commit. Until then, and whenever
 // the render fails or is interrupted, the temporary file is removed. A missing folder for it is
 // made, and taken back when nothing was written into it.
+// A locked output (the default) is also claimed with an OutputLock while it is written, which
+// keeps the temporary file's name, so that the next claimant removes one a killed writer left.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
 namespace lumora::host {
 
+class OutputLock;
+
 class AtomicOutput {
   public:
-    // Throws HostError when final exists and force is false, or when its folder cannot be made
-    // (or, without make_folder, is missing) or is not writable.
-    AtomicOutput(std::filesystem::path final_path, bool force, bool make_folder = true);
+    // Unlocked: for the many files of one output that is claimed as a whole (a PNG sequence).
+    enum class Claim { Locked, Unlocked };
+
+    // Throws HostError when final exists and force is false (OutputExists), when another
+    // process writes it (OutputBusy), or when its folder cannot be made (or, without
+    // make_folder, is missing) or is not writable.
+    AtomicOutput(std::filesystem::path final_path, bool force, bool make_folder = true,
+                 Claim claim = Claim::Locked);
     ~AtomicOutput();
     AtomicOutput(const AtomicOutput&) = delete;
     AtomicOutput& operator=(const AtomicOutput&) = delete;
@@ -25,6 +35,7 @@ class AtomicOutput {
     void RemoveMadeDirectories() const;
 
     std::filesystem::path final_;
+    std::unique_ptr<OutputLock> lock_; // released after the temporary file is gone
     std::filesystem::path temp_;
     std::filesystem::path made_; // the topmost folder made for it; empty when none was
     bool committed_ = false;

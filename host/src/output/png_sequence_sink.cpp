@@ -41,7 +41,8 @@ PngSequenceSink::~PngSequenceSink() {
 
 void PngSequenceSink::Write(int64_t index, const PictureView& picture, const PictureChanges*) {
     // The folder was made (or found) at the start; one removed since is a fault, not remade.
-    auto file = std::make_unique<AtomicOutput>(FramePath(pattern_, index + 1), true, false);
+    auto file = std::make_unique<AtomicOutput>(FramePath(pattern_, index + 1), true, false,
+                                               AtomicOutput::Claim::Unlocked);
     WritePng(file->TempPath(), picture);
     frames_.push_back(std::move(file));
 }
