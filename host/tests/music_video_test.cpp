@@ -3,35 +3,28 @@
 // output, a batch of tagged songs, and the mistakes each can meet. The songs are made here by
 // ffmpeg, with tags and cover art as real encoders write them; the frames are read back with
 // ffmpeg, and the text with tesseract.
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fixtures.h"
+
+namespace lumora::host {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using test::Finished;
 
 std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test::ReadFile(path);
 }
 
 std::string Quoted(const std::string& word) {
@@ -81,14 +74,9 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
     return true;
 }
 
-class MusicVideoTest : public ::testing::Test {
+class MusicVideoTest : public test::FolderTest {
   protected:
-    void SetUp() override {
-        char name[] = "/tmp/lumora-video-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    MusicVideoTest() : FolderTest("video") {}
 
     fs::path Path(const std::string& name) const { return dir_ / name; }
 
@@ -97,26 +85,15 @@ class MusicVideoTest : public ::testing::Test {
         return std::system(("cd " + Quoted(dir_.string()) + " && " + command).c_str()) == 0;
     }
 
-    Result Lumora(const std::vector<std::string>& args) const {
-        std::string command = Quoted(LUMORA_PROGRAM);
-        for (const std::string& a : args) {
-            command += " " + Quoted(a);
-        }
-        command += " >" + Quoted(Path("stdout.txt").string()) + " 2>" +
-                   Quoted(Path("stderr.txt").string());
-        const int status = std::system(("cd " + Quoted(dir_.string()) + " && " + command).c_str());
-        Result run;
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadAll(Path("stdout.txt"));
-        run.err = ReadAll(Path("stderr.txt"));
-        return run;
+    Finished Lumora(const std::vector<std::string>& args) const {
+        return test::StartProgram(LUMORA_PROGRAM, args, {}, dir_)->Finish(120);
     }
 
     // Renders and expects success with nothing said on stderr.
     void Render(const std::vector<std::string>& args) const {
         std::vector<std::string> all{"render"};
         all.insert(all.end(), args.begin(), args.end());
-        const Result run = Lumora(all);
+        const Finished run = Lumora(all);
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_EQ(run.err, "");
     }
@@ -183,8 +160,6 @@ class MusicVideoTest : public ::testing::Test {
         }
         return text;
     }
-
-    fs::path dir_;
 };
 
 // Renders of the same song, one frame each, as PNG; the frame is the first.
@@ -212,7 +187,7 @@ TEST_F(MusicVideoTest, EachNamedSizeGivesAVideoOfThatSize) {
         Render(args);
         EXPECT_EQ(Probe("sized.mp4", "width,height"), c.expected) << c.size[1];
     }
-    const Result help = Lumora({"render", "--help"});
+    const Finished help = Lumora({"render", "--help"});
     for (const char* name : {"720p", "1080p", "1440p", "4k", "square", "vertical"}) {
         EXPECT_NE(help.out.find(name), std::string::npos) << name;
     }
@@ -378,7 +353,7 @@ TEST_F(MusicVideoTest, APictureThatCannotBeReadIsOneLineAndNoOutput) {
     { std::ofstream(Path("broken.png")) << "\x89PNG\r\n\x1a\n not really"; }
     { std::ofstream(Path("unknown.xyz")) << std::string(4096, '\x5a'); }
     for (const char* background : {"missing.png", "broken.png", "unknown.xyz", "cover"}) {
-        const Result run =
+        const Finished run =
             Lumora({"render", "song.wav", "-o", "out.mp4", "--background", background});
         EXPECT_EQ(run.status, 1) << background;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -482,7 +457,7 @@ TEST_F(MusicVideoTest, MistakesAreOneLineBeforeAnythingRuns) {
         if (std::find(args.begin(), args.end(), "-o") == args.end()) {
             args.insert(args.end(), {"-o", "out.webm"});
         }
-        const Result run = Lumora(args);
+        const Finished run = Lumora(args);
         EXPECT_EQ(run.status, 2) << c.says;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
@@ -491,3 +466,4 @@ TEST_F(MusicVideoTest, MistakesAreOneLineBeforeAnythingRuns) {
 }
 
 } // namespace
+} // namespace lumora::host
