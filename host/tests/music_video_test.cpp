@@ -81,12 +81,10 @@ class MusicVideoTest : public test::FolderTest {
     fs::path Path(const std::string& name) const { return dir_ / name; }
 
     // A shell command in the test's folder; true when it succeeds.
-    bool Shell(const std::string& command) const {
-        return std::system(("cd " + Quoted(dir_.string()) + " && " + command).c_str()) == 0;
-    }
+    bool Shell(const std::string& command) const { return test::Shell(dir_, command); }
 
     Finished Lumora(const std::vector<std::string>& args) const {
-        return test::StartProgram(LUMORA_PROGRAM, args, {}, dir_)->Finish(120);
+        return test::StartProgram(LUMORA_PROGRAM, args, {}, dir_)->Finish(test::RunLimit);
     }
 
     // Renders and expects success with nothing said on stderr.
