@@ -11,6 +11,9 @@
 # Each command runs RUNS times (default 3), the two programs in turn; the medians are printed:
 # wall time and CPU time (user + sys of the whole process tree) per output frame, the ratio
 # lumora / showwaves, and the peak resident memory. Also each program's start-up (one frame).
+# Last, the cost of a music video's look: LOOK_SECONDS (default 10) of the song, tagged and with
+# cover art, rendered at 1920x1080, 60 fps, H.264 (the default preset and crf) with and without
+# --title auto --artist auto --background cover, per frame. LOOK_ONLY=1 runs only that.
 # Needs a built tree (make build). Not part of make test.
 set -euo pipefail
 
@@ -34,10 +37,18 @@ if [ -z "$audio" ]; then
         -c:a pcm_s16le "$audio"
 fi
 
-python3 - "$lumora" "$audio" "$size" "$runs" "$mode" "$work" <<'PY'
+# The song again, tagged and with a detailed cover picture, for the look's comparison.
+look_seconds=${LOOK_SECONDS:-10}
+ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=1200x1200 -frames:v 1 "$work/cover.png"
+ffmpeg -nostdin -loglevel error -t "$look_seconds" -i "$audio" -i "$work/cover.png" -map 0:a:0 \
+    -map 1 -c:a flac -c:v png -disposition:v attached_pic -metadata title="Harbour Lights" \
+    -metadata artist="The Quayside Band" "$work/tagged.flac"
+
+python3 - "$lumora" "$audio" "$size" "$runs" "$mode" "$work" "${LOOK_ONLY:-0}" <<'PY'
 import os, statistics, subprocess, sys, time
 
 lumora, audio, size, runs, mode, work = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5], sys.argv[6]
+look_only = sys.argv[7] == "1"
 quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 def run(argv):
@@ -79,6 +90,30 @@ def compare(name, sw, lu, sw_frames, lu_frames):
     print(f"  totals s       showwaves {sw_wall:.2f} wall {sw_cpu:.2f} CPU, "
           f"lumora {lu_wall:.2f} wall {lu_cpu:.2f} CPU", flush=True)
 
+def look():
+    """The music video's look against the plain render, interleaved, per frame."""
+    song = f"{work}/tagged.flac"
+    plain = [lumora, "render", song, "-o", f"{work}/plain.mp4", "--size", "1920x1080", "-y"]
+    dressed = [lumora, "render", song, "-o", f"{work}/look.mp4", "--size", "1920x1080", "-y",
+               "--title", "auto", "--artist", "auto", "--background", "cover"]
+    run(plain)
+    n = frames(f"{work}/plain.mp4")
+    results = {"plain": [], "look": []}
+    for _ in range(runs):
+        results["plain"].append(run(plain))
+        results["look"].append(run(dressed))
+    med = {k: [statistics.median(r[i] for r in v) for i in range(3)] for k, v in results.items()}
+    print(f"look at 1920x1080, 60 fps, H.264 medium/crf 20 ({n} frames), medians of {runs}")
+    for i, name in ((0, "wall"), (1, "CPU ")):
+        p, l = med["plain"][i] / n * 1e3, med["look"][i] / n * 1e3
+        print(f"  {name} ms/frame  plain {p:7.3f}  --title auto --artist auto --background cover"
+              f" {l:7.3f}  ratio {l / p:.3f}")
+    print(f"  peak RSS MB    plain {med['plain'][2]:7.1f}  look {med['look'][2]:7.1f}", flush=True)
+
+if look_only:
+    look()
+    sys.exit(0)
+
 print(f"{audio} at {size}, showwaves mode={mode}, medians of {runs}")
 counts = None
 for preset, crf in (("veryfast", 23), ("medium", 20)):
@@ -101,4 +136,5 @@ compare("no encoder (-f null; lumora --trail clear)", sw, lu, *counts)
 sw_start = statistics.median(run(showwaves(["-t", "0.02"], False) + ["-f", "null", "-"])[0] for _ in range(runs))
 lu_start = statistics.median(run(lu + ["--duration", "0.02"])[0] for _ in range(runs))
 print(f"start-up (one frame, -f null): showwaves {sw_start * 1e3:.0f} ms, lumora {lu_start * 1e3:.0f} ms")
+look()
 PY

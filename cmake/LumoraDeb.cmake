@@ -17,12 +17,16 @@ string(JOIN "\n" CPACK_DEBIAN_LUMORA_DESCRIPTION
     "Lumora draws two oscilloscope traces of cross marks, coloured by a cycling"
     "programme or a palette programme, in a small module that a host loads."
     "The lumora program loads the module and renders sound files into MP4,"
-    "Matroska, WebM, GIF or PNG frames, plays them live in a window, or draws"
-    "what the computer plays. The package also holds the boundary header for"
+    "Matroska, WebM, MOV, GIF or PNG frames (with the song's title and cover"
+    "art, or transparent), plays them live in a window, or draws what the"
+    "computer plays. The package also holds the boundary header for"
     "hosts, with a pkg-config file and a CMake package.")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The font that a render's title and artist are drawn in unless --font names another; fontconfig
+# finds it (no library links it, so dpkg-shlibdeps cannot see it).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The install runs with the final prefix and DESTDIR pointing into CPack's staging folder, so
 # the pkg-config file written at install time names /usr.

@@ -23,11 +23,29 @@ _lumora() {
         return
         ;;
     -f | --format)
-        COMPREPLY=($(compgen -W 'mp4 mkv webm gif png null' -- "$cur"))
+        COMPREPLY=($(compgen -W 'mp4 mkv webm mov gif png null' -- "$cur"))
         return
         ;;
     --trail)
         COMPREPLY=($(compgen -W 'clear keep fade' -- "$cur"))
+        return
+        ;;
+    --size)
+        [[ $command == render ]] &&
+            COMPREPLY=($(compgen -W '720p 1080p 1440p 4k square vertical' -- "$cur"))
+        return
+        ;;
+    --text-corner)
+        COMPREPLY=($(compgen -W 'top-left top-right bottom-left bottom-right' -- "$cur"))
+        return
+        ;;
+    --title | --artist)
+        COMPREPLY=($(compgen -W 'auto' -- "$cur"))
+        return
+        ;;
+    --background)
+        COMPREPLY=($(compgen -W 'cover transparent' -- "$cur"))
+        _filedir
         return
         ;;
     --samples)
@@ -43,7 +61,7 @@ _lumora() {
         COMPREPLY=($(compgen -W 'mic' -- "$cur"))
         return
         ;;
-    --size | --fps | --start | --duration | --scale | --toggle-every | --toggle-at | --crf | \
+    --font | --text-size | --fps | --start | --duration | --scale | --toggle-every | --toggle-at | --crf | \
         -j | --jobs | --av-offset)
         return
         ;;
@@ -59,7 +77,7 @@ _lumora() {
     render)
         options='-o --output -f --format --plugin --size --fps --start --duration --scale
             --toggle-every --toggle-at --trail --samples --sheet --crf --preset -y --force
-            -j --jobs --help'
+            -j --jobs --title --artist --font --text-size --text-corner --background --help'
         ;;
     play)
         options='--capture --plugin --size --fullscreen --fps --start --duration --loop

@@ -12,8 +12,8 @@ complete -c lumora -n "__fish_seen_subcommand_from info render play" -l plugin -
 
 complete -c lumora -n "__fish_seen_subcommand_from render" -F -d 'Sound file'
 complete -c lumora -n "__fish_seen_subcommand_from render" -s o -l output -r -F -d "Output; {name} and {index} name each input's"
-complete -c lumora -n "__fish_seen_subcommand_from render" -s f -l format -x -a 'mp4 mkv webm gif png null' -d 'Kind of output'
-complete -c lumora -n "__fish_seen_subcommand_from render" -l size -x -d 'Picture the plug-in draws, WIDTHxHEIGHT'
+complete -c lumora -n "__fish_seen_subcommand_from render" -s f -l format -x -a 'mp4 mkv webm mov gif png null' -d 'Kind of output'
+complete -c lumora -n "__fish_seen_subcommand_from render" -l size -x -a '720p 1080p 1440p 4k square vertical' -d 'Picture the plug-in draws, WIDTHxHEIGHT, or the video by name'
 complete -c lumora -n "__fish_seen_subcommand_from render" -l fps -x -d 'Frames a second'
 complete -c lumora -n "__fish_seen_subcommand_from render" -l start -x -d 'Where in the audio to begin'
 complete -c lumora -n "__fish_seen_subcommand_from render" -l duration -x -d 'How much to render'
@@ -27,6 +27,12 @@ complete -c lumora -n "__fish_seen_subcommand_from render" -l crf -x -d 'Encoder
 complete -c lumora -n "__fish_seen_subcommand_from render" -l preset -x -a 'ultrafast superfast veryfast faster fast medium slow slower veryslow placebo' -d 'H.264 encoder preset'
 complete -c lumora -n "__fish_seen_subcommand_from render" -s y -l force -d 'Overwrite existing output'
 complete -c lumora -n "__fish_seen_subcommand_from render" -s j -l jobs -x -d 'Render N inputs at once'
+complete -c lumora -n "__fish_seen_subcommand_from render" -l title -x -a 'auto' -d 'Text in a corner; auto: the tag'
+complete -c lumora -n "__fish_seen_subcommand_from render" -l artist -x -a 'auto' -d 'Smaller text under the title; auto: the tag'
+complete -c lumora -n "__fish_seen_subcommand_from render" -l font -x -d 'Font family for the text'
+complete -c lumora -n "__fish_seen_subcommand_from render" -l text-size -x -d "The title's letters, a part of the height"
+complete -c lumora -n "__fish_seen_subcommand_from render" -l text-corner -x -a 'top-left top-right bottom-left bottom-right' -d 'Where the text goes'
+complete -c lumora -n "__fish_seen_subcommand_from render" -l background -r -F -a 'cover transparent' -d 'Under the marks: #RRGGBB, a picture, cover or transparent'
 
 complete -c lumora -n "__fish_seen_subcommand_from play" -F -d 'Song'
 complete -c lumora -n "__fish_seen_subcommand_from play" -l capture -f -a 'mic' -d 'Draw what a capture device hears'

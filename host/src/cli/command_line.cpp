@@ -14,6 +14,7 @@
 #include "cli/batch_names.h"
 #include "cli/help_text.h"
 #include "cli/input_list.h"
+#include "cli/named_sizes.h"
 #include "cli/option_values.h"
 #include "cli/play_options.h"
 
@@ -40,6 +41,7 @@ struct RenderWords {
     std::string format;
     OptionWords given;
     std::string inputs_from, shard, progress;
+    LookWords look;
 };
 
 CLI::App* AddInfo(CLI::App& app, InfoOptions& info) {
@@ -110,15 +112,18 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
                   "Sound files (WAV, FLAC, Ogg Vorbis, Opus, MP3, ...); without any, a built-in " +
                       NumberText(DemoSeconds) + "-second demo signal");
     c->add_option("-o,--output", render.output,
-                  "out.mp4 | .mkv | .webm | .gif | frames/%05d.png (needed unless -f null); "
+                  "out.mp4 | .mkv | .webm | .mov | .gif | frames/%05d.png (needed unless -f null); "
                   "{name} is the input's name without its extension, {index} its place from 1, "
                   "as in 'out/{name}.mp4'");
-    c->add_option("-f,--format", words.format,
-                  "mp4, mkv, webm, gif, png or null (null draws every frame and throws it away) "
-                  "[from OUTPUT's name]");
+    c->add_option(
+        "-f,--format", words.format,
+        "mp4, mkv, webm, mov, gif, png or null (null draws every frame and throws it away) "
+        "[from OUTPUT's name]");
     AddPluginOption(*c, render.plugin);
     AddSizeOption(*c, words.given, render.width, render.height,
-                  "Picture the plug-in draws, WIDTHxHEIGHT");
+                  "Picture the plug-in draws, WIDTHxHEIGHT, or the video's size by name (the "
+                  "plug-in then draws it divided by --scale): " +
+                      NamedSizesText());
     AddFpsOption(*c, words.given, render.fps, "Frames a second: 60, 29.97 or 30000/1001");
     AddStartOption(*c, words.given, render.start, "Where in the audio to begin, seconds or m:ss");
     AddDurationOption(*c, words.given, render.duration, "How much to render",
@@ -153,6 +158,7 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
     c->add_option("--preset", render.preset,
                   WithDefault("H.264 encoder preset, ultrafast (fastest) to placebo (smallest)",
                               render.preset));
+    AddLookOptions(*c, render.look, words.look);
     c->add_flag("-y,--force", render.force,
                 "Overwrite existing output (without it, a batch skips inputs whose output exists)");
     c->add_option("-j,--jobs", words.jobs,
@@ -173,7 +179,7 @@ void CheckOutput(const CLI::App& c, const std::string& format_name, RenderOption
         const std::optional<OutputFormat> format = FormatFromName(format_name);
         if (!format) {
             throw HostError("-f " + format_name +
-                            ": unknown format (mp4, mkv, webm, gif, png, null)");
+                            ": unknown format (mp4, mkv, webm, mov, gif, png, null)");
         }
         render.format = *format;
         if (render.format == OutputFormat::PngSequence && !render.output.empty() &&
@@ -205,6 +211,7 @@ void CheckOutput(const CLI::App& c, const std::string& format_name, RenderOption
                         " pixels a side");
     }
     CheckH264Preset(render.preset);
+    CheckLookFormat(render.look, render.format);
     if (IsVideo(render.format)) {
         CheckEncoderSize(render.format, render.width * render.scale, render.height * render.scale);
     }
@@ -267,6 +274,11 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     }
     try {
         words.given.Read();
+        if (render_command->count("--size") > 0) {
+            DivideNamedSize(render_command->get_option("--size")->as<std::string>(), render.scale,
+                            render.width, render.height);
+        }
+        ReadLookWords(*render_command, words.look, render.look);
         CheckOutput(*render_command, words.format, render);
         return RenderCommandLine(*render_command, words, render);
     } catch (const HostError& e) {

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/look_options.h"
 #include "cli/play_options.h"
 #include "cli/shared_options.h"
 #include "encoder/encoder_settings.h"
@@ -38,6 +39,7 @@ struct RenderOptions : SharedOptions {
     std::optional<int> crf; // none: the codec's own default
     std::string preset = DefaultH264Preset;
     bool force = false;
+    LookOptions look; // background, title and artist
 };
 
 // How a batch tells what becomes of each file: a progress line for people, or one JSON object

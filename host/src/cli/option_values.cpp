@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/host_error.h"
+#include "cli/named_sizes.h"
 
 namespace lumora::host {
 
@@ -33,12 +34,18 @@ bool ParseInt(std::string_view text, int64_t& value) {
 } // namespace
 
 void ParseSize(const std::string& text, int32_t& width, int32_t& height) {
+    if (const std::optional<NamedSize> named = FindNamedSize(text)) {
+        width = named->width;
+        height = named->height;
+        return;
+    }
     const size_t x = text.find_first_of("xX");
     int64_t w = 0;
     int64_t h = 0;
     if (x == std::string::npos || !ParseInt(std::string_view(text).substr(0, x), w) ||
         !ParseInt(std::string_view(text).substr(x + 1), h)) {
-        throw HostError("--size " + text + ": expected WIDTHxHEIGHT, like 640x480");
+        throw HostError("--size " + text + ": expected WIDTHxHEIGHT, like 640x480, or one of " +
+                        NamedSizesText());
     }
     if (w < 1 || w > MaxSide || h < 3 || h > MaxSide) {
         throw HostError("--size " + text + ": width must be 1.." + std::to_string(MaxSide) +

@@ -12,6 +12,7 @@
 namespace lumora::host {
 
 // Each throws HostError with a one-line message naming the option's value.
+// WIDTHxHEIGHT or a name of NamedSizes.
 void ParseSize(const std::string& text, int32_t& width, int32_t& height);
 FrameRate ParseFrameRate(const std::string& text);
 double ParseTime(const std::string& text);               // seconds, m:ss or h:mm:ss

@@ -16,6 +16,8 @@
 #include "base/host_error.h"
 #include "base/unchanged_file.h"
 #include "commands/commands.h"
+#include "compose/backdrop.h"
+#include "compose/composed_sink.h"
 #include "encoder/encoder_sink.h"
 #include "module/module_loader.h"
 #include "output/atomic_output.h"
@@ -87,6 +89,7 @@ EncoderSettings VideoSettings(const RenderOptions& c, const RenderPlan& plan, Au
     settings.output = output;
     settings.name = c.output;
     settings.duration = static_cast<double>(plan.frames) / plan.fps.Value();
+    settings.alpha = c.look.Transparent();
     if (c.format == OutputFormat::Gif) {
         return settings;
     }
@@ -129,8 +132,15 @@ std::string RenderOne(const PluginModule& module, const RenderOptions& c,
 
     std::unique_ptr<AudioSource> audio =
         c.audio.empty() ? MakeDemoSignal() : OpenAudioFile(c.audio);
-    const RenderPlan plan = PlanRender(c, *audio);
+    RenderPlan plan = PlanRender(c, *audio);
     const UnchangedFile audio_file(audio->File(), "audio file");
+    // The background and the text are made before any output is claimed: a picture that cannot
+    // be read costs nothing.
+    std::optional<Backdrop> backdrop;
+    if (c.look.Any()) {
+        backdrop = MakeBackdrop(c.look, audio->File(), plan.OutputWidth(), plan.OutputHeight());
+        plan.empty = EmptyPixel;
+    }
 
     // Claim every name before drawing anything, so a refusal costs nothing.
     std::optional<AtomicOutput> video;
@@ -151,6 +161,9 @@ std::string RenderOne(const PluginModule& module, const RenderOptions& c,
         sink = std::move(png);
     } else {
         sink = std::make_unique<NullSink>();
+    }
+    if (backdrop && c.format != OutputFormat::Null) {
+        sink = std::make_unique<ComposedSink>(std::move(sink), std::move(*backdrop));
     }
 
     std::unique_ptr<ContactSheet> sheet;

@@ -13,6 +13,9 @@ namespace lumora::host {
 
 inline constexpr int DefaultH264Crf = 20;
 inline constexpr int DefaultVp9Crf = 32;
+// VP9 codes the alpha channel with the picture's settings; at this quality the clear and opaque
+// pixels beside the thin marks stay within 2 of 0 and 255.
+inline constexpr int DefaultVp9AlphaCrf = 20;
 inline constexpr const char* DefaultH264Preset = "medium";
 // The H.264 encoder's presets, fastest first (checked before anything runs: the encoder itself
 // would print its complaint straight to stderr).
@@ -32,6 +35,9 @@ struct EncoderSettings {
     std::string preset = DefaultH264Preset;
     std::filesystem::path output; // the file to write (the output's temporary name)
     std::string name;             // the output's name in messages
+    // The picture's top byte is its opacity and the video keeps it: VP9 in yuva420p, ProRes 4444
+    // in yuva444p10le.
+    bool alpha = false;
 };
 
 // Throws HostError when preset is not one of H264Presets.

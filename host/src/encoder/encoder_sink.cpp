@@ -15,8 +15,13 @@ EncoderSink::EncoderSink(const EncoderSettings& settings)
         gif_ = std::make_unique<GifPalette>(settings.width, settings.height,
                                             video_.Encoder().time_base);
     } else {
+        const AVPixelFormat format = video_.Encoder().pix_fmt;
+        if (format != AV_PIX_FMT_YUV420P) {
+            scaled_ = std::make_unique<ScaledPicture>(settings.width, settings.height, format,
+                                                      settings.alpha);
+        }
         picture_ = NewAvFrame();
-        picture_->format = AV_PIX_FMT_YUV420P;
+        picture_->format = format;
         picture_->width = settings.width;
         picture_->height = settings.height;
         CheckAv(av_frame_get_buffer(picture_.get(), 0), "cannot make a picture for the encoder");
@@ -40,6 +45,12 @@ void EncoderSink::Write(int64_t index, const PictureView& picture, const Picture
 void EncoderSink::WritePicture(int64_t index, const PictureView& picture,
                                const PictureChanges* changes) {
     CheckAv(av_frame_make_writable(picture_.get()), "cannot make a picture for the encoder");
+    if (scaled_) {
+        scaled_->Convert(picture, *picture_);
+        picture_->pts = index;
+        video_.Encode(picture_.get());
+        return;
+    }
     const Yuv420Planes planes{picture_->data[0],     picture_->data[1],     picture_->data[2],
                               picture_->linesize[0], picture_->linesize[1], picture_->linesize[2]};
     converter_.Convert(picture, changes, planes);

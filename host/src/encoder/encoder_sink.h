@@ -1,7 +1,8 @@
 // Video written in this process through the FFmpeg libraries: the frames encoded as they come
 // (or, for a GIF, kept for its palette), the sound muxed in from a file, the file finished by
 // Finish. H.264 and VP9 take a yuv420p picture that this sink keeps from frame to frame and
-// converts again only where the frame says that pixels changed.
+// converts again only where the frame says that pixels changed; the other pictures (with alpha,
+// ProRes) are converted whole.
 #pragma once
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "encoder/encoder_settings.h"
 #include "encoder/gif_palette.h"
 #include "encoder/media_file.h"
+#include "encoder/scaled_picture.h"
 #include "encoder/sound_track.h"
 #include "output/frame_sink.h"
 #include "output/yuv420.h"
@@ -22,7 +24,7 @@ class EncoderSink final : public FrameSink {
     explicit EncoderSink(const EncoderSettings& settings);
     void Write(int64_t index, const PictureView& picture, const PictureChanges* changes) override;
     void Finish() override;
-    bool UsesChanges() const override { return !gif_; }
+    bool UsesChanges() const override { return !gif_ && !scaled_; }
 
   private:
     void WritePicture(int64_t index, const PictureView& picture, const PictureChanges* changes);
@@ -34,6 +36,7 @@ class EncoderSink final : public FrameSink {
     std::unique_ptr<GifPalette> gif_;
     AvFrame picture_; // yuv420p, the last frame's, handed to the encoder by reference
     Yuv420Converter converter_;
+    std::unique_ptr<ScaledPicture> scaled_; // instead of converter_, for the other pictures
 };
 
 } // namespace lumora::host

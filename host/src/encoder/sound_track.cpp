@@ -28,6 +28,7 @@ struct SoundCodec {
 SoundCodec SoundCodecOf(OutputFormat format) {
     switch (format) {
     case OutputFormat::Mp4:
+    case OutputFormat::Mov:
         return {"aac", 192000};
     case OutputFormat::Mkv:
         return {"flac", 0};

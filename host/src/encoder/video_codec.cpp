@@ -64,19 +64,25 @@ AvCodec OpenVideoEncoder(const EncoderSettings& s, bool global_header) {
         SetOption(e, "crf", crf(DefaultH264Crf));
         break;
     case OutputFormat::Webm:
-        e.pix_fmt = AV_PIX_FMT_YUV420P;
+        e.pix_fmt = s.alpha ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P;
         e.thread_count = 0;
         e.bit_rate = 0; // quality alone (crf) decides
-        SetOption(e, "crf", crf(DefaultVp9Crf));
+        SetOption(e, "crf", crf(s.alpha ? DefaultVp9AlphaCrf : DefaultVp9Crf));
         SetOption(e, "row-mt", "1");
         SetOption(e, "deadline", "good");
         SetOption(e, "cpu-used", "4");
+        break;
+    case OutputFormat::Mov:
+        // ProRes 4444, with its alpha channel when the picture has one: what editors take.
+        e.pix_fmt = s.alpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV444P10LE;
+        e.thread_count = 0;
+        SetOption(e, "profile", "4444");
         break;
     default:
         e.pix_fmt = AV_PIX_FMT_PAL8;
         break;
     }
-    if (e.pix_fmt == AV_PIX_FMT_YUV420P) {
+    if (e.pix_fmt != AV_PIX_FMT_PAL8) {
         // What the conversion makes: BT.601, limited range.
         e.color_range = AVCOL_RANGE_MPEG;
         e.colorspace = AVCOL_SPC_SMPTE170M;

@@ -13,9 +13,8 @@ struct VideoFormat {
 };
 
 inline constexpr VideoFormat VideoFormats[] = {
-    {OutputFormat::Mp4, "mp4", "libx264"},
-    {OutputFormat::Mkv, "matroska", "libx264"},
-    {OutputFormat::Webm, "webm", "libvpx-vp9"},
+    {OutputFormat::Mp4, "mp4", "libx264"},      {OutputFormat::Mkv, "matroska", "libx264"},
+    {OutputFormat::Webm, "webm", "libvpx-vp9"}, {OutputFormat::Mov, "mov", "prores_ks"},
     {OutputFormat::Gif, "gif", "gif"},
 };
 

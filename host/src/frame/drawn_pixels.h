@@ -12,10 +12,13 @@
 
 namespace lumora::host {
 
-// Appends to drawn the index of every pixel of buffer that is not black, ascending.
-void FindDrawnPixels(std::span<const LumoraPixel> buffer, std::vector<uint32_t>& drawn);
+// Appends to drawn the index of every pixel of buffer that is not black (not empty, for a buffer
+// whose empty pixels hold another value), ascending.
+void FindDrawnPixels(std::span<const LumoraPixel> buffer, std::vector<uint32_t>& drawn,
+                     LumoraPixel empty = 0);
 
-// Makes those pixels black again.
-void EraseDrawnPixels(std::span<LumoraPixel> buffer, std::span<const uint32_t> drawn);
+// Makes those pixels black (empty) again.
+void EraseDrawnPixels(std::span<LumoraPixel> buffer, std::span<const uint32_t> drawn,
+                      LumoraPixel empty = 0);
 
 } // namespace lumora::host

@@ -12,9 +12,10 @@ namespace lumora::host {
 namespace {
 
 constexpr EnumName<OutputFormat> FormatNames[] = {
-    {OutputFormat::Mp4, "mp4"},   {OutputFormat::Mkv, "mkv"}, {OutputFormat::Mkv, "matroska"},
-    {OutputFormat::Webm, "webm"}, {OutputFormat::Gif, "gif"}, {OutputFormat::PngSequence, "png"},
-    {OutputFormat::Null, "null"},
+    {OutputFormat::Mp4, "mp4"},         {OutputFormat::Mkv, "mkv"},
+    {OutputFormat::Mkv, "matroska"},    {OutputFormat::Webm, "webm"},
+    {OutputFormat::Mov, "mov"},         {OutputFormat::Gif, "gif"},
+    {OutputFormat::PngSequence, "png"}, {OutputFormat::Null, "null"},
 };
 
 struct Conversion {
@@ -97,12 +98,13 @@ OutputFormat FormatFromPath(const std::string& path) {
     }
     throw HostError(
         "unknown output type: " + path +
-        " (use .mp4, .mkv, .webm, .gif, a PNG sequence like frames/%05d.png, or -f null)");
+        " (use .mp4, .mkv, .webm, .mov, .gif, a PNG sequence like frames/%05d.png, or -f null)");
 }
 
 bool IsVideo(OutputFormat format) {
     return format == OutputFormat::Mp4 || format == OutputFormat::Mkv ||
-           format == OutputFormat::Webm || format == OutputFormat::Gif;
+           format == OutputFormat::Webm || format == OutputFormat::Mov ||
+           format == OutputFormat::Gif;
 }
 
 bool HasFramePattern(const std::string& pattern) {

@@ -7,9 +7,9 @@
 
 namespace lumora::host {
 
-enum class OutputFormat { Mp4, Mkv, Webm, Gif, PngSequence, Null };
+enum class OutputFormat { Mp4, Mkv, Webm, Mov, Gif, PngSequence, Null };
 
-// A name for -f: mp4, mkv, webm, gif, png, null.
+// A name for -f: mp4, mkv, webm, mov, gif, png, null.
 std::optional<OutputFormat> FormatFromName(std::string_view name);
 // From the output's extension; a .png name is a sequence and needs a frame-number pattern.
 // Throws HostError for an unknown type.

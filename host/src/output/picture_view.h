@@ -17,6 +17,10 @@ struct PictureView {
     int32_t height = 0;
     int32_t pitch = 0;
     int32_t scale = 1;
+    // Each pixel's top byte is its opacity (0 clear, 255 opaque) and its colour is not
+    // premultiplied: 0xAARRGGBB. Without alpha the top byte means nothing and the picture is
+    // opaque.
+    bool alpha = false;
 
     int32_t OutputWidth() const { return width * scale; }
     int32_t OutputHeight() const { return height * scale; }

@@ -40,7 +40,8 @@ void WritePng(const fs::path& path, int32_t width, int32_t height,
 void WritePng(const fs::path& path, const PictureView& picture) {
     const int32_t width = picture.OutputWidth();
     const int32_t height = picture.OutputHeight();
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    const size_t channels = picture.alpha ? 4 : 3;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * channels);
     uint8_t* out = rgb.data();
     for (int32_t y = 0; y < height; ++y) {
         const LumoraPixel* row = picture.Row(y / picture.scale);
@@ -49,6 +50,9 @@ void WritePng(const fs::path& path, const PictureView& picture) {
             *out++ = static_cast<uint8_t>(p >> 16);
             *out++ = static_cast<uint8_t>(p >> 8);
             *out++ = static_cast<uint8_t>(p);
+            if (picture.alpha) {
+                *out++ = static_cast<uint8_t>(p >> 24);
+            }
         }
     }
     std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
@@ -66,7 +70,7 @@ void WritePng(const fs::path& path, const PictureView& picture) {
     ihdr.width = static_cast<uint32_t>(width);
     ihdr.height = static_cast<uint32_t>(height);
     ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    ihdr.color_type = picture.alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
     Check(spng_set_ihdr(ctx.get(), &ihdr), "write", path);
     Check(spng_encode_image(ctx.get(), rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE),
           "write", path);

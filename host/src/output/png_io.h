@@ -14,7 +14,7 @@ namespace lumora::host {
 // Writes width x height pixels (rows packed, 0x00RRGGBB) to path. Throws HostError.
 void WritePng(const std::filesystem::path& path, int32_t width, int32_t height,
               std::span<const LumoraPixel> pixels);
-// Writes the picture at its output size.
+// Writes the picture at its output size (RGBA when it has alpha).
 void WritePng(const std::filesystem::path& path, const PictureView& picture);
 
 struct PngImage {

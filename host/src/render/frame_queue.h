@@ -20,14 +20,14 @@ namespace lumora::host {
 struct FrameSlot {
     int64_t index = 0;
     ProgrammeFrame drawn{Programme::Cycling, 0};
-    std::vector<LumoraPixel> buffer; // black at first
+    std::vector<LumoraPixel> buffer; // empty (black) at first
 };
 
 class FrameQueue {
   public:
-    FrameQueue(size_t depth, size_t buffer_pixels) : slots_(depth) {
+    FrameQueue(size_t depth, size_t buffer_pixels, LumoraPixel empty = 0) : slots_(depth) {
         for (FrameSlot& slot : slots_) {
-            slot.buffer.resize(buffer_pixels);
+            slot.buffer.resize(buffer_pixels, empty);
             free_.push_back(&slot);
         }
     }

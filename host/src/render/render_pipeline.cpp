@@ -71,9 +71,10 @@ void DrawFrames(FrameDrawer& drawer, const FrameTrail& trail, const RenderPlan& 
 // one buffer: with nothing to overlap, the drawing alone is the work.
 void DrawAlone(FrameDrawer& drawer, const RenderPlan& plan, Outputs& outputs,
                RenderProgress* progress) {
-    FrameTrail trail(plan.trail);
+    FrameTrail trail(plan.trail, false, plan.empty);
     std::vector<LumoraPixel> buffer(static_cast<size_t>(BufferPitch(plan.width)) *
-                                    static_cast<size_t>(plan.height));
+                                        static_cast<size_t>(plan.height),
+                                    plan.empty);
     drawer.Start();
     for (int64_t k = 0; k < plan.frames; ++k) {
         ThrowIfInterrupted();
@@ -103,9 +104,10 @@ void RenderFrames(const PluginDescriptor& plugin, AudioSource& audio, const Rend
         return;
     }
     const int32_t pitch = BufferPitch(plan.width);
-    FrameQueue queue(QueueDepth, static_cast<size_t>(pitch) * static_cast<size_t>(plan.height));
+    FrameQueue queue(QueueDepth, static_cast<size_t>(pitch) * static_cast<size_t>(plan.height),
+                     plan.empty);
     // The one trail of the render: the drawing thread prepares buffers, this one returns them.
-    FrameTrail trail(plan.trail, plan.sparse && sink.UsesChanges());
+    FrameTrail trail(plan.trail, plan.sparse && sink.UsesChanges(), plan.empty);
     std::exception_ptr drawing_error;
     std::thread drawer([&] {
         try {

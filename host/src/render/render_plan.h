@@ -27,6 +27,9 @@ struct RenderPlan {
     // only what changed and erase just that; false clears whole buffers and hands on whole
     // frames (the same pictures, for checking one against the other).
     bool sparse = true;
+    // What the buffers hold where nothing is drawn: black, or EmptyPixel when the picture is laid
+    // over a background (so that what the plug-in drew, black included, can be told apart).
+    LumoraPixel empty = 0;
 
     int32_t OutputWidth() const { return width * scale; }
     int32_t OutputHeight() const { return height * scale; }

@@ -1,0 +1,180 @@
+#include "cli/look_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "base/enum_names.h"
+#include "base/host_error.h"
+#include "cli/help_text.h"
+
+namespace lumora::host {
+
+namespace {
+
+constexpr EnumName<TextCorner> CornerNames[] = {
+    {TextCorner::TopLeft, "top-left"},
+    {TextCorner::TopRight, "top-right"},
+    {TextCorner::BottomLeft, "bottom-left"},
+    {TextCorner::BottomRight, "bottom-right"},
+};
+
+constexpr double SmallestText = 0.01;
+constexpr double LargestText = 0.5;
+
+// The length of the UTF-8 sequence at text[i], or 0 when it is not one (overlong forms,
+// surrogates and code points past U+10FFFF included).
+size_t Utf8Length(const std::string& text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = byte(i);
+    if (b < 0x80) {
+        return 1;
+    }
+    size_t length = 0;
+    uint32_t code = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+        code = b & 0x1FU;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        code = b & 0x0FU;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        code = b & 0x07U;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) {
+        return 0;
+    }
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0U) != 0x80U) {
+            return 0;
+        }
+        code = code << 6 | (byte(i + k) & 0x3FU);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+        return 0;
+    }
+    return length;
+}
+
+} // namespace
+
+void AddLookOptions(CLI::App& c, LookOptions& look, LookWords& words) {
+    const LookOptions defaults;
+    c.add_option("--title", look.title,
+                 "Text drawn in a corner of the video; auto: the audio's title tag (nothing when "
+                 "it has none)");
+    c.add_option("--artist", look.artist,
+                 "Smaller text under the title; auto: the artist tag, else the album artist");
+    c.add_option("--font", look.font, WithDefault("Font family for the text", defaults.font));
+    c.add_option("--text-size", words.text_size,
+                 WithDefault("Height of the title's letters, a part of the video's height "
+                             "(the artist's are 3/4 of it)",
+                             NumberText(defaults.text_size)));
+    c.add_option("--text-corner", words.corner,
+                 WithDefault("Where the text goes: top-left, top-right, bottom-left, bottom-right",
+                             TextCornerName(defaults.corner)));
+    c.add_option("--background", words.background,
+                 "Under the plug-in's marks: #RRGGBB, an image file (scaled to fill, cropped), "
+                 "cover (the song's cover art) or transparent (.webm, .mov, PNG frames) [black]");
+}
+
+void ReadLookWords(const CLI::App& c, const LookWords& words, LookOptions& look) {
+    const auto given = [&](const char* option) { return c.count(option) > 0; };
+    CheckUtf8("--title", look.title);
+    CheckUtf8("--artist", look.artist);
+    CheckUtf8("--font", look.font);
+    if (given("--text-size")) {
+        look.text_size = ParseTextSize(words.text_size);
+    }
+    if (given("--text-corner")) {
+        look.corner = ParseTextCorner(words.corner);
+    }
+    if (given("--background")) {
+        ParseBackground(words.background, look);
+    }
+}
+
+std::string TextCornerName(TextCorner corner) {
+    return std::string(NameOf<TextCorner>(CornerNames, corner));
+}
+
+TextCorner ParseTextCorner(const std::string& text) {
+    const std::optional<TextCorner> corner = EnumFromName<TextCorner>(CornerNames, text);
+    if (!corner) {
+        throw HostError("--text-corner " + text +
+                        ": expected top-left, top-right, bottom-left or bottom-right");
+    }
+    return *corner;
+}
+
+double ParseTextSize(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end || !std::isfinite(value) ||
+        value < SmallestText || value > LargestText) {
+        throw HostError("--text-size " + text + ": expected a part of the height from " +
+                        NumberText(SmallestText) + " to " + NumberText(LargestText) +
+                        ", like 0.05");
+    }
+    return value;
+}
+
+void ParseBackground(const std::string& text, LookOptions& look) {
+    if (text == "cover") {
+        look.background = Background::Cover;
+    } else if (text == "transparent") {
+        look.background = Background::Transparent;
+    } else if (!text.empty() && text[0] == '#') {
+        uint32_t colour = 0;
+        const char* end = text.data() + text.size();
+        const auto result = std::from_chars(text.data() + 1, end, colour, 16);
+        if (text.size() != 7 || result.ec != std::errc() || result.ptr != end) {
+            throw HostError("--background " + text + ": expected a colour #RRGGBB, like #102030");
+        }
+        look.background = Background::Colour;
+        look.colour = colour;
+    } else if (text.empty()) {
+        throw HostError("--background: expected #RRGGBB, an image file, cover or transparent");
+    } else {
+        look.background = Background::Image;
+        look.image = text;
+    }
+}
+
+void CheckUtf8(const char* option, const std::string& text) {
+    std::string shown;
+    bool valid = true;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = Utf8Length(text, i);
+        if (length == 0) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i]));
+            shown += escape;
+            valid = false;
+            ++i;
+        } else {
+            shown.append(text, i, length);
+            i += length;
+        }
+    }
+    if (!valid) {
+        throw HostError(std::string(option) + " " + shown + ": not valid UTF-8 text");
+    }
+}
+
+void CheckLookFormat(const LookOptions& look, OutputFormat format) {
+    if (look.Transparent() && (format == OutputFormat::Mp4 || format == OutputFormat::Mkv ||
+                               format == OutputFormat::Gif)) {
+        throw HostError("--background transparent needs an output with an alpha channel: .webm, "
+                        ".mov or PNG frames");
+    }
+}
+
+} // namespace lumora::host

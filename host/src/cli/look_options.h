@@ -1,0 +1,70 @@
+// What a render lays under and over the plug-in's picture: a background (a colour, an image, the
+// song's cover art, or nothing at all for a transparent video) and the song's title and artist in
+// a corner. Each default is written once, here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "output/output_format.h"
+
+namespace CLI {
+class App;
+}
+
+namespace lumora::host {
+
+// --title auto, --artist auto: the audio file's own tag.
+inline constexpr const char* AutoText = "auto";
+
+enum class TextCorner { TopLeft, TopRight, BottomLeft, BottomRight };
+
+enum class Background {
+    Black,       // none asked for: the plug-in's own black
+    Colour,      // #RRGGBB
+    Image,       // a picture file, scaled to fill the frame and cropped
+    Cover,       // the song's cover art: embedded, else cover.jpg/cover.png/folder.jpg beside it
+    Transparent, // nothing: an alpha channel where the plug-in drew nothing
+};
+
+struct LookOptions {
+    std::string title;  // empty: none; AutoText: the tag
+    std::string artist; // empty: none; AutoText: the artist tag, else the album artist
+    std::string font = "DejaVu Sans";
+    double text_size = 0.05; // the title's letters, as a part of the picture's height
+    TextCorner corner = TextCorner::BottomLeft;
+    Background background = Background::Black;
+    uint32_t colour = 0; // 0x00RRGGBB, for Background::Colour
+    std::string image;   // for Background::Image
+
+    // Whether anything is laid under or over the plug-in's picture.
+    bool Any() const {
+        return background != Background::Black || !title.empty() || !artist.empty();
+    }
+    bool Transparent() const { return background == Background::Transparent; }
+};
+
+// The look's options on `lumora render`, as typed; read into the look by ReadLookWords.
+struct LookWords {
+    std::string background, text_size, corner;
+};
+void AddLookOptions(CLI::App& render, LookOptions& look, LookWords& words);
+// Throws HostError for a bad value.
+void ReadLookWords(const CLI::App& render, const LookWords& words, LookOptions& look);
+
+// The option's words: top-left, top-right, bottom-left, bottom-right.
+std::string TextCornerName(TextCorner corner);
+
+// Each throws HostError with a one-line message naming the option and its value.
+TextCorner ParseTextCorner(const std::string& text);
+double ParseTextSize(const std::string& text); // a part of the height, 0.01 to 0.5
+// #RRGGBB, an image file, cover or transparent.
+void ParseBackground(const std::string& text, LookOptions& look);
+// Text to draw must be UTF-8; the message shows the bytes that are not as \xHH.
+void CheckUtf8(const char* option, const std::string& text);
+
+// Throws HostError when the output cannot carry what the look asks (transparency in a format
+// without an alpha channel).
+void CheckLookFormat(const LookOptions& look, OutputFormat format);
+
+} // namespace lumora::host
