@@ -99,6 +99,8 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
 add_custom_target(lumora_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${lumora_packaging}/copyright
     ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${lumora_doc_dir})
+# The README's links lead into docs/, so the pages go beside it.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${lumora_doc_dir}/docs)
 
 if(TARGET gstlumora)
     # A plug-in is loaded, never run: no execute bit.

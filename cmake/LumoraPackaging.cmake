@@ -10,6 +10,7 @@ endif()
 
 install(TARGETS lumora_module LIBRARY DESTINATION . RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs)
 if(NOT WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/include/lumora/plugin.h DESTINATION include/lumora)
 endif()
