@@ -12,10 +12,12 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,11 @@ struct Stream {
     GstVideoInfo video{};
     FrameRate fps;
     GstBufferPool* pool = nullptr;
+    // Direct: the module draws straight into the output buffers, whose rows have room for the
+    // two columns it may write past the picture (downstream reads their strides from the video
+    // meta). Otherwise it draws into picture and each frame is copied out.
+    bool direct = false;
+    GstBuffer* last = nullptr;        // direct, keep or fade: the frame before, to go on from
     std::vector<LumoraPixel> picture; // rows of BufferPitch(width): what the module drew
     Trail picture_trail = Trail::Clear;
 
@@ -201,7 +208,15 @@ GType TrailType() {
     return type;
 }
 
+void ReleaseLast(Stream& s) {
+    if (s.last != nullptr) {
+        gst_buffer_unref(s.last);
+        s.last = nullptr;
+    }
+}
+
 void ReleasePool(Stream& s) {
+    ReleaseLast(s);
     if (s.pool != nullptr) {
         gst_buffer_pool_set_active(s.pool, FALSE);
         gst_object_unref(s.pool);
@@ -289,35 +304,65 @@ bool NegotiateVideo(GstLumora* self) {
         return false;
     }
 
-    // Buffers: downstream's pool if it offers one, else a video pool of our own.
+    // Buffers. Where downstream reads strides from the video meta, a pool of our own whose rows
+    // have two pixels more than the picture, so that the module draws straight into them; else
+    // downstream's pool if it offers one, else a plain video pool of our own.
     GstQuery* query = gst_query_new_allocation(caps, TRUE);
     gst_pad_peer_query(self->srcpad, query);
+    const bool video_meta =
+        gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr) != FALSE;
     GstBufferPool* pool = nullptr;
-    guint size = static_cast<guint>(GST_VIDEO_INFO_SIZE(&info));
-    guint min = 0;
-    guint max = 0;
-    if (gst_query_get_n_allocation_pools(query) > 0) {
-        gst_query_parse_nth_allocation_pool(query, 0, &pool, &size, &min, &max);
-        size = std::max(size, static_cast<guint>(GST_VIDEO_INFO_SIZE(&info)));
-    }
-    if (pool == nullptr) {
+    bool direct = false;
+    if (video_meta) {
         pool = gst_video_buffer_pool_new();
-    }
-    GstStructure* config = gst_buffer_pool_get_config(pool);
-    gst_buffer_pool_config_set_params(config, caps, size, min, max);
-    if (gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr)) {
+        GstStructure* config = gst_buffer_pool_get_config(pool);
+        gst_buffer_pool_config_set_params(config, caps,
+                                          static_cast<guint>(GST_VIDEO_INFO_SIZE(&info)), 0, 0);
         gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
+        gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_ALIGNMENT);
+        GstVideoAlignment align;
+        gst_video_alignment_reset(&align);
+        align.padding_right = static_cast<guint>(BufferPitch(width) - width);
+        gst_buffer_pool_config_set_video_alignment(config, &align);
+        direct = gst_buffer_pool_set_config(pool, config) && gst_buffer_pool_set_active(pool, TRUE);
+        if (!direct) {
+            gst_object_unref(pool);
+            pool = nullptr;
+        }
+    }
+    if (!direct) {
+        guint size = static_cast<guint>(GST_VIDEO_INFO_SIZE(&info));
+        guint min = 0;
+        guint max = 0;
+        if (gst_query_get_n_allocation_pools(query) > 0) {
+            gst_query_parse_nth_allocation_pool(query, 0, &pool, &size, &min, &max);
+            size = std::max(size, static_cast<guint>(GST_VIDEO_INFO_SIZE(&info)));
+        }
+        if (pool == nullptr) {
+            pool = gst_video_buffer_pool_new();
+        }
+        GstStructure* config = gst_buffer_pool_get_config(pool);
+        gst_buffer_pool_config_set_params(config, caps, size, min, max);
+        if (video_meta) {
+            gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
+        }
+        if (!gst_buffer_pool_set_config(pool, config) || !gst_buffer_pool_set_active(pool, TRUE)) {
+            gst_object_unref(pool);
+            gst_query_unref(query);
+            gst_caps_unref(caps);
+            LUMORA_ERROR(self, RESOURCE, SETTINGS,
+                         ("cannot set up buffers of %dx%d", width, height), (nullptr));
+            return false;
+        }
     }
     gst_query_unref(query);
     gst_caps_unref(caps);
-    if (!gst_buffer_pool_set_config(pool, config) || !gst_buffer_pool_set_active(pool, TRUE)) {
-        gst_object_unref(pool);
-        LUMORA_ERROR(self, RESOURCE, SETTINGS, ("cannot set up buffers of %dx%d", width, height),
-                     (nullptr));
-        return false;
-    }
+    GST_INFO_OBJECT(self, "%s",
+                    direct ? "drawing straight into the output buffers"
+                           : "drawing into a picture of our own and copying it out");
     ReleasePool(s);
     s.pool = pool;
+    s.direct = direct;
     s.video = info;
     s.fps = FrameRate{GST_VIDEO_INFO_FPS_N(&info), GST_VIDEO_INFO_FPS_D(&info)};
     s.picture.assign(static_cast<size_t>(BufferPitch(width)) * static_cast<size_t>(height), 0);
@@ -398,6 +443,7 @@ bool PrepareShow(GstLumora* self) {
         s.started = true;
         s.shown = ProgrammeChoice::Cycling;
         std::fill(s.picture.begin(), s.picture.end(), 0);
+        ReleaseLast(s);
         s.picture_trail = Trail::Clear;
     }
     if (programme != s.shown) {
@@ -474,18 +520,77 @@ void CopyOut(Stream& s, GstVideoFrame& frame) {
     }
 }
 
+// Where the module can draw straight into the mapped output frame: rows of at least
+// BufferPitch(width) whole pixels, the last row's too inside the mapped memory. Null otherwise.
+LumoraPixel* DirectTarget(const Stream& s, GstVideoFrame& frame, int& pitch) {
+    const int width = GST_VIDEO_INFO_WIDTH(&s.video);
+    const int height = GST_VIDEO_INFO_HEIGHT(&s.video);
+    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+    auto* data = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+    const auto* mapped = static_cast<const uint8_t*>(frame.map[0].data);
+    const auto row_bytes = static_cast<size_t>(BufferPitch(width)) * sizeof(LumoraPixel);
+    if (stride <= 0 || static_cast<size_t>(stride) < row_bytes ||
+        stride % static_cast<int>(sizeof(LumoraPixel)) != 0 ||
+        reinterpret_cast<uintptr_t>(data) % alignof(LumoraPixel) != 0 || data < mapped) {
+        return nullptr;
+    }
+    const size_t needed = static_cast<size_t>(data - mapped) +
+                          static_cast<size_t>(height - 1) * static_cast<size_t>(stride) + row_bytes;
+    if (needed > frame.map[0].size) {
+        return nullptr;
+    }
+    pitch = stride / static_cast<int>(sizeof(LumoraPixel));
+    return reinterpret_cast<LumoraPixel*>(data);
+}
+
+// Direct, keep or fade: the new frame starts from the frame before, the trail applied on the way.
+bool FollowLast(Stream& s, LumoraPixel* target, int pitch) {
+    GstVideoFrame before;
+    if (!gst_video_frame_map(&before, &s.video, s.last, GST_MAP_READ)) {
+        return false;
+    }
+    const auto width = static_cast<size_t>(GST_VIDEO_INFO_WIDTH(&s.video));
+    const int height = GST_VIDEO_INFO_HEIGHT(&s.video);
+    const auto* from = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&before, 0));
+    const auto from_stride = static_cast<size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&before, 0));
+    for (int y = 0; y < height; ++y) {
+        const auto* row =
+            reinterpret_cast<const LumoraPixel*>(from + static_cast<size_t>(y) * from_stride);
+        lumora::host::ApplyTrail(
+            s.picture_trail, std::span<const LumoraPixel>(row, width),
+            std::span<LumoraPixel>(target + static_cast<size_t>(y) * static_cast<size_t>(pitch),
+                                   width));
+    }
+    gst_video_frame_unmap(&before);
+    return true;
+}
+
+// The output buffers turned out unfit to draw into: from here on the module draws into the
+// picture, which takes over the frame before where the trail goes on from it.
+void LeaveDirect(Stream& s) {
+    GST_WARNING("the output buffers have no room for the module's two extra columns: copying");
+    s.direct = false;
+    std::fill(s.picture.begin(), s.picture.end(), 0);
+    GstVideoFrame before;
+    if (s.last != nullptr && gst_video_frame_map(&before, &s.video, s.last, GST_MAP_READ)) {
+        const auto width = static_cast<size_t>(GST_VIDEO_INFO_WIDTH(&s.video));
+        const auto pitch = static_cast<size_t>(BufferPitch(GST_VIDEO_INFO_WIDTH(&s.video)));
+        const auto* from = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&before, 0));
+        const auto stride = static_cast<size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&before, 0));
+        for (size_t y = 0; y < static_cast<size_t>(GST_VIDEO_INFO_HEIGHT(&s.video)); ++y) {
+            std::memcpy(s.picture.data() + y * pitch, from + y * stride,
+                        width * sizeof(LumoraPixel));
+        }
+        gst_video_frame_unmap(&before);
+    }
+    ReleaseLast(s);
+}
+
 GstFlowReturn DrawFrame(GstLumora* self, int64_t first) {
     Stream& s = *self->stream;
     if (!PrepareShow(self)) {
         return GST_FLOW_ERROR;
     }
-    if (s.picture_trail != Trail::Clear) {
-        lumora::host::ApplyTrail(s.picture_trail, s.picture, s.picture);
-    }
-    CutWindow(s, first);
-    s.step->Draw(s.window_upper, s.window_lower, s.picture.data(), GST_VIDEO_INFO_WIDTH(&s.video),
-                 GST_VIDEO_INFO_HEIGHT(&s.video));
-
     GstBuffer* buffer = nullptr;
     GstFlowReturn flow = gst_buffer_pool_acquire_buffer(s.pool, &buffer, nullptr);
     if (flow != GST_FLOW_OK) {
@@ -497,8 +602,43 @@ GstFlowReturn DrawFrame(GstLumora* self, int64_t first) {
         LUMORA_ERROR(self, RESOURCE, WRITE, ("cannot map an output buffer"), (nullptr));
         return GST_FLOW_ERROR;
     }
-    CopyOut(s, frame);
+    const int width = GST_VIDEO_INFO_WIDTH(&s.video);
+    const int height = GST_VIDEO_INFO_HEIGHT(&s.video);
+    CutWindow(s, first);
+    int pitch = 0;
+    LumoraPixel* target = s.direct ? DirectTarget(s, frame, pitch) : nullptr;
+    if (s.direct && target == nullptr) {
+        LeaveDirect(s);
+    }
+    if (target != nullptr) {
+        // One pass over the output: black, or the frame before through the trail; then the
+        // module draws on it.
+        if (s.picture_trail == Trail::Clear || s.last == nullptr) {
+            const size_t span = static_cast<size_t>(height - 1) * static_cast<size_t>(pitch) +
+                                static_cast<size_t>(BufferPitch(width));
+            std::memset(target, 0, span * sizeof(LumoraPixel));
+        } else if (!FollowLast(s, target, pitch)) {
+            gst_video_frame_unmap(&frame);
+            gst_buffer_unref(buffer);
+            LUMORA_ERROR(self, RESOURCE, READ, ("cannot map the frame before"), (nullptr));
+            return GST_FLOW_ERROR;
+        }
+        s.step->Draw(s.window_upper, s.window_lower, target, width, height, pitch);
+    } else {
+        if (s.picture_trail != Trail::Clear) {
+            lumora::host::ApplyTrail(s.picture_trail, s.picture, s.picture);
+        }
+        s.step->Draw(s.window_upper, s.window_lower, s.picture.data(), width, height);
+        CopyOut(s, frame);
+    }
     gst_video_frame_unmap(&frame);
+    if (s.direct) {
+        // The next frame goes on from this one unless it starts from black.
+        ReleaseLast(s);
+        if (s.picture_trail != Trail::Clear) {
+            s.last = gst_buffer_ref(buffer);
+        }
+    }
 
     const int64_t k = s.next_frame;
     GST_BUFFER_PTS(buffer) = FrameTime(s, k);

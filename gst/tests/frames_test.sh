@@ -76,3 +76,32 @@ for case in "${cases[@]}"; do
     fi
     echo "frames: $name: $drawn frames equal"
 done
+
+# The element draws straight into buffers of downstream's that take the video meta (videoconvert)
+# and copies its own picture into those of a downstream that does not (filesink): both ways give
+# render's frames, with a trail that carries each frame into the next.
+mkdir -p "$work/fade"
+"$LUMORA_PROGRAM" render "$work/stereo.wav" -f png -o "$work/fade/%05d.png" --size 100x66 \
+    --fps 30/1 --trail fade >/dev/null || fail "paths: lumora render failed"
+decode "$work/fade" "$work/fade.rgb"
+# name | expected debug line | tail of the pipeline after the caps
+paths=(
+    "video meta|drawing straight into the output buffers|videoconvert ! video/x-raw,format=RGB ! filesink location=$work/path.rgb"
+    "no video meta|copying it out|filesink location=$work/path.bgrx"
+)
+for path in "${paths[@]}"; do
+    IFS='|' read -r name line tail <<<"$path"
+    rm -f "$work/path.rgb" "$work/path.bgrx"
+    # shellcheck disable=SC2086
+    GST_DEBUG=lumora:4 gst-launch-1.0 -q filesrc location="$work/stereo.wav" ! decodebin ! \
+        audioconvert ! lumora trail=fade ! video/x-raw,width=100,height=66,framerate=30/1 ! \
+        $tail >"$work/path.log" 2>&1 || { cat "$work/path.log" >&2; fail "$name: gst-launch-1.0 failed"; }
+    grep -q "$line" "$work/path.log" || fail "$name: the element did not say '$line'"
+    if [ -f "$work/path.bgrx" ]; then
+        gst-launch-1.0 -q filesrc location="$work/path.bgrx" ! rawvideoparse format=bgrx width=100 \
+            height=66 framerate=30/1 ! videoconvert ! video/x-raw,format=RGB ! \
+            filesink location="$work/path.rgb" || fail "$name: cannot convert the raw frames"
+    fi
+    cmp -s "$work/fade.rgb" "$work/path.rgb" || fail "$name: the frames differ from lumora render's"
+    echo "frames: $name: equal"
+done

@@ -21,8 +21,13 @@ void FrameStep::Toggle() {
 
 ProgrammeFrame FrameStep::Draw(std::span<const float> upper, std::span<const float> lower,
                                LumoraPixel* buffer, int32_t width, int32_t height) {
+    return Draw(upper, lower, buffer, width, height, BufferPitch(width));
+}
+
+ProgrammeFrame FrameStep::Draw(std::span<const float> upper, std::span<const float> lower,
+                               LumoraPixel* buffer, int32_t width, int32_t height, int32_t pitch) {
     FillSampleRecord(record_, upper, lower, mapping_);
-    plugin_.DrawFrame(buffer, width, height, BufferPitch(width), &record_);
+    plugin_.DrawFrame(buffer, width, height, pitch, &record_);
     return timeline_.Advance();
 }
 

@@ -33,6 +33,10 @@ class FrameStep {
     // BufferPitch(width) pixels; answers the programme frame it drew.
     ProgrammeFrame Draw(std::span<const float> upper, std::span<const float> lower,
                         LumoraPixel* buffer, int32_t width, int32_t height);
+    // The same into a buffer whose rows are pitch pixels (at least BufferPitch(width)): a frame
+    // of someone else's, drawn in place.
+    ProgrammeFrame Draw(std::span<const float> upper, std::span<const float> lower,
+                        LumoraPixel* buffer, int32_t width, int32_t height, int32_t pitch);
     // The record the last Draw handed the module.
     const HostSampleRecord& Record() const { return record_; }
 
