@@ -888,7 +888,7 @@ void Toggle(GstLumora* self) {
     g_object_notify(G_OBJECT(self), "programme");
 }
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
     auto* self = GST_LUMORA(object);
     GST_OBJECT_LOCK(self);
     switch (id) {
@@ -914,13 +914,13 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
         self->trail = static_cast<Trail>(g_value_get_enum(value));
         break;
     default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         break;
     }
     GST_OBJECT_UNLOCK(self);
 }
 
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     auto* self = GST_LUMORA(object);
     GST_OBJECT_LOCK(self);
     switch (id) {
@@ -937,7 +937,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
         g_value_set_enum(value, static_cast<gint>(self->trail));
         break;
     default:
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         break;
     }
     GST_OBJECT_UNLOCK(self);
