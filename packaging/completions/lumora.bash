@@ -18,8 +18,12 @@ _lumora() {
         _filedir so
         return
         ;;
-    -o | --output | --sheet)
+    -o | --output | --sheet | --inputs-from)
         _filedir
+        return
+        ;;
+    --progress)
+        COMPREPLY=($(compgen -W 'human json' -- "$cur"))
         return
         ;;
     -f | --format)
@@ -62,7 +66,7 @@ _lumora() {
         return
         ;;
     --font | --text-size | --fps | --start | --duration | --scale | --toggle-every | --toggle-at | --crf | \
-        -j | --jobs | --av-offset)
+        -j | --jobs | --av-offset | --shard)
         return
         ;;
     esac
@@ -77,7 +81,7 @@ _lumora() {
     render)
         options='-o --output -f --format --plugin --size --fps --start --duration --scale
             --toggle-every --toggle-at --trail --samples --sheet --crf --preset -y --force
-            -j --jobs --title --artist --font --text-size --text-corner --background --help'
+            -j --jobs --title --artist --font --text-size --text-corner --background --inputs-from --shard --progress --help'
         ;;
     play)
         options='--capture --plugin --size --fullscreen --fps --start --duration --loop
