@@ -144,9 +144,12 @@ probe_cmake /usr "$work/probe-usr"
 echo "== the element, from GStreamer's plug-in folder"
 export GST_REGISTRY_1_0="$work/registry.bin"
 gst_text=$(gst-inspect-1.0 lumora) || fail "gst-inspect-1.0 lumora does not find the element"
-grep -q "Filename .*$plugins/libgstlumora.so" <<<"$gst_text" ||
-    fail "gst-inspect-1.0 finds another libgstlumora.so"
-grep -q 'Default: "/usr/lib/.*/lumora/lumora.so"' <<<"$gst_text" ||
+# The registry may name the file by another path to the same folder (/lib is /usr/lib on a
+# merged /usr), so the two are compared as real paths.
+found=$(awk '$1 == "Filename" {print $2; exit}' <<<"$gst_text")
+[ -n "$found" ] && [ "$(realpath "$found")" = "$(realpath "$plugins/libgstlumora.so")" ] ||
+    fail "gst-inspect-1.0 finds another libgstlumora.so: $found"
+grep -q -E 'Default: "(/usr)?/lib/.*/lumora/lumora.so"' <<<"$gst_text" ||
     fail "the element does not default to the installed module"
 gst-launch-1.0 -q audiotestsrc num-buffers=20 ! audioconvert ! lumora ! \
     video/x-raw,width=160,height=120 ! videoconvert ! pngenc ! \
