@@ -97,6 +97,16 @@ void ReadEveryFrame(const std::string& path, SampleMapping mapping) {
 
 } // namespace lumora::host
 
+// libavutil's cap on one allocation. A container's header can claim a chunk of gigabytes in a
+// file of a few bytes; the demuxer then fails to allocate it and reports an error, where the
+// fuzzer would otherwise stop at its memory limit.
+extern "C" void av_max_alloc(size_t max);
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    av_max_alloc(size_t{64} << 20);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace lumora::host;
     static const MemoryFile file;
