@@ -56,11 +56,32 @@ typedef struct HostSampleRecord {
 typedef void(LUMORA_CDECL* LumoraResetShowFn)(void);
 
 /* DrawFrame: called by the host once per frame shown. Draws the next frame of the running
- * programme into Pixels, a buffer of Height rows of Pitch pixels each, of which columns
- * 0..Width+1 may be written (never read, never cleared). Record is read, never written.
- * Neither address is kept after the call. Always answers true. */
+ * programme into Pixels, a buffer of Height rows of Pitch pixels each (never read, never
+ * cleared). Record is read, never written. Neither address is kept after the call. Always
+ * answers true.
+ * The pixels it may write follow from Width, Height and Record alone: for each column x of
+ * 1..Width, one cross mark per trace, centred on (row, x) and reaching (row, x - 1),
+ * (row, x + 1), (row - 1, x) and (row + 1, x), where row is LumoraUpperTraceRow(Height,
+ * Record->Samples[0][x % 256]) for the upper trace and LumoraLowerTraceRow(Height,
+ * Record->Samples[1][x % 256]) for the lower one. So columns 0..Width+1 may be written, and a
+ * host that knows the record of the frame in a buffer can erase that frame without clearing the
+ * rest. Which of these pixels a frame writes, and in which colours, is the programme's. */
 typedef bool(LUMORA_CDECL* LumoraDrawFrameFn)(LumoraPixel* Pixels, int32_t Width, int32_t Height,
                                               int32_t Pitch, const HostSampleRecord* Record);
+
+/* The rows of a column's two marks: the middle row, Height / 2, moved up by
+ * the upper trace's sample or down by the lower trace's; a sample that leaves the mark less
+ * than two rows from the edge puts it back on the middle row. */
+static inline int32_t LumoraUpperTraceRow(int32_t Height, uint8_t Sample) {
+    const int32_t middle = Height / 2;
+    const int32_t row = middle - Sample;
+    return row < 2 ? middle : row;
+}
+static inline int32_t LumoraLowerTraceRow(int32_t Height, uint8_t Sample) {
+    const int32_t middle = Height / 2;
+    const int64_t row = (int64_t)middle + Sample;
+    return row > (int64_t)Height - 3 ? middle : (int32_t)row;
+}
 
 /* ToggleMode: called by the host at any moment between other calls; switches between the
  * cycling programme and the palette programme, which joins its own timeline at the next frame.

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "lumora/plugin.h"
+
 namespace lumora {
 
 inline int32_t MiddleRow(int32_t height) {
@@ -11,15 +13,14 @@ inline int32_t MiddleRow(int32_t height) {
 }
 
 // Rows 2 .. middle: a sample too big for the room goes back to the middle row, not to the edge.
+// The rule is the boundary's, which hosts rely on to know where a frame can draw.
 inline int32_t UpperTraceRow(int32_t height, uint8_t sample) {
-    const int32_t row = MiddleRow(height) - sample;
-    return row < 2 ? MiddleRow(height) : row;
+    return LumoraUpperTraceRow(height, sample);
 }
 
 // Rows middle .. Height - 3, with the same fallback.
 inline int32_t LowerTraceRow(int32_t height, uint8_t sample) {
-    const int64_t row = int64_t{MiddleRow(height)} + sample;
-    return row > int64_t{height} - 3 ? MiddleRow(height) : static_cast<int32_t>(row);
+    return LumoraLowerTraceRow(height, sample);
 }
 
 } // namespace lumora
