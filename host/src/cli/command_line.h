@@ -14,6 +14,7 @@
 #include "cli/play_options.h"
 #include "cli/shared_options.h"
 #include "encoder/encoder_settings.h"
+#include "frame/frame_buffer.h"
 #include "frame/frame_rate.h"
 #include "output/output_format.h"
 
@@ -29,9 +30,9 @@ struct RenderOptions : SharedOptions {
     std::string audio; // empty: the built-in demo signal
     std::string output;
     OutputFormat format = OutputFormat::Null; // set by the parser: -f, else from the output's name
-    int32_t width = 640;
-    int32_t height = 480;
-    FrameRate fps{60, 1};
+    int32_t width = DefaultPictureWidth;
+    int32_t height = DefaultPictureHeight;
+    FrameRate fps = DefaultFrameRate;
     int32_t scale = 1;
     std::optional<double> toggle_every;
     std::vector<double> toggle_at;

@@ -10,4 +10,8 @@ inline int32_t BufferPitch(int32_t width) {
     return width + 2;
 }
 
+// The picture drawn where nobody chose a size: lumora render's and the GStreamer element's.
+inline constexpr int32_t DefaultPictureWidth = 640;
+inline constexpr int32_t DefaultPictureHeight = 480;
+
 } // namespace lumora::host

@@ -15,4 +15,7 @@ struct FrameRate {
     std::string Text() const { return std::to_string(num) + "/" + std::to_string(den); }
 };
 
+// The rate drawn where nobody chose one.
+inline constexpr FrameRate DefaultFrameRate{60, 1};
+
 } // namespace lumora::host
