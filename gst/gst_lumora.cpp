@@ -17,16 +17,19 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "base/message_line.h"
 #include "frame/frame_buffer.h"
+#include "frame/frame_marks.h"
 #include "frame/frame_rate.h"
 #include "frame/frame_step.h"
 #include "frame/sample_mapping.h"
 #include "frame/trail.h"
+#include "frame_memory.h"
 #include "module/module_loader.h"
 
 GST_DEBUG_CATEGORY_STATIC(lumora_debug);
@@ -34,6 +37,7 @@ GST_DEBUG_CATEGORY_STATIC(lumora_debug);
 
 namespace {
 
+using lumora::gst::FrameContent;
 using lumora::host::BufferPitch;
 using lumora::host::FrameFirstSample;
 using lumora::host::FrameRate;
@@ -47,10 +51,6 @@ using lumora::host::Trail;
 constexpr int MinWidth = 1;
 constexpr int MinHeight = 3;
 constexpr int MaxSide = 8192;
-// The picture when downstream leaves it open: `lumora render`'s defaults.
-constexpr int DefaultWidth = 640;
-constexpr int DefaultHeight = 480;
-constexpr int DefaultFps = 60;
 
 enum class ProgrammeChoice { Cycling, Palette };
 
@@ -120,13 +120,13 @@ struct Stream {
     GstVideoInfo video{};
     FrameRate fps;
     GstBufferPool* pool = nullptr;
-    // Direct: the module draws straight into the output buffers, whose rows have room for the
-    // two columns it may write past the picture (downstream reads their strides from the video
-    // meta). Otherwise it draws into picture and each frame is copied out.
-    bool direct = false;
-    GstBuffer* last = nullptr;        // direct, keep or fade: the frame before, to go on from
+    // The module draws into picture; each frame is then written into an output buffer, whole,
+    // or (with the clear trail, in a buffer of ours that still holds the element's frame) by
+    // taking that frame's marks out and putting this frame's in.
     std::vector<LumoraPixel> picture; // rows of BufferPitch(width): what the module drew
     Trail picture_trail = Trail::Clear;
+    // With the clear trail, once a frame is drawn: picture is black but for this record's marks.
+    std::optional<HostSampleRecord> picture_marks;
 
     // The samples since the count began, kept from the first one a frame still needs.
     bool restart = true;
@@ -208,15 +208,7 @@ GType TrailType() {
     return type;
 }
 
-void ReleaseLast(Stream& s) {
-    if (s.last != nullptr) {
-        gst_buffer_unref(s.last);
-        s.last = nullptr;
-    }
-}
-
 void ReleasePool(Stream& s) {
-    ReleaseLast(s);
     if (s.pool != nullptr) {
         gst_buffer_pool_set_active(s.pool, FALSE);
         gst_object_unref(s.pool);
@@ -269,9 +261,12 @@ bool NegotiateVideo(GstLumora* self) {
     caps = gst_caps_truncate(caps);
     caps = gst_caps_make_writable(caps);
     GstStructure* structure = gst_caps_get_structure(caps, 0);
-    gst_structure_fixate_field_nearest_int(structure, "width", DefaultWidth);
-    gst_structure_fixate_field_nearest_int(structure, "height", DefaultHeight);
-    gst_structure_fixate_field_nearest_fraction(structure, "framerate", DefaultFps, 1);
+    // Where downstream leaves the picture open: lumora render's defaults.
+    gst_structure_fixate_field_nearest_int(structure, "width", lumora::host::DefaultPictureWidth);
+    gst_structure_fixate_field_nearest_int(structure, "height", lumora::host::DefaultPictureHeight);
+    gst_structure_fixate_field_nearest_fraction(
+        structure, "framerate", static_cast<gint>(lumora::host::DefaultFrameRate.num),
+        static_cast<gint>(lumora::host::DefaultFrameRate.den));
     caps = gst_caps_fixate(caps);
     GstVideoInfo info;
     if (!gst_video_info_from_caps(&info, caps)) {
@@ -304,68 +299,49 @@ bool NegotiateVideo(GstLumora* self) {
         return false;
     }
 
-    // Buffers. Where downstream reads strides from the video meta, a pool of our own whose rows
-    // have two pixels more than the picture, so that the module draws straight into them; else
-    // downstream's pool if it offers one, else a plain video pool of our own.
+    // Buffers: downstream's pool if it offers one, else a video pool of our own, whose memory
+    // tells whether anybody else wrote into it.
     GstQuery* query = gst_query_new_allocation(caps, TRUE);
     gst_pad_peer_query(self->srcpad, query);
-    const bool video_meta =
-        gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr) != FALSE;
     GstBufferPool* pool = nullptr;
-    bool direct = false;
-    if (video_meta) {
-        pool = gst_video_buffer_pool_new();
-        GstStructure* config = gst_buffer_pool_get_config(pool);
-        gst_buffer_pool_config_set_params(config, caps,
-                                          static_cast<guint>(GST_VIDEO_INFO_SIZE(&info)), 0, 0);
-        gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
-        gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_ALIGNMENT);
-        GstVideoAlignment align;
-        gst_video_alignment_reset(&align);
-        align.padding_right = static_cast<guint>(BufferPitch(width) - width);
-        gst_buffer_pool_config_set_video_alignment(config, &align);
-        direct = gst_buffer_pool_set_config(pool, config) && gst_buffer_pool_set_active(pool, TRUE);
-        if (!direct) {
-            gst_object_unref(pool);
-            pool = nullptr;
-        }
+    guint size = static_cast<guint>(GST_VIDEO_INFO_SIZE(&info));
+    guint min = 0;
+    guint max = 0;
+    if (gst_query_get_n_allocation_pools(query) > 0) {
+        gst_query_parse_nth_allocation_pool(query, 0, &pool, &size, &min, &max);
+        size = std::max(size, static_cast<guint>(GST_VIDEO_INFO_SIZE(&info)));
     }
-    if (!direct) {
-        guint size = static_cast<guint>(GST_VIDEO_INFO_SIZE(&info));
-        guint min = 0;
-        guint max = 0;
-        if (gst_query_get_n_allocation_pools(query) > 0) {
-            gst_query_parse_nth_allocation_pool(query, 0, &pool, &size, &min, &max);
-            size = std::max(size, static_cast<guint>(GST_VIDEO_INFO_SIZE(&info)));
-        }
-        if (pool == nullptr) {
-            pool = gst_video_buffer_pool_new();
-        }
-        GstStructure* config = gst_buffer_pool_get_config(pool);
-        gst_buffer_pool_config_set_params(config, caps, size, min, max);
-        if (video_meta) {
-            gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
-        }
-        if (!gst_buffer_pool_set_config(pool, config) || !gst_buffer_pool_set_active(pool, TRUE)) {
-            gst_object_unref(pool);
-            gst_query_unref(query);
-            gst_caps_unref(caps);
-            LUMORA_ERROR(self, RESOURCE, SETTINGS,
-                         ("cannot set up buffers of %dx%d", width, height), (nullptr));
-            return false;
-        }
+    const bool ours = pool == nullptr;
+    if (ours) {
+        pool = gst_video_buffer_pool_new();
+    }
+    GstStructure* config = gst_buffer_pool_get_config(pool);
+    gst_buffer_pool_config_set_params(config, caps, size, min, max);
+    if (ours) {
+        GstAllocator* allocator = lumora::gst::FrameAllocatorNew();
+        gst_buffer_pool_config_set_allocator(config, allocator, nullptr);
+        gst_object_unref(allocator);
+    }
+    if (gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr)) {
+        gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
+    }
+    if (!gst_buffer_pool_set_config(pool, config) || !gst_buffer_pool_set_active(pool, TRUE)) {
+        gst_object_unref(pool);
+        gst_query_unref(query);
+        gst_caps_unref(caps);
+        LUMORA_ERROR(self, RESOURCE, SETTINGS, ("cannot set up buffers of %dx%d", width, height),
+                     (nullptr));
+        return false;
     }
     gst_query_unref(query);
     gst_caps_unref(caps);
-    GST_INFO_OBJECT(self, "%s",
-                    direct ? "drawing straight into the output buffers"
-                           : "drawing into a picture of our own and copying it out");
+    GST_INFO_OBJECT(self, "output buffers from %s pool", ours ? "our own" : "downstream's");
     ReleasePool(s);
     s.pool = pool;
-    s.direct = direct;
     s.video = info;
     s.fps = FrameRate{GST_VIDEO_INFO_FPS_N(&info), GST_VIDEO_INFO_FPS_D(&info)};
     s.picture.assign(static_cast<size_t>(BufferPitch(width)) * static_cast<size_t>(height), 0);
+    s.picture_marks.reset();
     s.have_video = true;
     // Frame numbers and times belong to the rate: a new one starts the count over.
     RestartCount(s);
@@ -443,7 +419,7 @@ bool PrepareShow(GstLumora* self) {
         s.started = true;
         s.shown = ProgrammeChoice::Cycling;
         std::fill(s.picture.begin(), s.picture.end(), 0);
-        ReleaseLast(s);
+        s.picture_marks.reset();
         s.picture_trail = Trail::Clear;
     }
     if (programme != s.shown) {
@@ -460,6 +436,9 @@ bool PrepareShow(GstLumora* self) {
     if (trail == Trail::Clear && s.picture_trail != Trail::Clear) {
         // The other trails leave the picture as it was; clear starts from black.
         std::fill(s.picture.begin(), s.picture.end(), 0);
+    }
+    if (trail != Trail::Clear) {
+        s.picture_marks.reset();
     }
     s.picture_trail = trail;
     return true;
@@ -478,112 +457,62 @@ void CutWindow(Stream& s, int64_t first) {
     }
 }
 
-// Copies the picture's columns 0..width-1 into the output, one pass over each output row. With
-// the clear trail the same pass makes the picture black again where the module drew (blocks of
-// pixels, tested in registers as they are copied), so the next frame starts on black without a
-// pass of its own over the whole picture.
-void CopyOut(Stream& s, GstVideoFrame& frame) {
+// Makes the picture ready for the module: black again with the clear trail (by taking the last
+// frame's marks out), else the frame before through the trail.
+void ReadyPicture(Stream& s) {
     const int width = GST_VIDEO_INFO_WIDTH(&s.video);
     const int height = GST_VIDEO_INFO_HEIGHT(&s.video);
-    const int pitch = BufferPitch(width);
-    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-    auto* out = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-    const bool erase = s.picture_trail == Trail::Clear;
-    constexpr int Block = 16;
-    constexpr size_t BlockBytes = Block * sizeof(LumoraPixel);
-    for (int y = 0; y < height; ++y) {
-        LumoraPixel* row = s.picture.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-        uint8_t* target = out + static_cast<size_t>(y) * static_cast<size_t>(stride);
-        if (!erase) {
-            std::memcpy(target, row, static_cast<size_t>(width) * sizeof(LumoraPixel));
-            continue;
-        }
-        int x = 0;
-        for (; x + Block <= width; x += Block) {
-            std::memcpy(target + static_cast<size_t>(x) * sizeof(LumoraPixel), row + x, BlockBytes);
-            LumoraPixel any = 0;
-            for (int i = 0; i < Block; ++i) {
-                any |= row[x + i];
-            }
-            if (any != 0) {
-                std::memset(row + x, 0, BlockBytes);
-            }
-        }
-        for (; x < width; ++x) {
-            std::memcpy(target + static_cast<size_t>(x) * sizeof(LumoraPixel), row + x,
-                        sizeof(LumoraPixel));
-            row[x] = 0;
-        }
-        // The two columns past the picture, which never reach the output.
-        row[width] = 0;
-        row[width + 1] = 0;
+    if (s.picture_trail != Trail::Clear) {
+        lumora::host::ApplyTrail(s.picture_trail, s.picture, s.picture);
+        return;
+    }
+    if (s.picture_marks) {
+        const auto pitch = static_cast<size_t>(BufferPitch(width));
+        LumoraPixel* picture = s.picture.data();
+        lumora::host::ForEachMarkPixel(
+            *s.picture_marks, width, height, [&](int32_t row, int32_t column) {
+                picture[static_cast<size_t>(row) * pitch + static_cast<size_t>(column)] = 0;
+            });
     }
 }
 
-// Where the module can draw straight into the mapped output frame: rows of at least
-// BufferPitch(width) whole pixels, the last row's too inside the mapped memory. Null otherwise.
-LumoraPixel* DirectTarget(const Stream& s, GstVideoFrame& frame, int& pitch) {
-    const int width = GST_VIDEO_INFO_WIDTH(&s.video);
-    const int height = GST_VIDEO_INFO_HEIGHT(&s.video);
-    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-    auto* data = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-    const auto* mapped = static_cast<const uint8_t*>(frame.map[0].data);
-    const auto row_bytes = static_cast<size_t>(BufferPitch(width)) * sizeof(LumoraPixel);
-    if (stride <= 0 || static_cast<size_t>(stride) < row_bytes ||
-        stride % static_cast<int>(sizeof(LumoraPixel)) != 0 ||
-        reinterpret_cast<uintptr_t>(data) % alignof(LumoraPixel) != 0 || data < mapped) {
-        return nullptr;
-    }
-    const size_t needed = static_cast<size_t>(data - mapped) +
-                          static_cast<size_t>(height - 1) * static_cast<size_t>(stride) + row_bytes;
-    if (needed > frame.map[0].size) {
-        return nullptr;
-    }
-    pitch = stride / static_cast<int>(sizeof(LumoraPixel));
-    return reinterpret_cast<LumoraPixel*>(data);
-}
-
-// Direct, keep or fade: the new frame starts from the frame before, the trail applied on the way.
-bool FollowLast(Stream& s, LumoraPixel* target, int pitch) {
-    GstVideoFrame before;
-    if (!gst_video_frame_map(&before, &s.video, s.last, GST_MAP_READ)) {
-        return false;
-    }
+// Writes the picture's columns 0..width-1 into the output, every row.
+void CopyOut(const Stream& s, GstVideoFrame& frame) {
     const auto width = static_cast<size_t>(GST_VIDEO_INFO_WIDTH(&s.video));
     const int height = GST_VIDEO_INFO_HEIGHT(&s.video);
-    const auto* from = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&before, 0));
-    const auto from_stride = static_cast<size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&before, 0));
-    for (int y = 0; y < height; ++y) {
-        const auto* row =
-            reinterpret_cast<const LumoraPixel*>(from + static_cast<size_t>(y) * from_stride);
-        lumora::host::ApplyTrail(
-            s.picture_trail, std::span<const LumoraPixel>(row, width),
-            std::span<LumoraPixel>(target + static_cast<size_t>(y) * static_cast<size_t>(pitch),
-                                   width));
+    const auto pitch = static_cast<size_t>(BufferPitch(GST_VIDEO_INFO_WIDTH(&s.video)));
+    const auto stride = static_cast<size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0));
+    auto* out = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+        std::memcpy(out + y * stride, s.picture.data() + y * pitch, width * sizeof(LumoraPixel));
     }
-    gst_video_frame_unmap(&before);
-    return true;
 }
 
-// The output buffers turned out unfit to draw into: from here on the module draws into the
-// picture, which takes over the frame before where the trail goes on from it.
-void LeaveDirect(Stream& s) {
-    GST_WARNING("the output buffers have no room for the module's two extra columns: copying");
-    s.direct = false;
-    std::fill(s.picture.begin(), s.picture.end(), 0);
-    GstVideoFrame before;
-    if (s.last != nullptr && gst_video_frame_map(&before, &s.video, s.last, GST_MAP_READ)) {
-        const auto width = static_cast<size_t>(GST_VIDEO_INFO_WIDTH(&s.video));
-        const auto pitch = static_cast<size_t>(BufferPitch(GST_VIDEO_INFO_WIDTH(&s.video)));
-        const auto* from = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&before, 0));
-        const auto stride = static_cast<size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&before, 0));
-        for (size_t y = 0; y < static_cast<size_t>(GST_VIDEO_INFO_HEIGHT(&s.video)); ++y) {
-            std::memcpy(s.picture.data() + y * pitch, from + y * stride,
-                        width * sizeof(LumoraPixel));
+// An output buffer that holds the clear trail's frame `before` becomes this frame (the picture,
+// black but for the marks of picture_marks) by rewriting two frames' marks: the old ones black,
+// the new ones from the picture.
+void ReplaceMarks(const Stream& s, GstVideoFrame& frame, const FrameContent& before) {
+    const int width = GST_VIDEO_INFO_WIDTH(&s.video);
+    const int height = GST_VIDEO_INFO_HEIGHT(&s.video);
+    const auto pitch = static_cast<size_t>(BufferPitch(width));
+    const auto stride = static_cast<size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0));
+    auto* out = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+    const auto at = [&](int32_t row, int32_t column) {
+        return reinterpret_cast<LumoraPixel*>(out + static_cast<size_t>(row) * stride) + column;
+    };
+    lumora::host::ForEachMarkPixel(before.record, width, height, [&](int32_t row, int32_t column) {
+        if (column < width) {
+            *at(row, column) = 0;
         }
-        gst_video_frame_unmap(&before);
-    }
-    ReleaseLast(s);
+    });
+    const LumoraPixel* picture = s.picture.data();
+    lumora::host::ForEachMarkPixel(
+        *s.picture_marks, width, height, [&](int32_t row, int32_t column) {
+            if (column < width) {
+                *at(row, column) =
+                    picture[static_cast<size_t>(row) * pitch + static_cast<size_t>(column)];
+            }
+        });
 }
 
 GstFlowReturn DrawFrame(GstLumora* self, int64_t first) {
@@ -591,53 +520,41 @@ GstFlowReturn DrawFrame(GstLumora* self, int64_t first) {
     if (!PrepareShow(self)) {
         return GST_FLOW_ERROR;
     }
+    const int width = GST_VIDEO_INFO_WIDTH(&s.video);
+    const int height = GST_VIDEO_INFO_HEIGHT(&s.video);
+    CutWindow(s, first);
+    ReadyPicture(s);
+    s.step->Draw(s.window_upper, s.window_lower, s.picture.data(), width, height);
+    if (s.picture_trail == Trail::Clear) {
+        s.picture_marks = s.step->Record();
+    }
+
     GstBuffer* buffer = nullptr;
     GstFlowReturn flow = gst_buffer_pool_acquire_buffer(s.pool, &buffer, nullptr);
     if (flow != GST_FLOW_OK) {
         return flow;
     }
+    // What the buffer holds, asked before mapping it: our own mapping for writing forgets it.
+    GstMemory* memory =
+        gst_buffer_n_memory(buffer) == 1 ? gst_buffer_peek_memory(buffer, 0) : nullptr;
+    const FrameContent* known = lumora::gst::KnownContent(memory);
     GstVideoFrame frame;
     if (!gst_video_frame_map(&frame, &s.video, buffer, GST_MAP_WRITE)) {
         gst_buffer_unref(buffer);
         LUMORA_ERROR(self, RESOURCE, WRITE, ("cannot map an output buffer"), (nullptr));
         return GST_FLOW_ERROR;
     }
-    const int width = GST_VIDEO_INFO_WIDTH(&s.video);
-    const int height = GST_VIDEO_INFO_HEIGHT(&s.video);
-    CutWindow(s, first);
-    int pitch = 0;
-    LumoraPixel* target = s.direct ? DirectTarget(s, frame, pitch) : nullptr;
-    if (s.direct && target == nullptr) {
-        LeaveDirect(s);
-    }
-    if (target != nullptr) {
-        // One pass over the output: black, or the frame before through the trail; then the
-        // module draws on it.
-        if (s.picture_trail == Trail::Clear || s.last == nullptr) {
-            const size_t span = static_cast<size_t>(height - 1) * static_cast<size_t>(pitch) +
-                                static_cast<size_t>(BufferPitch(width));
-            std::memset(target, 0, span * sizeof(LumoraPixel));
-        } else if (!FollowLast(s, target, pitch)) {
-            gst_video_frame_unmap(&frame);
-            gst_buffer_unref(buffer);
-            LUMORA_ERROR(self, RESOURCE, READ, ("cannot map the frame before"), (nullptr));
-            return GST_FLOW_ERROR;
-        }
-        s.step->Draw(s.window_upper, s.window_lower, target, width, height, pitch);
+    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+    const bool replace = s.picture_marks && known != nullptr && known->width == width &&
+                         known->height == height && known->stride == stride;
+    if (replace) {
+        ReplaceMarks(s, frame, *known);
     } else {
-        if (s.picture_trail != Trail::Clear) {
-            lumora::host::ApplyTrail(s.picture_trail, s.picture, s.picture);
-        }
-        s.step->Draw(s.window_upper, s.window_lower, s.picture.data(), width, height);
         CopyOut(s, frame);
     }
     gst_video_frame_unmap(&frame);
-    if (s.direct) {
-        // The next frame goes on from this one unless it starts from black.
-        ReleaseLast(s);
-        if (s.picture_trail != Trail::Clear) {
-            s.last = gst_buffer_ref(buffer);
-        }
+    if (s.picture_marks) {
+        lumora::gst::SetKnownContent(memory, FrameContent{width, height, stride, *s.picture_marks});
     }
 
     const int64_t k = s.next_frame;

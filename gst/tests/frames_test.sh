@@ -77,31 +77,55 @@ for case in "${cases[@]}"; do
     echo "frames: $name: $drawn frames equal"
 done
 
-# The element draws straight into buffers of downstream's that take the video meta (videoconvert)
-# and copies its own picture into those of a downstream that does not (filesink): both ways give
-# render's frames, with a trail that carries each frame into the next.
-mkdir -p "$work/fade"
-"$LUMORA_PROGRAM" render "$work/stereo.wav" -f png -o "$work/fade/%05d.png" --size 100x66 \
-    --fps 30/1 --trail fade >/dev/null || fail "paths: lumora render failed"
-decode "$work/fade" "$work/fade.rgb"
-# name | expected debug line | tail of the pipeline after the caps
+# The ways a frame reaches the output: into buffers of the element's own pool (downstream offers
+# none: filesink), where the clear trail replaces the last frame's marks and the others write
+# the whole frame; and into buffers of downstream's pool (a converting videoconvert offers one),
+# written whole. Each gives render's frames.
+for trail in clear fade; do
+    mkdir -p "$work/$trail"
+    "$LUMORA_PROGRAM" render "$work/stereo.wav" -f png -o "$work/$trail/%05d.png" --size 100x66 \
+        --fps 30/1 --trail "$trail" >/dev/null || fail "paths: lumora render failed"
+    decode "$work/$trail" "$work/$trail.rgb"
+done
+# Converts raw BGRx frames of 100x66 into RGB bytes.
+to_rgb() {
+    gst-launch-1.0 -q filesrc location="$1" ! rawvideoparse format=bgrx width=100 height=66 \
+        framerate=30/1 ! videoconvert ! video/x-raw,format=RGB ! filesink location="$2" ||
+        fail "cannot convert the raw frames in $1"
+}
+# name | trail | expected debug line | tail of the pipeline after the caps
 paths=(
-    "video meta|drawing straight into the output buffers|videoconvert ! video/x-raw,format=RGB ! filesink location=$work/path.rgb"
-    "no video meta|copying it out|filesink location=$work/path.bgrx"
+    "own buffers, clear|clear|output buffers from our own pool|filesink location=$work/path.bgrx"
+    "own buffers, fade|fade|output buffers from our own pool|filesink location=$work/path.bgrx"
+    "downstream's buffers, clear|clear|output buffers from downstream's pool|videoconvert ! video/x-raw,format=RGB ! filesink location=$work/path.rgb"
+    "downstream's buffers, fade|fade|output buffers from downstream's pool|videoconvert ! video/x-raw,format=RGB ! filesink location=$work/path.rgb"
 )
 for path in "${paths[@]}"; do
-    IFS='|' read -r name line tail <<<"$path"
+    IFS='|' read -r name trail line tail <<<"$path"
     rm -f "$work/path.rgb" "$work/path.bgrx"
     # shellcheck disable=SC2086
     GST_DEBUG=lumora:4 gst-launch-1.0 -q filesrc location="$work/stereo.wav" ! decodebin ! \
-        audioconvert ! lumora trail=fade ! video/x-raw,width=100,height=66,framerate=30/1 ! \
+        audioconvert ! lumora trail=$trail ! video/x-raw,width=100,height=66,framerate=30/1 ! \
         $tail >"$work/path.log" 2>&1 || { cat "$work/path.log" >&2; fail "$name: gst-launch-1.0 failed"; }
     grep -q "$line" "$work/path.log" || fail "$name: the element did not say '$line'"
     if [ -f "$work/path.bgrx" ]; then
-        gst-launch-1.0 -q filesrc location="$work/path.bgrx" ! rawvideoparse format=bgrx width=100 \
-            height=66 framerate=30/1 ! videoconvert ! video/x-raw,format=RGB ! \
-            filesink location="$work/path.rgb" || fail "$name: cannot convert the raw frames"
+        to_rgb "$work/path.bgrx" "$work/path.rgb"
     fi
-    cmp -s "$work/fade.rgb" "$work/path.rgb" || fail "$name: the frames differ from lumora render's"
+    cmp -s "$work/$trail.rgb" "$work/path.rgb" || fail "$name: the frames differ from lumora render's"
     echo "frames: $name: equal"
 done
+
+# Downstream may draw into a buffer in place before it comes back to the pool: timeoverlay does,
+# with a text that changes every frame. The element must not take such a buffer for its own
+# frame. Against the same overlay drawn on copies (behind a tee, which leaves the element's
+# buffers untouched).
+launch_overlay() {
+    gst-launch-1.0 -q filesrc location="$work/stereo.wav" ! decodebin ! audioconvert ! lumora ! \
+        video/x-raw,width=100,height=66,framerate=30/1 ! "$@" || fail "overlay: gst-launch-1.0 failed"
+}
+launch_overlay timeoverlay font-desc="Sans 20" ! filesink location="$work/in-place.bgrx"
+launch_overlay tee name=t ! queue ! timeoverlay font-desc="Sans 20" ! \
+    filesink location="$work/on-copies.bgrx" t. ! queue ! fakesink
+cmp -s "$work/in-place.bgrx" "$work/on-copies.bgrx" ||
+    fail "overlay: a buffer written in place downstream left its pixels in a later frame"
+echo "frames: overlay drawn in place: equal"
