@@ -47,10 +47,9 @@ using lumora::host::RecordSamples;
 using lumora::host::SampleMapping;
 using lumora::host::Trail;
 
-// The sizes the module draws (as `lumora render --size` takes them).
-constexpr int MinWidth = 1;
-constexpr int MinHeight = 3;
-constexpr int MaxSide = 8192;
+using lumora::host::MaxPictureSide;
+using lumora::host::MinPictureHeight;
+using lumora::host::MinPictureWidth;
 
 enum class ProgrammeChoice { Cycling, Palette };
 
@@ -240,8 +239,8 @@ bool NegotiateVideo(GstLumora* self) {
     // what it takes at all, to name the size it asks for.
     GstCaps* drawable = gst_caps_new_simple(
         "video/x-raw", "format", G_TYPE_STRING, LUMORA_VIDEO_FORMAT, "width", GST_TYPE_INT_RANGE,
-        MinWidth, MaxSide, "height", GST_TYPE_INT_RANGE, MinHeight, MaxSide, "framerate",
-        GST_TYPE_FRACTION_RANGE, 1, G_MAXINT, G_MAXINT, 1, nullptr);
+        MinPictureWidth, MaxPictureSide, "height", GST_TYPE_INT_RANGE, MinPictureHeight,
+        MaxPictureSide, "framerate", GST_TYPE_FRACTION_RANGE, 1, G_MAXINT, G_MAXINT, 1, nullptr);
     GstCaps* caps = gst_pad_peer_query_caps(self->srcpad, drawable);
     gst_caps_unref(drawable);
     if (gst_caps_is_empty(caps)) {
@@ -277,11 +276,13 @@ bool NegotiateVideo(GstLumora* self) {
     }
     const int width = GST_VIDEO_INFO_WIDTH(&info);
     const int height = GST_VIDEO_INFO_HEIGHT(&info);
-    if (width < MinWidth || width > MaxSide || height < MinHeight || height > MaxSide) {
+    if (width < MinPictureWidth || width > MaxPictureSide || height < MinPictureHeight ||
+        height > MaxPictureSide) {
         gst_caps_unref(caps);
         LUMORA_ERROR(self, CORE, NEGOTIATION,
                      ("size %dx%d refused: the module draws widths %d..%d and heights %d..%d",
-                      width, height, MinWidth, MaxSide, MinHeight, MaxSide),
+                      width, height, MinPictureWidth, MaxPictureSide, MinPictureHeight,
+                      MaxPictureSide),
                      (nullptr));
         return false;
     }

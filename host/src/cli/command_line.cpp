@@ -22,7 +22,6 @@ namespace lumora::host {
 
 namespace {
 
-constexpr int32_t MaxOutputSide = 16384;
 constexpr const char* Description =
     "Renders sound into video, or plays it in a window, through a Lumora visual plug-in.";
 

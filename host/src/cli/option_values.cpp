@@ -6,12 +6,12 @@
 
 #include "base/host_error.h"
 #include "cli/named_sizes.h"
+#include "frame/frame_buffer.h"
 
 namespace lumora::host {
 
 namespace {
 
-constexpr int32_t MaxSide = 8192;
 // The longest time an option takes, about 115 days: far past any sound, and small enough that a
 // frame number or a sample index made from it (at any rate the options allow) fits 64 bits.
 constexpr int64_t MaxTime = 10'000'000;
@@ -47,9 +47,10 @@ void ParseSize(const std::string& text, int32_t& width, int32_t& height) {
         throw HostError("--size " + text + ": expected WIDTHxHEIGHT, like 640x480, or one of " +
                         NamedSizesText());
     }
-    if (w < 1 || w > MaxSide || h < 3 || h > MaxSide) {
-        throw HostError("--size " + text + ": width must be 1.." + std::to_string(MaxSide) +
-                        " and height 3.." + std::to_string(MaxSide));
+    if (!IsPictureSize(w, h)) {
+        throw HostError("--size " + text + ": width must be " + std::to_string(MinPictureWidth) +
+                        ".." + std::to_string(MaxPictureSide) + " and height " +
+                        std::to_string(MinPictureHeight) + ".." + std::to_string(MaxPictureSide));
     }
     width = static_cast<int32_t>(w);
     height = static_cast<int32_t>(h);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "frame/frame_buffer.h"
+
 namespace lumora::host {
 
 struct PixelSize {
@@ -27,9 +29,6 @@ struct PictureLayout {
     }
     bool operator==(const PictureLayout&) const = default;
 };
-
-// The plug-in needs at least this many rows (and one column) to draw.
-inline constexpr int32_t MinPictureHeight = 3;
 
 PictureLayout LayOut(PixelSize output, std::optional<PixelSize> fixed);
 
