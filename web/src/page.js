@@ -1,5 +1,6 @@
 // page.js: the page's start. It loads the module as a host does and then either plays the
-// show (the player) or, with ?selftest, plays the scenario and compares its digest lines.
+// show (the player) or, with ?selftest, plays the scenario and compares its digest lines. With
+// ?tap the player's calls into the module are also kept for the tests (tap.js).
 import { instantiatePlugin, readDescriptor } from './plugin-host.js';
 import { showMessage } from './message.js';
 import { loadConverter } from './picture.js';
@@ -31,6 +32,10 @@ async function main() {
         return;
     }
     const plugin = readDescriptor(exports, exports.QueryModule());
+    if (params.has('tap')) {
+        const { tapPlugin } = await import('./tap.js');
+        tapPlugin(exports, plugin);
+    }
     const { Player } = await import('./player.js');
     new Player(exports, plugin, converter, params).start();
 }

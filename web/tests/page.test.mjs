@@ -14,7 +14,25 @@ import { launchChromium, startServer } from './browser.mjs';
 const Shots = 'build/web-test';
 const Viewport = { width: 960, height: 540 };
 
-// A 16-bit WAV: a different tone on each channel (stereo), or one tone (mono).
+// A 16-bit PCM WAV of interleaved samples.
+function wav(rate, channels, data) {
+    const header = Buffer.alloc(44);
+    header.write('RIFF', 0);
+    header.writeUInt32LE(36 + data.length, 4);
+    header.write('WAVEfmt ', 8);
+    header.writeUInt32LE(16, 16);
+    header.writeUInt16LE(1, 20); // PCM
+    header.writeUInt16LE(channels, 22);
+    header.writeUInt32LE(rate, 24);
+    header.writeUInt32LE(rate * 2 * channels, 28);
+    header.writeUInt16LE(2 * channels, 32);
+    header.writeUInt16LE(16, 34);
+    header.write('data', 36);
+    header.writeUInt32LE(data.length, 40);
+    return Buffer.concat([header, data]);
+}
+
+// A WAV: a different tone on each channel (stereo), or one tone (mono).
 function writeTone(path, seconds, channels = 2) {
     const rate = 44100;
     const frames = rate * seconds;
@@ -32,20 +50,38 @@ function writeTone(path, seconds, channels = 2) {
             at += 2;
         }
     }
-    const header = Buffer.alloc(44);
-    header.write('RIFF', 0);
-    header.writeUInt32LE(36 + data.length, 4);
-    header.write('WAVEfmt ', 8);
-    header.writeUInt32LE(16, 16);
-    header.writeUInt16LE(1, 20); // PCM
-    header.writeUInt16LE(channels, 22);
-    header.writeUInt32LE(rate, 24);
-    header.writeUInt32LE(rate * 2 * channels, 28);
-    header.writeUInt16LE(2 * channels, 32);
-    header.writeUInt16LE(16, 34);
-    header.write('data', 36);
-    header.writeUInt32LE(data.length, 40);
-    writeFileSync(path, Buffer.concat([header, data]));
+    writeFileSync(path, wav(rate, channels, data));
+}
+
+// A sound whose every sample is known as the analysers give it (unsigned bytes, silence at 128):
+// a ramp on the left and a square of another pitch on the right, neither ever at 128. A 16-bit
+// sample (b - 128) * 256 becomes exactly b, and the loop holds whole periods of both.
+const RampPeriod = 96;
+const SquarePeriod = 160;
+const rampByte = (n) => 29 + 2 * (n % RampPeriod);
+const squareByte = (n) => (n % SquarePeriod < SquarePeriod / 2 ? 60 : 196);
+
+function rampSquareWav(rate) {
+    const frames = 100 * 480; // 480: the periods' least common multiple
+    const data = Buffer.alloc(frames * 4);
+    for (let i = 0; i < frames; ++i) {
+        data.writeInt16LE((rampByte(i) - 128) * 256, 4 * i);
+        data.writeInt16LE((squareByte(i) - 128) * 256, 4 * i + 2);
+    }
+    return wav(rate, 2, data);
+}
+
+// A channel's first and last bytes, for a message.
+const ends = (bytes) => `${bytes.slice(0, 6).join(',')} ... ${bytes.slice(-6).join(',')}`;
+
+// Whether bytes are consecutive samples of a periodic signal, from some phase.
+function isStretchOf(bytes, signal, period) {
+    for (let phase = 0; phase < period; ++phase) {
+        if (bytes.every((byte, i) => byte === signal(phase + i))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // What a page said in its console (errors) and what it threw.
@@ -121,6 +157,15 @@ async function openFile(page, path) {
     );
 }
 
+// Clicks a toolbar button as a user does: the pointer moves onto the toolbar first, which shows
+// it again if it hid while the pointer was still (on a slow machine it may hide before a click).
+async function clickTool(page, selector) {
+    await page.mouse.move(1, 1);
+    await page.mouse.move(2, 2);
+    await page.waitForSelector('#toolbar:not(.hidden)', { state: 'attached' });
+    await page.click(selector);
+}
+
 async function openPlayer(browser, address) {
     const page = await browser.newPage({ viewport: Viewport });
     const seen = watch(page);
@@ -177,7 +222,7 @@ describe('the page in chromium', () => {
         const silence = await readCanvas(page);
         await page.screenshot({ path: `${Shots}/first-screen.png` });
 
-        await page.click('#demo-button');
+        await clickTool(page, '#demo-button');
         await page.waitForFunction(() => document.body.dataset.source === 'the demo signal', null, {
             timeout: 60000,
         });
@@ -253,6 +298,144 @@ describe('the page in chromium', () => {
         await page.close();
     });
 
+    // The sound path the self-test does not take: a file through sound.js's analysers into the
+    // record (plugin-host.js's layout), drawn on each animation frame (player.js) and put on the
+    // canvas. ?tap keeps every record the module read; the same records, replayed on a second
+    // instance of the module, must give the canvas's pixels.
+    test("a file's samples reach the record and the canvas, a draw each frame", async () => {
+        const page = await browser.newPage({ viewport: Viewport });
+        const seen = watch(page);
+        await page.goto(`${server.address}?tap&size=320x240`);
+        await framesLater(page, 2);
+        // Made at the rate the page's sound runs at, the file plays unresampled.
+        const rate = await page.evaluate(async () => {
+            const context = new AudioContext();
+            await context.close();
+            return context.sampleRate;
+        });
+        const name = 'ramp-square.wav';
+        await page.setInputFiles('#file', {
+            name,
+            mimeType: 'audio/wav',
+            buffer: rampSquareWav(rate),
+        });
+        await page.waitForFunction(
+            (name) => (document.body.dataset.source || '').startsWith(name),
+            name,
+        );
+        // Until the analysers hold a whole record of the file, the upper trace has silence.
+        await page.waitForFunction(() => {
+            const last = window.lumoraTap.events.findLast((event) => event.kind === 'draw');
+            return last && !last.record.subarray(4, 516).includes(128);
+        });
+
+        // A few animation frames, counted by the test's own requestAnimationFrame, with the
+        // page's draws so far and now and then the canvas.
+        const watched = await page.evaluate(
+            ({ frames, shots }) =>
+                new Promise((done) => {
+                    const canvas = document.getElementById('picture');
+                    const context = canvas.getContext('2d');
+                    const tap = window.lumoraTap;
+                    const from = tap.events.length;
+                    const draws = [];
+                    window.shots = [];
+                    const frame = () => {
+                        draws.push(tap.draws);
+                        if (shots.includes(draws.length)) {
+                            const { width, height } = canvas;
+                            const pixels = context.getImageData(0, 0, width, height).data;
+                            window.shots.push({ events: tap.events.length, pixels });
+                        }
+                        if (draws.length < frames) {
+                            requestAnimationFrame(frame);
+                            return;
+                        }
+                        const records = tap.events
+                            .slice(from)
+                            .filter((event) => event.kind === 'draw')
+                            .map((event) => [...event.record]);
+                        done({ draws, records });
+                    };
+                    requestAnimationFrame(frame);
+                }),
+            { frames: 12, shots: [4, 8, 12] },
+        );
+        const steps = watched.draws.slice(1).map((draws, i) => draws - watched.draws[i]);
+        assert.deepEqual(steps, Array(steps.length).fill(1), 'one draw on every animation frame');
+
+        // The record: a 4-byte header word, then the left channel (the upper trace), then the right.
+        assert.ok(watched.records.length >= steps.length);
+        for (const record of watched.records) {
+            const [upper, lower] = [record.slice(4, 516), record.slice(516, 1028)];
+            assert.ok(isStretchOf(upper, rampByte, RampPeriod), `upper: ${ends(upper)}`);
+            assert.ok(isStretchOf(lower, squareByte, SquarePeriod), `lower: ${ends(lower)}`);
+        }
+
+        // Every record since ResetShow, replayed in order on a fresh instance of the module.
+        const replayed = await page.evaluate(async () => {
+            const { allocate, instantiatePlugin, readDescriptor } =
+                await import('./src/plugin-host.js');
+            const response = await fetch('lumora.wasm');
+            const exports = await instantiatePlugin(await response.arrayBuffer());
+            const plugin = readDescriptor(exports, exports.QueryModule());
+            const record = allocate(exports, 1028);
+            const { events } = window.lumoraTap;
+            const last = window.shots.at(-1).events;
+            const results = [];
+            let buffer = 0;
+            let bufferBytes = 0;
+            plugin.ResetShow();
+            for (let i = 0; i < last; ++i) {
+                const event = events[i];
+                if (event.kind === 'toggle') {
+                    plugin.ToggleMode();
+                    continue;
+                }
+                const { width, height, pitch } = event;
+                const bytes = height * pitch * 4;
+                if (bytes > bufferBytes) {
+                    exports.LumoraRelease(buffer);
+                    [buffer, bufferBytes] = [allocate(exports, bytes), bytes];
+                }
+                new Uint8Array(exports.memory.buffer, buffer, bytes).fill(0);
+                new Uint8Array(exports.memory.buffer, record, 1028).set(event.record);
+                plugin.DrawFrame(buffer, width, height, pitch, record);
+                const shot = window.shots.find((s) => s.events === i + 1);
+                if (!shot) {
+                    continue;
+                }
+                const words = new Uint32Array(exports.memory.buffer, buffer, height * pitch);
+                const result = { mismatches: 0, first: null, litUpper: 0, litLower: 0 };
+                for (let y = 0; y < height; ++y) {
+                    for (let x = 0; x < width; ++x) {
+                        const p = words[y * pitch + x];
+                        const at = 4 * (y * width + x);
+                        const drawn = [p >>> 16, (p >>> 8) & 0xff, p & 0xff];
+                        const shown = [...shot.pixels.subarray(at, at + 3)];
+                        if (drawn.some((c, k) => c !== shown[k])) {
+                            ++result.mismatches;
+                            result.first ??= { x, y, drawn, shown };
+                        }
+                        if (p !== 0) {
+                            ++result[y < height / 2 ? 'litUpper' : 'litLower'];
+                        }
+                    }
+                }
+                results.push(result);
+            }
+            return results;
+        });
+        assert.equal(replayed.length, 3, 'each canvas taken was replayed');
+        for (const result of replayed) {
+            assert.equal(result.mismatches, 0, JSON.stringify(result));
+            assert.ok(result.litUpper > 100 && result.litLower > 100, JSON.stringify(result));
+        }
+        await page.screenshot({ path: `${Shots}/ramp-square.png` });
+        assert.deepEqual(seen, { errors: [], thrown: [] });
+        await page.close();
+    });
+
     test('a mono file feeds both traces', async () => {
         const { page, seen } = await openPlayer(browser, server.address);
         await openFile(page, mono);
@@ -303,7 +486,7 @@ describe('the page in chromium', () => {
             'no frame while paused',
         );
         await page.mouse.move(100, 100); // the toolbar shows when the pointer moves
-        await page.click('#pause-button');
+        await clickTool(page, '#pause-button');
         await framesLater(page, 2);
 
         const [download] = await Promise.all([
@@ -340,7 +523,7 @@ describe('the page in chromium', () => {
         await page.screenshot({ path: `${Shots}/unsupported-file.png` });
 
         await page.selectOption('#listen-kind', 'mic');
-        await page.click('#listen');
+        await clickTool(page, '#listen');
         await page.waitForFunction(
             (before) => document.getElementById('message').textContent !== before,
             unsupported,
@@ -371,7 +554,7 @@ describe('Listen in chromium with a fake capture device', () => {
             const seen = watch(page);
             await page.goto(server.address);
             await framesLater(page, 2);
-            await page.click('#listen');
+            await clickTool(page, '#listen');
             await page.waitForFunction(() => document.body.dataset.source === 'the microphone');
             // The capture starts with a little silence; wait until the traces move.
             await waitForTraces(page, 20000);
