@@ -1,7 +1,8 @@
 // The page in Debian's chromium, headless, served by the repo's own server: it loads cleanly, its
 // first screen says what to do and its demo plays, its self-test matches the native module, a
-// sound file and a live capture are drawn, and failures read as sentences. Screenshots go to
-// build/web-test/, named for what they show.
+// sound file and a live capture are drawn, a file's samples reach the module and the canvas
+// through the page's own sound path on every animation frame, and failures read as sentences.
+// Screenshots go to build/web-test/, named for what they show.
 //
 //     node --test web/tests/page.test.mjs        (after make web; make test-web does both)
 import assert from 'node:assert/strict';
