@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "av/av_handles.h"
+#include "av/ogg_pages.h"
 
 namespace lumora::host {
 
@@ -55,18 +57,9 @@ class AvAudioReader {
     [[noreturn]] void Damaged(const std::string& what) const;
     void Damaged(int code) const; // throws, with the library's text for code
 
-    // The demuxer's logged errors counted while the reader lives.
-    struct ErrorWatch {
-        ErrorWatch() = default;
-        ErrorWatch(const ErrorWatch&) = delete;
-        ErrorWatch& operator=(const ErrorWatch&) = delete;
-        ~ErrorWatch();
-        const void* context = nullptr;
-    };
-
     std::filesystem::path path_;
-    ErrorWatch watch_;
-    AvInput input_;
+    AvInput input_;                       // its logged errors counted
+    std::optional<OggDamage> ogg_damage_; // in an Ogg file: where its pages are damaged
     AvCodec decoder_;
     AvPacket packet_ = NewAvPacket();
     int stream_ = -1;
