@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_file.h"
+#include "av/ogg_pages.h"
 #include "drawn_frames.h"
 #include "fixtures.h"
 #include "module/module_loader.h"
@@ -403,6 +404,25 @@ TEST_F(FewFilesTest, DamageIsRefusedWhereItLies) {
         EXPECT_NEAR(DamagedAtSeconds(run.err), expected, tolerance) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
+}
+
+// A live stream stops wherever it is stopped: its missing end is damage only where an end is
+// expected, while a page taken out is damage either way.
+TEST_F(FewFilesTest, AnEndIsExpectedOnlyOfFiles) {
+    const std::string ogg = ReadFile(dir_ / "pages.ogg");
+    const std::string cut = ogg.substr(0, ogg.size() * 6 / 10);
+    std::string gap = ogg;
+    const std::vector<OggPage> pages = OggPages(ogg);
+    gap.erase(pages[pages.size() / 2].at, pages[pages.size() / 2].size);
+    auto check = [](const std::string& bytes, OggPageCheck::End end) {
+        OggPageCheck pages(end);
+        pages.Feed(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        return pages.Finish().has_value();
+    };
+    EXPECT_FALSE(check(ogg, OggPageCheck::End::Expected));
+    EXPECT_TRUE(check(cut, OggPageCheck::End::Expected));
+    EXPECT_FALSE(check(cut, OggPageCheck::End::NotExpected));
+    EXPECT_TRUE(check(gap, OggPageCheck::End::NotExpected));
 }
 
 // A batch writes into an output folder it makes; a render that writes nothing takes back the
