@@ -2,10 +2,11 @@
 // libavcodec. Each frame comes with the index of its first sample counted from the stream's
 // start, so a reader can cut out any span of the sound. Damage is what the demuxer and the
 // decoder report, never skipped: a packet the demuxer marks corrupt or cannot read, an error it
-// logs as it skips a damaged part (an Ogg page whose checksum fails), a packet the
-// decoder rejects, a frame it flags as concealed, a checksum that fails; and, only in containers
-// whose timestamps count every sample exactly (WAV, W64, AIFF, native FLAC), samples missing
-// between two frames. Elsewhere frames follow one another as the decoder gives them.
+// logs as it skips a damaged part, a packet the decoder rejects, a frame it flags as concealed, a
+// checksum that fails; only in containers whose timestamps count every sample exactly (WAV, W64,
+// AIFF, native FLAC), samples missing between two frames; and in Ogg, what its pages state
+// (OggPageCheck, walked when the file is opened): the stream is decoded up to the last good page
+// and fails there. Elsewhere frames follow one another as the decoder gives them.
 #pragma once
 
 #include <cstdint>
