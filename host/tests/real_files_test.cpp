@@ -3,8 +3,8 @@
 // switching, chained Ogg, Opus, MP3 with its encoder's header and tags, AAC, FLAC with a picture,
 // WAV with extra chunks, AIFF, Matroska and WebM. Each decodes through the host to ffmpeg's own
 // decode of it, sample record for sample record and picture for picture, and the program renders
-// them all; damage ffmpeg warns of is refused. Also: a batch writes into an output folder that it
-// makes.
+// them all; damaged files are refused where the damage lies. Also: a batch writes into an output
+// folder that it makes.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_file.h"
+#include "av/ogg_pages.h"
 #include "drawn_frames.h"
 #include "fixtures.h"
 #include "module/module_loader.h"
@@ -82,6 +83,9 @@ std::vector<RealFile> Corpus() {
              "-i square.wav -c:a libvorbis -q:a 8 part2.ogg && cat part1.ogg part2.ogg "
              ">chained.ogg",
          2048},
+        // Vorbis and Opus in pages of a quarter second, as streaming encoders page them.
+        {"pages.ogg", FF + "-i mix.wav -c:a libvorbis -page_duration 250000 pages.ogg", 2048},
+        {"pages.opus", FF + "-i mix48.wav -c:a libopus -page_duration 250000 pages.opus", 960},
         // Opus: its pre-skip, the shortest and the longest frames. (Not chained: ffmpeg's own
         // demuxer cannot follow a second Opus stream.)
         {"short-frames.opus",
@@ -190,7 +194,8 @@ class FewFilesTest : public MadeFilesTest {
         for (const RealFile& f : Corpus()) {
             const std::string name = f.name;
             if (name == "square-q5.ogg" || name == "mix.oga" || name == "chained.ogg" ||
-                name == "picture.flac" || name == "cbr.mp3") {
+                name == "pages.ogg" || name == "pages.opus" || name == "picture.flac" ||
+                name == "cbr.mp3") {
                 few.push_back(f);
             }
         }
@@ -268,35 +273,156 @@ TEST_F(RealFilesTest, EveryFileRendersTheFramesOfFfmpegsDecode) {
     ExpectTheProgramRendersThemAll(dir_);
 }
 
-// Damage that ffmpeg warns of is refused with one line naming where it lies: Ogg pages whose
-// checksums fail (the demuxer skips them and says so only in its log), a FLAC frame's. Where
-// ffmpeg's decode says nothing (it may end early at a lost page), the file renders as it decodes.
-TEST_F(FewFilesTest, DamageFfmpegWarnsOfIsRefused) {
-    const std::vector<const char*> cases = {"square-q5.ogg", "mix.oga", "chained.ogg",
-                                            "picture.flac"};
-    int warned = 0;
-    for (const char* name : cases) {
-        SCOPED_TRACE(name);
-        std::string bytes = ReadFile(dir_ / name);
-        for (size_t i = bytes.size() * 2 / 3; i < bytes.size() * 2 / 3 + 400; ++i) {
-            bytes[i] = static_cast<char>(i * 37);
+// An Ogg page's header: where it lies, its flags, its granule position and stream.
+struct OggPage {
+    size_t at = 0;
+    size_t size = 0;
+    bool first = false; // beginning of its stream
+    int64_t granule = -1;
+    uint32_t serial = 0;
+};
+
+uint64_t LittleEndian(const std::string& bytes, size_t at, int count) {
+    uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+    }
+    return value;
+}
+
+std::vector<OggPage> OggPages(const std::string& ogg) {
+    std::vector<OggPage> pages;
+    for (size_t at = ogg.find("OggS"); at != std::string::npos && at + 27 <= ogg.size();) {
+        OggPage page;
+        page.at = at;
+        page.first = (ogg[at + 5] & 2) != 0;
+        page.granule = static_cast<int64_t>(LittleEndian(ogg, at + 6, 8));
+        page.serial = static_cast<uint32_t>(LittleEndian(ogg, at + 14, 4));
+        const size_t segments = static_cast<unsigned char>(ogg[at + 26]);
+        page.size = 27 + segments;
+        for (size_t i = 0; i < segments; ++i) {
+            page.size += static_cast<unsigned char>(ogg[at + 27 + i]);
         }
-        const std::string damaged = std::string("damaged-") + name;
-        std::ofstream(dir_ / damaged, std::ios::binary) << bytes;
-        ASSERT_TRUE(Shell(dir_, "ffmpeg -nostdin -v warning -i " + damaged + " -f null - 2>" +
-                                    damaged + ".warnings"));
-        const std::string warnings = ReadFile(dir_ / (damaged + ".warnings"));
-        const Finished run = Lumora(dir_, {"render", damaged, "-f", "null", "--size", "64x48"});
-        if (warnings.empty()) {
-            EXPECT_EQ(run.status, 0) << run.err;
+        pages.push_back(page);
+        at = ogg.find("OggS", at + page.size);
+    }
+    return pages;
+}
+
+// The time of the last sample of the Ogg pages that lie whole before byte `end`, read from their
+// granule positions as a player would: Vorbis counts samples at its rate, Opus at 48 kHz after
+// its pre-skip, and each link of a chain starts where the last one ended.
+double OggSecondsBefore(const std::string& ogg, size_t end) {
+    double link_start = 0;
+    double rate = 0;
+    int64_t skip = 0;
+    double last = 0; // the last good sample's time within its link
+    bool data = false;
+    for (const OggPage& page : OggPages(ogg)) {
+        if (page.at + page.size > end) {
+            break;
+        }
+        const size_t body = page.at + 27 + static_cast<unsigned char>(ogg[page.at + 26]);
+        if (page.first) {
+            if (data) { // the next link of a chain
+                link_start += last;
+                last = 0;
+                data = false;
+            }
+            if (ogg.compare(body, 8, "OpusHead") == 0) {
+                rate = 48000;
+                skip = static_cast<int64_t>(LittleEndian(ogg, body + 10, 2));
+            } else {
+                rate = static_cast<double>(LittleEndian(ogg, body + 12, 4)); // Vorbis
+                skip = 0;
+            }
             continue;
         }
-        ++warned;
-        EXPECT_EQ(run.status, 1) << run.out << warnings;
+        data = true;
+        if (page.granule > 0) {
+            last = static_cast<double>(std::max<int64_t>(page.granule - skip, 0)) / rate;
+        }
+    }
+    return link_start + last;
+}
+
+// The seconds after ": damaged at " in a line; -1 without it.
+double DamagedAtSeconds(const std::string& line) {
+    const std::string prefix = ": damaged at ";
+    const size_t at = line.find(prefix);
+    return at == std::string::npos ? -1 : std::atof(line.c_str() + at + prefix.size());
+}
+
+// A damaged file made from one of the corpus and where its good samples end.
+struct Damage {
+    const char* from;
+    const char* kind; // "garbage": 400 bytes overwritten two thirds in; "page": the middle page
+                      // removed; "cut": the file cut to 60 %
+};
+
+// Damage is refused with one line naming where it lies: Ogg pages whose checksums fail (the
+// demuxer skips them and says so only in its log), an Ogg page taken out, an Ogg file cut short,
+// a FLAC frame's checksum. The position is that of the last good sample: for Ogg, the granule
+// position of the last whole page before the damage (within 50 ms, the decoder's frame and
+// rounding); for FLAC, two thirds through the sound (within half a second: its frames vary in
+// size with the signal).
+TEST_F(FewFilesTest, DamageIsRefusedWhereItLies) {
+    const std::vector<Damage> cases = {
+        {"square-q5.ogg", "garbage"}, {"mix.oga", "garbage"}, {"chained.ogg", "garbage"},
+        {"picture.flac", "garbage"},  {"pages.ogg", "page"},  {"pages.opus", "page"},
+        {"pages.ogg", "cut"},         {"pages.opus", "cut"},
+    };
+    for (const Damage& d : cases) {
+        const std::string damaged = std::string(d.kind) + "-" + d.from;
+        SCOPED_TRACE(damaged);
+        std::string bytes = ReadFile(dir_ / d.from);
+        size_t end = 0; // the first byte that is no longer as it was
+        if (std::string(d.kind) == "garbage") {
+            end = bytes.size() * 2 / 3;
+            for (size_t i = end; i < end + 400; ++i) {
+                bytes[i] = static_cast<char>(i * 37);
+            }
+        } else if (std::string(d.kind) == "page") {
+            const std::vector<OggPage> pages = OggPages(bytes);
+            ASSERT_GE(pages.size(), 8U);
+            const OggPage& middle = pages[pages.size() / 2];
+            end = middle.at;
+            bytes.erase(middle.at, middle.size);
+        } else {
+            end = bytes.size() * 6 / 10;
+            bytes.resize(end);
+        }
+        std::ofstream(dir_ / damaged, std::ios::binary) << bytes;
+        const double expected =
+            fs::path(d.from).extension() == ".flac"
+                ? static_cast<double>(OpenAudioFile(dir_ / d.from)->Length()) * 2 / 3 / 44100
+                : OggSecondsBefore(bytes, end);
+        const double tolerance = fs::path(d.from).extension() == ".flac" ? 0.5 : 0.05;
+        const Finished run = Lumora(dir_, {"render", damaged, "-f", "null", "--size", "64x48"});
+        EXPECT_EQ(run.status, 1) << run.out;
         EXPECT_NE(run.err.find(damaged + ": damaged at "), std::string::npos) << run.err;
+        EXPECT_NEAR(DamagedAtSeconds(run.err), expected, tolerance) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
-    EXPECT_GE(warned, 3);
+}
+
+// A live stream stops wherever it is stopped: its missing end is damage only where an end is
+// expected, while a page taken out is damage either way.
+TEST_F(FewFilesTest, AnEndIsExpectedOnlyOfFiles) {
+    const std::string ogg = ReadFile(dir_ / "pages.ogg");
+    const std::string cut = ogg.substr(0, ogg.size() * 6 / 10);
+    std::string gap = ogg;
+    const std::vector<OggPage> pages = OggPages(ogg);
+    gap.erase(pages[pages.size() / 2].at, pages[pages.size() / 2].size);
+    auto check = [](const std::string& bytes, OggPageCheck::End end) {
+        OggPageCheck pages(end);
+        pages.Feed(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        return pages.Finish().has_value();
+    };
+    EXPECT_FALSE(check(ogg, OggPageCheck::End::Expected));
+    EXPECT_TRUE(check(cut, OggPageCheck::End::Expected));
+    EXPECT_FALSE(check(cut, OggPageCheck::End::NotExpected));
+    EXPECT_TRUE(check(gap, OggPageCheck::End::NotExpected));
 }
 
 // A batch writes into an output folder it makes; a render that writes nothing takes back the

@@ -1,10 +1,13 @@
 // Faults injected into a running `lumora render`: its output folder removed, a full disk, a
-// signal at a random moment, its input truncated while it is read. Each must end with one line,
-// a non-zero status, nothing under the output's name, no temporary file left (beside the output
-// or in TMPDIR), and an existing output given with -y as it was. Every run has no ffmpeg program
-// on PATH: the encoding is done in the process.
+// signal at a random moment, its input truncated while it is read; and inputs whose headers claim
+// parts of gigabytes, which must fail (or play) within a bounded memory. Each must end with one
+// line, a non-zero status, nothing under the output's name, no temporary file left (beside the
+// output or in TMPDIR), and an existing output given with -y as it was. Every run has no ffmpeg
+// program on PATH: the encoding is done in the process.
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -218,6 +222,99 @@ TEST_F(RenderFaultsTest, InputTruncatedWhileReadFailsTheRender) {
         EXPECT_EQ(ReadFile(dir_ / output.existing), "precious");
         EXPECT_FALSE(fs::exists(dir_ / "002.png"));
         fs::remove(dir_ / output.existing);
+    }
+}
+
+// A header's size field, patched: `bytes` big-endian or little-endian bytes of value written
+// `skip` bytes after the first occurrence of marker.
+void Patch(std::string& file, const std::string& marker, size_t skip, int bytes, uint64_t value,
+           bool big_endian) {
+    const size_t at = file.find(marker);
+    ASSERT_NE(at, std::string::npos) << marker;
+    for (int i = 0; i < bytes; ++i) {
+        const int shift = 8 * (big_endian ? bytes - 1 - i : i);
+        file[at + skip + static_cast<size_t>(i)] = static_cast<char>((value >> shift) & 0xFF);
+    }
+}
+
+// Files that ffmpeg writes, with one size in their header patched to claim gigabytes: each fails
+// (or plays) with one line, and the program's peak resident memory stays within 300 MB (a 9 KB WAV
+// whose LIST chunk claimed 4 GB once took 2.1 GB).
+TEST_F(RenderFaultsTest, ClaimedSizesTakeNoMemory) {
+    const std::string ff = "ffmpeg -nostdin -v error -y -f lavfi -i sine=duration=1 ";
+    const std::string cover = "-f lavfi -i color=c=red:s=32x32:d=1 -frames:v 1 -map 0:a -map 1:v "
+                              "-c:v png -disposition:v attached_pic ";
+    struct Case {
+        const char* name;
+        std::string ffmpeg; // makes the file
+        std::function<void(std::string&)> patch;
+        bool cover = false; // its picture drawn as the background
+    };
+    const std::vector<Case> cases = {
+        // The LIST chunk and its title claim gigabytes; the file is cut to 9 KB.
+        {"list.wav", ff + "-metadata title=Song -c:a pcm_s16le list.wav",
+         [](std::string& f) {
+             Patch(f, "LIST", 4, 4, 0xFFFFFFF0, false);
+             Patch(f, "INAM", 4, 4, 0x7FFFFFF0, false);
+             f.resize(9000);
+         }},
+        // MP4: the number of sample sizes, and of chunk offsets.
+        {"stsz.m4a", ff + "-c:a aac stsz.m4a",
+         [](std::string& f) { Patch(f, "stsz", 12, 4, 0x3FFFFFF0, true); }},
+        {"stco.m4a", ff + "-c:a aac stco.m4a",
+         [](std::string& f) { Patch(f, "stco", 8, 4, 0x3FFFFFF0, true); }},
+        // Matroska: the codec's private data, its size widened to an 8-byte size of 255 MB.
+        {"private.mka", ff + "-c:a libvorbis private.mka",
+         [](std::string& f) {
+             const size_t at = f.find("\x63\xA2");
+             ASSERT_NE(at, std::string::npos);
+             f.replace(at + 2, 2, std::string("\x01\x00\x00\x00\x0F\xF0\x00\x00", 8));
+         }},
+        // FLAC: the picture block's data length.
+        {"picture.flac", ff + cover + "-c:a flac picture.flac",
+         [](std::string& f) { Patch(f, "image/png", 9 + 4 + 16, 4, 0x7FFFFFF0, true); }},
+        // ID3v2.3: the tag's size and its APIC frame's.
+        {"apic.mp3", ff + cover + "-c:a libmp3lame -id3v2_version 3 apic.mp3",
+         [](std::string& f) {
+             Patch(f, "ID3", 6, 4, 0x7F7F7F7F, true);
+             Patch(f, "APIC", 4, 4, 0x7FFFFFF0, true);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test::Shell(dir_, c.ffmpeg)) << ReadFile(dir_ / "tools.txt");
+        std::string file = ReadFile(dir_ / c.name);
+        c.patch(file);
+        std::ofstream(dir_ / c.name, std::ios::binary) << file;
+        std::vector<std::string> args{LUMORA_PROGRAM, "render", c.name, "-f",
+                                      "null",         "--size", "64x48"};
+        if (c.cover) {
+            args.insert(args.end(), {"--background", "cover"});
+        }
+        const pid_t pid = test::SpawnProgram(args, test::ChangedEnvironment({}), dir_,
+                                             dir_ / "run.out", dir_ / "run.err");
+        ASSERT_NE(pid, -1);
+        int status = 0;
+        rusage usage{};
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        pid_t done = 0;
+        while ((done = wait4(pid, &status, WNOHANG, &usage)) == 0 && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            ADD_FAILURE() << "hung";
+        }
+        const std::string err = ReadFile(dir_ / "run.err");
+        EXPECT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        if (WEXITSTATUS(status) != 0) {
+            EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+            EXPECT_NE(err.find(c.name), std::string::npos) << err;
+        }
+        EXPECT_LT(usage.ru_maxrss, 300 * 1024) << usage.ru_maxrss / 1024 << " MB; " << err;
     }
 }
 

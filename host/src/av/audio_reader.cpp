@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "av/av_error.h"
+#include "av/ogg_pages.h"
 #include "base/host_error.h"
 
 namespace lumora::host {
@@ -64,18 +65,18 @@ const ContainerTrust& TrustOf(const AVFormatContext& input) {
 } // namespace
 
 AvAudioReader::AvAudioReader(const fs::path& path) : path_(path) {
-    QuietAvLog();
     const std::string doing = "cannot decode audio " + path.string();
-    // Watched from the start: a damaged page the demuxer skips while it probes the file counts.
-    AVFormatContext* input = CheckAlloc(avformat_alloc_context(), doing);
-    WatchAvErrors(input);
-    watch_.context = input;
-    // "file:" keeps a colon in the name from reading as a protocol.
-    const int opened =
-        avformat_open_input(&input, ("file:" + path.string()).c_str(), nullptr, nullptr);
-    CheckAv(opened, doing); // a failed open frees the context
-    input_.reset(input);
-    CheckAv(avformat_find_stream_info(input, nullptr), doing);
+    input_ = OpenAvInput(path, doing, WatchErrors::Yes);
+    AVFormatContext* const input = input_.get();
+    if (std::string_view(input->iformat->name) == "ogg") {
+        // The pages walked from first to last: where damage lies, found before any of it is
+        // decoded. A damaged page the demuxer met while it opened the file (reading its last
+        // pages for the length) is placed there, not at the start.
+        demuxer_errors_ = AvErrorsLoggedBy(input);
+        if ((input->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0) {
+            ogg_damage_ = CheckOggFile(path, doing);
+        }
+    }
     for (unsigned i = 0; i < input->nb_streams && stream_ < 0; ++i) {
         if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
             stream_ = static_cast<int>(i);
@@ -98,12 +99,6 @@ AvAudioReader::AvAudioReader(const fs::path& path) : path_(path) {
     CheckAv(avcodec_open2(decoder_.get(), codec, nullptr), doing);
     if (decoder_->sample_rate <= 0 || decoder_->ch_layout.nb_channels <= 0) {
         throw HostError(doing + ": no samples in it");
-    }
-}
-
-AvAudioReader::ErrorWatch::~ErrorWatch() {
-    if (context != nullptr) {
-        UnwatchAvErrors(context);
     }
 }
 
@@ -184,6 +179,9 @@ bool AvAudioReader::Next(AVFrame& frame, int64_t& first) {
             return true;
         }
         if (draining_) {
+            if (ogg_damage_) { // reached, or the stream ended before it
+                Damaged(ogg_damage_->what);
+            }
             return false;
         }
         Feed();
@@ -256,6 +254,16 @@ void AvAudioReader::Feed() {
     const int logged = AvErrorsLoggedBy(input_.get());
     const bool skipped_damage = logged > demuxer_errors_;
     demuxer_errors_ = logged;
+    if (ogg_damage_ && (skipped_damage || (read >= 0 && packet_->pos >= ogg_damage_->offset))) {
+        // The last good page is behind: what the decoder holds is given, then the damage is
+        // reported where the good samples end.
+        if (read >= 0) {
+            av_packet_unref(packet_.get());
+        }
+        draining_ = true;
+        CheckAv(avcodec_send_packet(decoder_.get(), nullptr), doing);
+        return;
+    }
     if (skipped_damage && settling_ == 0) {
         if (read >= 0) {
             av_packet_unref(packet_.get());

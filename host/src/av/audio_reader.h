@@ -2,17 +2,20 @@
 // libavcodec. Each frame comes with the index of its first sample counted from the stream's
 // start, so a reader can cut out any span of the sound. Damage is what the demuxer and the
 // decoder report, never skipped: a packet the demuxer marks corrupt or cannot read, an error it
-// logs as it skips a damaged part (an Ogg page whose checksum fails), a packet the
-// decoder rejects, a frame it flags as concealed, a checksum that fails; and, only in containers
-// whose timestamps count every sample exactly (WAV, W64, AIFF, native FLAC), samples missing
-// between two frames. Elsewhere frames follow one another as the decoder gives them.
+// logs as it skips a damaged part, a packet the decoder rejects, a frame it flags as concealed, a
+// checksum that fails; only in containers whose timestamps count every sample exactly (WAV, W64,
+// AIFF, native FLAC), samples missing between two frames; and in Ogg, what its pages state
+// (OggPageCheck, walked when the file is opened): the stream is decoded up to the last good page
+// and fails there. Elsewhere frames follow one another as the decoder gives them.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "av/av_handles.h"
+#include "av/ogg_pages.h"
 
 namespace lumora::host {
 
@@ -55,18 +58,9 @@ class AvAudioReader {
     [[noreturn]] void Damaged(const std::string& what) const;
     void Damaged(int code) const; // throws, with the library's text for code
 
-    // The demuxer's logged errors counted while the reader lives.
-    struct ErrorWatch {
-        ErrorWatch() = default;
-        ErrorWatch(const ErrorWatch&) = delete;
-        ErrorWatch& operator=(const ErrorWatch&) = delete;
-        ~ErrorWatch();
-        const void* context = nullptr;
-    };
-
     std::filesystem::path path_;
-    ErrorWatch watch_;
-    AvInput input_;
+    AvInput input_;                       // its logged errors counted
+    std::optional<OggDamage> ogg_damage_; // in an Ogg file: where its pages are damaged
     AvCodec decoder_;
     AvPacket packet_ = NewAvPacket();
     int stream_ = -1;

@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
 #include <cstdarg>
@@ -57,7 +58,10 @@ std::string TakeMessage() {
 
 void QuietAvLog() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback(KeepErrors); });
+    std::call_once(once, [] {
+        av_log_set_callback(KeepErrors);
+        av_max_alloc(MaxAvAllocation);
+    });
 }
 
 void WatchAvErrors(const void* context) {

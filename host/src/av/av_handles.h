@@ -10,15 +10,27 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace lumora::host {
 
 struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const; // no longer watched, and closed
 };
-// A file opened for reading (avformat_open_input).
+// A file opened for reading (OpenAvInput).
 using AvInput = std::unique_ptr<AVFormatContext, InputCloser>;
+
+// Whether the demuxer's logged errors are counted (AvErrorsLoggedBy) from before it opens the
+// file until it is closed.
+enum class WatchErrors { No, Yes };
+
+// The one way a file is opened for reading: by its path as a file ("file:" keeps a colon in the
+// name from reading as a protocol), with its streams' parameters read. Throws HostError
+// "<doing>: <the library's text>" when it cannot be opened or is not a file FFmpeg knows.
+AvInput OpenAvInput(const std::filesystem::path& path, const std::string& doing,
+                    WatchErrors watch = WatchErrors::No);
 
 struct OutputCloser {
     void operator()(AVFormatContext* context) const {

@@ -105,12 +105,8 @@ Picture DecodePicturePacket(const AVCodecParameters& stream, const AVPacket& pac
 Picture DecodePictureFile(const std::filesystem::path& path, const std::string& what) {
     QuietAvLog();
     const std::string doing = "cannot read " + what;
-    AVFormatContext* opened = nullptr;
-    // "file:" keeps a colon in the name from reading as a protocol.
-    CheckAv(avformat_open_input(&opened, ("file:" + path.string()).c_str(), nullptr, nullptr),
-            doing);
-    const AvInput input(opened);
-    CheckAv(avformat_find_stream_info(opened, nullptr), doing);
+    const AvInput input = OpenAvInput(path, doing);
+    AVFormatContext* const opened = input.get();
     const int stream = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (stream < 0) {
         throw HostError(doing + ": not a picture");

@@ -20,17 +20,6 @@ namespace {
 // The pictures looked for beside a song without an embedded one, in this order.
 constexpr const char* CoverFiles[] = {"cover.jpg", "cover.png", "folder.jpg"};
 
-AvInput OpenSong(const fs::path& audio, const std::string& doing) {
-    QuietAvLog();
-    AVFormatContext* opened = nullptr;
-    // "file:" keeps a colon in the name from reading as a protocol.
-    CheckAv(avformat_open_input(&opened, ("file:" + audio.string()).c_str(), nullptr, nullptr),
-            doing);
-    AvInput input(opened);
-    CheckAv(avformat_find_stream_info(opened, nullptr), doing);
-    return input;
-}
-
 // A tag of the file, else of its first audio stream (where Ogg keeps its comments); the keys
 // match in any case.
 std::string Tag(const AVFormatContext& input, const char* key) {
@@ -55,7 +44,7 @@ std::string Tag(const AVFormatContext& input, const char* key) {
 } // namespace
 
 SongTags ReadSongTags(const fs::path& audio) {
-    const AvInput input = OpenSong(audio, "cannot read the tags of " + audio.string());
+    const AvInput input = OpenAvInput(audio, "cannot read the tags of " + audio.string());
     SongTags tags;
     tags.title = Tag(*input, "title");
     tags.artist = Tag(*input, "artist");
@@ -67,7 +56,7 @@ SongTags ReadSongTags(const fs::path& audio) {
 
 Picture ReadCoverArt(const fs::path& audio) {
     {
-        const AvInput input = OpenSong(audio, "cannot read the cover art of " + audio.string());
+        const AvInput input = OpenAvInput(audio, "cannot read the cover art of " + audio.string());
         for (unsigned i = 0; i < input->nb_streams; ++i) {
             const AVStream& stream = *input->streams[i];
             if ((stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0 &&
