@@ -16,6 +16,7 @@
 #include <string>
 
 #include "audio/audio_file.h"
+#include "av/av_error.h"
 #include "base/host_error.h"
 #include "frame/sample_mapping.h"
 #include "lumora/plugin.h"
@@ -98,11 +99,12 @@ void ReadEveryFrame(const std::string& path, SampleMapping mapping) {
 } // namespace lumora::host
 
 // libavutil's cap on one allocation. A container's header can claim a chunk of gigabytes in a
-// file of a few bytes; the demuxer then fails to allocate it and reports an error, where the
-// fuzzer would otherwise stop at its memory limit.
+// file of a few bytes; the demuxer then fails to allocate it and reports an error. The program's
+// own cap is set up first, so that this smaller one, under the fuzzer's memory limit, holds.
 extern "C" void av_max_alloc(size_t max);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    lumora::host::QuietAvLog();
     av_max_alloc(size_t{64} << 20);
     return 0;
 }
