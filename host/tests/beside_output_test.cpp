@@ -65,6 +65,7 @@ TEST(BesideOutputTest, TheNextHolderRemovesOnlyTheLastHoldersTemporaryFile) {
     const Case cases[] = {
         {TempPath(output, 0).filename().string(), true},
         {".song.mp4.part-999999-7", true},
+        {".song.mp4.part-7-x", false}, // no writer makes it: left alone
         {"song.mp4.keep", false},
         {".other.mp4.part-1-1", false},
     };
