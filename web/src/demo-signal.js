@@ -1,7 +1,8 @@
 // demo-signal.js: the built-in demo signal that `lumora play` plays without a song, made the
 // same way as host/src/audio/demo_signal.cpp: a lead voice and a kick on the first channel, a
 // bass line and hats on the second, rests where a trace flattens, and loud stabs where both
-// traces jump.
+// traces jump. The two are equal sample for sample as 32-bit floats: ctest's
+// DemoSignalMatchesThePage runs web/tests/demo-signal.mjs on what the host writes.
 export const DemoSampleRate = 44100;
 export const DemoSeconds = 20;
 
@@ -11,8 +12,16 @@ const TwoPi = 2 * Math.PI;
 const Melody = [0, 4, 7, 12, 7, 4, 9, 7, 0, 5, 9, 12, 14, 12, 7, 4];
 const Bass = [0, 0, 5, 3, 0, 7, 5, 3];
 
+const Semitone = 1.0594630943592953; // 2^(1/12)
+
+// base raised by steps semitones, by products alone, as the host does: Math.pow and the C
+// library's pow differ in the last place.
 function semitones(base, steps) {
-    return base * Math.pow(2, steps / 12);
+    let ratio = 1;
+    for (let k = 0; k < steps; ++k) {
+        ratio *= Semitone;
+    }
+    return base * ratio;
 }
 
 // The low 64 bits of a * b, each given as [high, low] 32-bit halves, in 16-bit pieces so that

@@ -12,8 +12,16 @@ constexpr double Beat = 0.5;        // 120 beats a minute
 constexpr double Cycle = 16 * Beat; // the arrangement repeats every eight seconds
 constexpr double TwoPi = 2.0 * std::numbers::pi;
 
+constexpr double Semitone = 1.0594630943592953; // 2^(1/12)
+
+// base raised by steps semitones, by products alone: the page's copy (web/src/demo-signal.js)
+// then gives the same bits, where its pow and the C library's differ in the last place.
 double Semitones(double base, int steps) {
-    return base * std::pow(2.0, steps / 12.0);
+    double ratio = 1.0;
+    for (int k = 0; k < steps; ++k) {
+        ratio *= Semitone;
+    }
+    return base * ratio;
 }
 
 // A repeatable noise value in -1..1 for sample i.

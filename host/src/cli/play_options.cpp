@@ -51,9 +51,11 @@ CLI::App* AddPlay(CLI::App& app, PlayOptions& play, OptionWords& words) {
         ->check(CLI::Range(-MaxAvOffsetMs, MaxAvOffsetMs).description(""));
     AddTrailOption(*c, words, play.trail, "Before each frame: clear, keep or fade (keys 1, 2, 3)");
     AddSamplesOption(*c, words, play.mapping, "Sample bytes: offset or signed");
-    c->footer("Keys: T or Tab toggle mode, R reset, 1 2 3 trail clear keep fade, F or double-click "
-              "fullscreen, Left Right seek 5 s, Space or P pause, S screenshot, I info, H or ? "
-              "keys, Q or Esc quit.");
+    // The player's key table in words (player/key_actions.cpp); key_actions_test holds the two
+    // equal.
+    c->footer("Keys: T or Tab toggle mode, R reset show, 1 trail clear, 2 trail keep, 3 trail "
+              "fade, F or double-click fullscreen, Left back 5 s, Right forward 5 s, Space or P "
+              "pause, S screenshot, I info line, H or ? the keys, Q or Esc quit.");
     return c;
 }
 

@@ -6,13 +6,12 @@
 
 #include "base/host_error.h"
 #include "compose/corner_text.h"
+#include "compose/picture_file.h"
 #include "compose/song_tags.h"
 
 namespace lumora::host {
 
 namespace {
-
-constexpr uint32_t Opaque = 0xFF000000U;
 
 struct StringFree {
     void operator()(gchar* text) const { g_free(text); }
@@ -36,9 +35,9 @@ Picture Underneath(const LookOptions& look, const std::filesystem::path& audio, 
                    int32_t height) {
     switch (look.background) {
     case Background::Black:
-        return Filled(width, height, Opaque);
+        return Filled(width, height, OpaqueAlpha);
     case Background::Colour:
-        return Filled(width, height, Opaque | look.colour);
+        return Filled(width, height, OpaqueAlpha | look.colour);
     case Background::Transparent:
         return Filled(width, height, 0);
     case Background::Image:

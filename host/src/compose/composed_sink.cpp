@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "compose/picture_file.h"
 #include "frame/trail.h"
 
 namespace lumora::host {
 
 namespace {
-
-constexpr uint32_t Opaque = 0xFF000000U;
 
 uint32_t Channel(uint32_t p, int shift) {
     return (p >> shift) & 0xFFU;
@@ -41,7 +40,7 @@ void ComposedSink::Prepare(const PictureView& picture) {
     const int32_t height = picture.OutputHeight();
     pitch_ = picture.scale == 1 ? picture.pitch : width;
     const size_t size = static_cast<size_t>(pitch_) * static_cast<size_t>(height);
-    backdrop_words_.assign(size, backdrop_.transparent ? 0 : Opaque);
+    backdrop_words_.assign(size, backdrop_.transparent ? 0 : OpaqueAlpha);
     for (int32_t y = 0; y < height; ++y) {
         std::copy_n(&backdrop_.picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(width)],
                     width, &backdrop_words_[static_cast<size_t>(y) * static_cast<size_t>(pitch_)]);
@@ -58,7 +57,7 @@ LumoraPixel ComposedSink::Compose(LumoraPixel mark, size_t at) const {
     }
     const uint32_t clear = mark >> 24;
     if (clear == 0) {
-        return Opaque | mark;
+        return OpaqueAlpha | mark;
     }
     const uint32_t under = backdrop_words_[at];
     const auto over = [&](int shift) {

@@ -12,6 +12,11 @@ struct AVPacket;
 
 namespace lumora::host {
 
+// The alpha byte of a picture word that hides whatever is under it. A drawing buffer's EmptyPixel
+// (frame/trail.h) has the same bits and the opposite meaning: there the top byte is how clear a
+// mark is, and 255 is nothing drawn.
+inline constexpr uint32_t OpaqueAlpha = 0xFF000000U;
+
 // Premultiplied 0xAARRGGBB words, rows packed.
 struct Picture {
     int32_t width = 0;

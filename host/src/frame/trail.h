@@ -20,7 +20,8 @@ enum class Trail {
 // What a pixel holds where nothing is drawn: black, or, for a picture laid over a background,
 // EmptyPixel. The plug-in writes 0x00RRGGBB, so it can never write EmptyPixel; its top byte is
 // then read as how clear a pixel is (0 opaque, 255 empty), and fade makes marks clearer at the
-// rate it makes them darker, until a faded mark is EmptyPixel again.
+// rate it makes them darker, until a faded mark is EmptyPixel again. (A composed picture's
+// OpaqueAlpha, compose/picture_file.h, has the same bits: there the top byte is alpha.)
 inline constexpr LumoraPixel EmptyPixel = 0xFF000000U;
 
 // Prepares the buffer for the next DrawFrame as the trail asks.

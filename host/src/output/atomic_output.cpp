@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/host_error.h"
+#include "output/beside_output.h"
 #include "output/output_lock.h"
 
 namespace lumora::host {
@@ -17,17 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// ".NAME.part-PID-ATTEMPT". Built by appending: GCC 12 at -O3 sees a false overlap in a chain
-// of string concatenations starting from a literal.
-std::string TempName(const fs::path& final_path, int attempt) {
-    std::string name = ".";
-    name += final_path.filename().native();
-    name += ".part-";
-    name += std::to_string(getpid());
-    name += '-';
-    name += std::to_string(attempt);
-    return name;
-}
+// How often one output tries again: a temporary name another writer holds, or a folder another
+// render took back between its making and its use (each time that render made and removed it).
+constexpr int kRetries = 100;
 
 } // namespace
 
@@ -82,14 +75,8 @@ AtomicOutput::AtomicOutput(fs::path final_path, bool force, bool make_folder, Cl
             } catch (const OutputBusy&) {
                 throw;
             } catch (const HostError&) {
-                // Another render that made the folder took it back, empty, just now.
-                if (std::error_code ec;
-                    !make_folder || attempt > 100 || fs::is_directory(dir, ec)) {
+                if (!MakeFolderAgain(dir, make_folder, attempt)) {
                     throw;
-                }
-                const fs::path made = MakeDirectories(dir);
-                if (made_.empty()) {
-                    made_ = made;
                 }
             }
         }
@@ -100,7 +87,7 @@ AtomicOutput::AtomicOutput(fs::path final_path, bool force, bool make_folder, Cl
     // Hidden, beside the final name (so the rename stays on one file system), and unique, also
     // among machines that share the folder: never a name another writer may still be using.
     for (int attempt = 0;; ++attempt) {
-        temp_ = dir / TempName(final_, attempt);
+        temp_ = host::TempPath(final_, attempt);
         if (lock_) {
             lock_->Record(temp_); // before it exists, so that no moment leaves it unrecorded
         }
@@ -110,20 +97,29 @@ AtomicOutput::AtomicOutput(fs::path final_path, bool force, bool make_folder, Cl
             return;
         }
         const int error = errno;
-        if (error == ENOENT && make_folder && attempt <= 100) {
-            // Another render that made the folder took it back, empty, just now.
-            const fs::path made = MakeDirectories(dir);
-            if (made_.empty()) {
-                made_ = made;
-            }
+        if (error == ENOENT && MakeFolderAgain(dir, make_folder, attempt)) {
             continue;
         }
-        if (error != EEXIST || attempt > 100) {
+        if (error != EEXIST || attempt > kRetries) {
             lock_.reset(); // its file is in the folder
             RemoveMadeDirectories();
             throw HostError("cannot write to " + dir.string() + ": " + std::strerror(error));
         }
     }
+}
+
+// Another render that made the folder took it back, empty, just now: makes it again, unless this
+// output may not make folders, has tried too often, or the folder is there (the failure was
+// something else). False when the caller must give up.
+bool AtomicOutput::MakeFolderAgain(const fs::path& dir, bool make_folder, int attempt) {
+    if (std::error_code ec; !make_folder || attempt > kRetries || fs::is_directory(dir, ec)) {
+        return false;
+    }
+    const fs::path made = MakeDirectories(dir);
+    if (made_.empty()) {
+        made_ = made;
+    }
+    return true;
 }
 
 AtomicOutput::~AtomicOutput() {

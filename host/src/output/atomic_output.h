@@ -32,6 +32,7 @@ class AtomicOutput {
     void Commit();
 
   private:
+    bool MakeFolderAgain(const std::filesystem::path& dir, bool make_folder, int attempt);
     void RemoveMadeDirectories() const;
 
     std::filesystem::path final_;

@@ -9,26 +9,13 @@
 #include <cstring>
 #include <string>
 
+#include "output/beside_output.h"
+
 namespace lumora::host {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path BesideOutput(const fs::path& output, const char* suffix) {
-    // Built by appending: GCC 12 at -O3 sees a false overlap in a chain of string
-    // concatenations starting from a literal.
-    std::string name = ".";
-    name += output.filename().native();
-    name += '.';
-    name += suffix;
-    return output.has_parent_path() ? output.parent_path() / name : fs::path(name);
-}
-
-} // namespace
-
-OutputLock::OutputLock(const fs::path& output)
-    : output_(output), path_(BesideOutput(output, "lock")) {
+OutputLock::OutputLock(const fs::path& output) : output_(output), path_(LockPath(output)) {
     // A holder removes the file before it lets go; whoever was waiting on that file then holds
     // a lock on a name that is gone, and tries again on the file that now has the name.
     for (;;) {
@@ -75,10 +62,7 @@ void OutputLock::RemovePrevious() {
     }
     // Only a temporary file of this output, beside it, whatever else the file holds.
     const std::string name(text, static_cast<size_t>(size));
-    std::string own = ".";
-    own += output_.filename().native();
-    own += ".part-";
-    if (name.rfind(own, 0) != 0 || name.find('/') != std::string::npos) {
+    if (!IsTempOf(output_, name)) {
         return;
     }
     unlink((output_.has_parent_path() ? output_.parent_path() / name : fs::path(name)).c_str());
@@ -86,7 +70,7 @@ void OutputLock::RemovePrevious() {
 
 void RemoveAbandoned(const fs::path& output) {
     std::error_code ec;
-    if (!fs::exists(BesideOutput(output, "lock"), ec)) {
+    if (!fs::exists(LockPath(output), ec)) {
         return;
     }
     try {

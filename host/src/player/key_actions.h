@@ -1,4 +1,6 @@
-// The player's keys: which key does what, and the help text shown by H, from one table.
+// The player's keys, from one table: which key does what, the lines that H shows, the keys in
+// `lumora play --help` and in docs/play.md (the last two are written there and checked against
+// the table by key_actions_test).
 #pragma once
 
 #include <SDL.h>
@@ -25,16 +27,25 @@ enum class Action {
     Quit,
 };
 
+// How far Left and Right move the song.
+inline constexpr double SeekSeconds = 5.0;
+
 // The action of a key press; a held key repeats only the seeks.
 Action ActionForKey(const SDL_KeyboardEvent& key);
 
 // A double-click of the left button switches fullscreen.
 Action ActionForClick(const SDL_MouseButtonEvent& button);
 
-// One line per binding: the keys, then what they do.
-std::vector<std::string> KeyHelpLines();
+// One binding in words: "T or Tab", "toggle mode".
+struct KeyWords {
+    std::string keys;
+    std::string what;
+};
+std::vector<KeyWords> KeyBindingWords();
 
-// How far Left and Right move the song.
-inline constexpr double SeekSeconds = 5.0;
+// The overlay of H, one line per binding: "T  TAB       TOGGLE MODE".
+std::vector<std::string> KeyHelpLines();
+// The bindings as one sentence: "Keys: T or Tab toggle mode, R reset show, ..., Q or Esc quit."
+std::string KeyHelpSentence();
 
 } // namespace lumora::host
