@@ -66,14 +66,17 @@ start_pulseaudio() {
 background() {
     local name=$1
     shift
-    env "${private[@]}" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" "$@" </dev/null >>"$dir/$name.log" 2>&1 &
+    env "${private[@]}" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" "$@" \
+        </dev/null >>"$dir/$name.log" 2>&1 &
     echo $! >>"$dir/pids"
 }
 
 start_pipewire() {
     for program in pipewire pipewire-pulse wireplumber dbus-daemon; do
-        command -v $program >/dev/null ||
-            { echo "sound-server: $program not found (scripts/install-deps.sh player)" >&2; exit 1; }
+        command -v $program >/dev/null || {
+            echo "sound-server: $program not found (scripts/install-deps.sh player)" >&2
+            exit 1
+        }
     done
     # The session manager leaves the machine's sound cards, cameras and Bluetooth alone.
     mkdir -p "$dir/home/config/wireplumber/main.lua.d" \
