@@ -146,8 +146,11 @@ start)
 stop | kill)
     signal=TERM
     [ "$action" = kill ] && signal=KILL
-    for pid in $(pids_of); do
+    pids=$(pids_of)
+    for pid in $pids; do
         kill -s $signal "$pid" 2>/dev/null || true
+    done
+    for pid in $pids; do
         wait_gone "$pid" || { kill -9 "$pid" 2>/dev/null || true; wait_gone "$pid" || true; }
     done
     rm -f "$dir/runtime/pid" "$dir/pids" "$dir/native" "$dir/runtime/native" "$dir/bus"
