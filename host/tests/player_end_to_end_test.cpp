@@ -442,7 +442,7 @@ TEST_F(PlayerTest, StartAndAvOffsetMoveTheWindowAndLoopStartsAgain) {
 // over and over.
 TEST_F(PlayerTest, LoopsShorterThanABlockKeepTheirPlace) {
     test::WriteByteWav(dir_ / "song.wav", SongRate, 3 * SongRate);
-    for (const std::string duration : {"0.000125", "0.005"}) { // 1 and 40 samples
+    for (const char* duration : {"0.000125", "0.005"}) { // 1 and 40 samples
         SCOPED_TRACE(duration);
         const int64_t loop = std::llround(std::stod(duration) * SongRate);
         const std::string name = "loop-" + std::to_string(loop);
