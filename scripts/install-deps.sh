@@ -21,10 +21,11 @@ declare -A GROUP_PACKAGES=(
     [portable]="clang lld llvm googletest libboost-dev qemu-user nodejs binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32"
     [fuzz]="clang-14 libclang-rt-14-dev"
     # The live player (window, keys, sound through SDL; the default output's monitor through
-    # libpulse) and what its tests start: a sound server with a null sink, an X server, a
-    # driver for keys and clicks, a screenshot of the window, and gdb to show where a player that
-    # stops making progress stands.
-    [player]="libsdl2-dev libpulse-dev libx11-dev pulseaudio pulseaudio-utils xvfb xdotool x11-utils imagemagick gdb"
+    # libpulse) and what its tests start: a sound server with a null sink (PulseAudio, and
+    # PipeWire with its PulseAudio server and its session manager, as desktops run it), an X
+    # server, a driver for keys and clicks, a screenshot of the window, and gdb to show where a
+    # player that stops making progress stands.
+    [player]="libsdl2-dev libpulse-dev libx11-dev pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber xvfb xdotool x11-utils imagemagick gdb"
     # The web page's tests: Debian's chromium, driven headless by playwright-core from npm
     # (web/package-lock.json, installed by npm ci below, with prettier and eslint for the page's
     # JavaScript), and python3 for the page's server.

@@ -1,24 +1,39 @@
 #!/usr/bin/env bash
-# A private PulseAudio daemon for the player's tests and benchmark, with a null sink as its
-# default output (so the null sink's monitor is the default output's monitor). Everything it
-# keeps lives in the directory given; clients reach it through the PULSE_SERVER it prints. It runs
-# as root too (as CI does): it warns that it is not meant to, and works.
+# A private sound server for the player's tests and benchmark, reached through the PulseAudio
+# protocol as desktops offer it: PulseAudio itself, or PipeWire with its PulseAudio server
+# (pipewire-pulse) and its session manager (wireplumber), as Debian's GNOME runs it. Either way
+# it has two outputs and an input, made the same way:
 #
-#   scripts/sound-server.sh start DIR   prints PULSE_SERVER=unix:DIR/native
+#   Speakers (lumora_null)          a null sink, the default output: its monitor is what
+#                                   `lumora play --capture` takes by default
+#   Microphone (lumora_mic)         the default input, a source that hears what is played into
+#   Microphone-feed (lumora_mic_feed)   this second null sink (paplay --device=lumora_mic_feed)
+#
+# Everything it keeps lives in the directory given; clients reach it through the PULSE_SERVER it
+# prints. It runs as root too (as CI does). Nothing of a desktop's own sound server, session bus
+# or sound cards is touched.
+#
+#   scripts/sound-server.sh start DIR   prints PULSE_SERVER=unix:...
 #   scripts/sound-server.sh stop DIR    ends it and waits until it has gone
 #   scripts/sound-server.sh kill DIR    kills it at once (SIGKILL), as a crash would
+#
+# LUMORA_SOUND_SERVER=pulseaudio (the default) or pipewire chooses the server.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start|stop|kill DIR" >&2
+    echo "usage: $0 start|stop|kill DIR (LUMORA_SOUND_SERVER=pulseaudio|pipewire)" >&2
     exit 2
 }
 [ $# -eq 2 ] || usage
 action=$1
 dir=$(realpath -m "$2")
+server=${LUMORA_SOUND_SERVER:-pulseaudio}
 
-pid_of() {
+# The processes to end: PulseAudio's from its pid file, PipeWire's (the PulseAudio server first,
+# then the session manager, PipeWire and the bus) from the list written at the start.
+pids_of() {
     cat "$dir/runtime/pid" 2>/dev/null || true
+    tac "$dir/pids" 2>/dev/null || true
 }
 
 wait_gone() {
@@ -30,40 +45,115 @@ wait_gone() {
     return 1
 }
 
-case "$action" in
-start)
-    command -v pulseaudio >/dev/null || { echo "sound-server: pulseaudio not found (scripts/install-deps.sh player)" >&2; exit 1; }
-    mkdir -p "$dir/runtime" "$dir/home"
-    chmod 700 "$dir/runtime"
-    # A private home, runtime and state: nothing of a desktop's own sound server is touched.
-    HOME="$dir/home" XDG_RUNTIME_DIR="$dir" PULSE_RUNTIME_PATH="$dir/runtime" \
-        PULSE_STATE_PATH="$dir/home" DBUS_SESSION_BUS_ADDRESS=disabled: \
+# A private home, runtime, state and configuration.
+private=(HOME="$dir/home" XDG_RUNTIME_DIR="$dir" PULSE_RUNTIME_PATH="$dir/runtime"
+    PULSE_STATE_PATH="$dir/home" XDG_CONFIG_HOME="$dir/home/config"
+    XDG_STATE_HOME="$dir/home/state" XDG_DATA_HOME="$dir/home/data" PIPEWIRE_RUNTIME_DIR="$dir")
+
+start_pulseaudio() {
+    command -v pulseaudio >/dev/null ||
+        { echo "sound-server: pulseaudio not found (scripts/install-deps.sh player)" >&2; exit 1; }
+    env "${private[@]}" DBUS_SESSION_BUS_ADDRESS=disabled: \
         pulseaudio --daemonize=yes --use-pid-file=yes --exit-idle-time=-1 -n \
         --high-priority=no --realtime=no --disallow-exit=no \
         --log-target="file:$dir/pulseaudio.log" \
-        --load="module-null-sink sink_name=lumora_null" \
         --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/native" \
         </dev/null
+    socket=$dir/native
+}
+
+# Each daemon in the background, its output in its log, its pid in $dir/pids.
+background() {
+    local name=$1
+    shift
+    env "${private[@]}" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" "$@" \
+        </dev/null >>"$dir/$name.log" 2>&1 &
+    echo $! >>"$dir/pids"
+}
+
+start_pipewire() {
+    for program in pipewire pipewire-pulse wireplumber dbus-daemon; do
+        command -v $program >/dev/null || {
+            echo "sound-server: $program not found (scripts/install-deps.sh player)" >&2
+            exit 1
+        }
+    done
+    # The session manager leaves the machine's sound cards, cameras and Bluetooth alone.
+    mkdir -p "$dir/home/config/wireplumber/main.lua.d" \
+        "$dir/home/config/wireplumber/bluetooth.lua.d"
+    printf '%s\n' 'alsa_monitor.enabled = false' 'v4l2_monitor.enabled = false' \
+        'libcamera_monitor.enabled = false' \
+        >"$dir/home/config/wireplumber/main.lua.d/60-lumora-no-devices.lua"
+    echo 'bluez_monitor.enabled = false' \
+        >"$dir/home/config/wireplumber/bluetooth.lua.d/60-lumora-no-devices.lua"
+    : >"$dir/pids"
+    # wireplumber needs a session bus: a private one.
+    background dbus dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/bus"
+    for _ in $(seq 50); do
+        [ -S "$dir/bus" ] && break
+        sleep 0.1
+    done
+    background pipewire pipewire
+    for _ in $(seq 50); do
+        [ -S "$dir/pipewire-0" ] && break
+        sleep 0.1
+    done
+    background wireplumber wireplumber
+    background pipewire-pulse pipewire-pulse
+    socket=$dir/runtime/native # PULSE_RUNTIME_PATH's
+}
+
+case "$action" in
+start)
+    mkdir -p "$dir/runtime" "$dir/home"
+    chmod 700 "$dir" "$dir/runtime"
+    case "$server" in
+    pulseaudio) start_pulseaudio ;;
+    pipewire) start_pipewire ;;
+    *) usage ;;
+    esac
+    pulse() { PULSE_SERVER="unix:$socket" timeout 5 pactl "$@"; }
     for _ in $(seq 100); do
-        if PULSE_SERVER="unix:$dir/native" pactl info >/dev/null 2>&1; then
-            echo "PULSE_SERVER=unix:$dir/native"
+        pulse info >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    if ! pulse info >/dev/null 2>&1; then
+        echo "sound-server: $server did not start (see the logs in $dir)" >&2
+        exit 1
+    fi
+    {
+        pulse load-module module-null-sink sink_name=lumora_null \
+            sink_properties=device.description=Speakers
+        pulse load-module module-null-sink sink_name=lumora_mic_feed \
+            sink_properties=device.description=Microphone-feed
+        pulse load-module module-remap-source source_name=lumora_mic \
+            master=lumora_mic_feed.monitor source_properties=device.description=Microphone
+        pulse set-default-sink lumora_null
+        pulse set-default-source lumora_mic
+    } >/dev/null || { echo "sound-server: $server refused the devices" >&2; exit 1; }
+    # PipeWire's session manager takes the defaults up once it runs.
+    for _ in $(seq 100); do
+        if pulse info 2>/dev/null | grep -q '^Default Source: lumora_mic$' &&
+            pulse info 2>/dev/null | grep -q '^Default Sink: lumora_null$'; then
+            echo "PULSE_SERVER=unix:$socket"
             exit 0
         fi
         sleep 0.1
     done
-    echo "sound-server: PulseAudio did not start (see $dir/pulseaudio.log)" >&2
+    echo "sound-server: $server did not take up its default devices (see the logs in $dir)" >&2
     exit 1
     ;;
 stop | kill)
-    pid=$(pid_of)
-    [ -n "$pid" ] || exit 0
-    if [ "$action" = kill ]; then
-        kill -9 "$pid" 2>/dev/null || true
-    else
-        kill "$pid" 2>/dev/null || true
-    fi
-    wait_gone "$pid" || { kill -9 "$pid" 2>/dev/null || true; wait_gone "$pid" || true; }
-    rm -f "$dir/runtime/pid" "$dir/native"
+    signal=TERM
+    [ "$action" = kill ] && signal=KILL
+    pids=$(pids_of)
+    for pid in $pids; do
+        kill -s $signal "$pid" 2>/dev/null || true
+    done
+    for pid in $pids; do
+        wait_gone "$pid" || { kill -9 "$pid" 2>/dev/null || true; wait_gone "$pid" || true; }
+    done
+    rm -f "$dir/runtime/pid" "$dir/pids" "$dir/native" "$dir/runtime/native" "$dir/bus"
     ;;
 *)
     usage

@@ -78,6 +78,15 @@ struct TraceLine {
         ADD_FAILURE() << "no " << key;
         return 0;
     }
+    // A time, written in full.
+    double Seconds(const std::string& key) const {
+        const auto at = std::find(words.begin(), words.end(), key);
+        if (at == words.end() || at + 1 == words.end()) {
+            ADD_FAILURE() << "no " << key;
+            return 0;
+        }
+        return std::stod(*(at + 1));
+    }
 };
 
 std::vector<TraceLine> ReadTrace(const fs::path& path) {
@@ -241,6 +250,62 @@ class PlayerTest : public test::FolderTest {
 
 constexpr int SongRate = 8000;
 
+// Every frame's position worked out again, exactly, from the record's callbacks: the ones
+// recorded when the frame took its samples, by the latency model of sound/audio_clock.h. In
+// playback the sample heard at time t after callback n is first(n-1) + rate * (t - t_n); in
+// capture the window ends at first(n) + rate * (t - t_n); never past what was moved, never back.
+void CheckPositionsFromTheCallbacks(const std::vector<TraceLine>& trace) {
+    struct Callback {
+        double at;
+        int64_t first;
+        int64_t count;
+    };
+    std::vector<Callback> callbacks;
+    double rate = 0;
+    bool capture = false;
+    int64_t last = 0;
+    int64_t frames = 0;
+    for (const TraceLine& line : trace) {
+        if (line.Kind() == "start") {
+            rate = static_cast<double>(line.Number("rate"));
+            capture = line.Number("capture") == 1;
+        } else if (line.Kind() == "audio") {
+            const Callback c{line.Seconds("at"), line.Number("first"), line.Number("count")};
+            EXPECT_EQ(line.Number("audio"), static_cast<int64_t>(callbacks.size()) + 1);
+            // One block after another, in time.
+            EXPECT_EQ(c.first,
+                      callbacks.empty() ? 0 : callbacks.back().first + callbacks.back().count);
+            EXPECT_GE(c.at, callbacks.empty() ? 0 : callbacks.back().at);
+            EXPECT_GT(c.count, 0);
+            callbacks.push_back(c);
+        } else if (line.Kind() == "frame") {
+            const int64_t n = line.Number("blocks");
+            ASSERT_LE(n, static_cast<int64_t>(callbacks.size()))
+                << "frame " << line.Number("frame");
+            int64_t x = last;
+            int64_t moved = 0;
+            if (n > 0) {
+                const Callback& newest = callbacks[static_cast<size_t>(n - 1)];
+                moved = newest.first + newest.count;
+                const bool running = n >= (capture ? 1 : 2);
+                const int64_t anchor =
+                    capture || n < 2 ? newest.first : callbacks[static_cast<size_t>(n - 2)].first;
+                const double ahead =
+                    running ? std::max(0.0, rate * (line.Seconds("at") - newest.at)) : 0.0;
+                const auto model =
+                    static_cast<int64_t>(std::floor(static_cast<double>(anchor) + ahead));
+                x = std::max(last, std::min(model, moved));
+            }
+            EXPECT_EQ(line.Number("moved"), moved) << "frame " << line.Number("frame");
+            EXPECT_EQ(line.Number("position"), x) << "frame " << line.Number("frame");
+            last = x;
+            ++frames;
+        }
+    }
+    EXPECT_GT(frames, 0);
+    EXPECT_GE(callbacks.size(), 2U);
+}
+
 // The samples of a frame are the ones the latency model says are heard, and its picture, read
 // back from the window, is exactly what the module draws from them.
 void CheckPlaybackFrames(const std::vector<TraceLine>& trace, int64_t start, int64_t offset) {
@@ -270,11 +335,12 @@ void CheckPlaybackFrames(const std::vector<TraceLine>& trace, int64_t start, int
         last = x;
     }
     EXPECT_GT(frames, 20);
+    CheckPositionsFromTheCallbacks(trace);
 }
 
 // What the disk driver wrote is what was heard: after the silence it writes while the device
-// is still paused, the song from `start` on, in order.
-void CheckHeard(const fs::path& raw, int64_t start, int64_t count) {
+// is still paused, the song from `start` on, in order, round a loop of `loop` samples if given.
+void CheckHeard(const fs::path& raw, int64_t start, int64_t count, int64_t loop = 0) {
     const std::string bytes = ReadFile(raw);
     std::vector<float> samples(bytes.size() / sizeof(float));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
@@ -286,7 +352,8 @@ void CheckHeard(const fs::path& raw, int64_t start, int64_t count) {
     int64_t differ = 0;
     for (int64_t i = 0; i < count; ++i) {
         for (int ch = 0; ch < 2; ++ch) {
-            const float want = static_cast<float>(SongByte(start + i, ch) - 128) / 128.0F;
+            const int64_t song = start + (loop > 0 ? i % loop : i);
+            const float want = static_cast<float>(SongByte(song, ch) - 128) / 128.0F;
             differ += samples[lead + static_cast<size_t>(2 * i + ch)] != want;
         }
     }
@@ -351,6 +418,7 @@ TEST_F(PlayerTest, StartAndAvOffsetMoveTheWindowAndLoopStartsAgain) {
     EXPECT_EQ(play->Wait(10), 130) << play->Err();
     EXPECT_NE(play->Err().find("lumora: interrupted\n"), std::string::npos) << play->Err();
     const auto trace = Trace();
+    CheckPositionsFromTheCallbacks(trace);
     EXPECT_EQ(Replay(trace, SongOrSilence, dir_), CountOf(trace, "frame"));
     int64_t wraps = 0;
     int64_t last = 0;
@@ -367,6 +435,40 @@ TEST_F(PlayerTest, StartAndAvOffsetMoveTheWindowAndLoopStartsAgain) {
     EXPECT_GE(wraps, 1);
     // Heard: the half second from 1 s on, then the same again.
     CheckHeard(dir_ / "heard.raw", SongRate, SongRate / 2);
+}
+
+// Loops shorter than the device's block (256 samples at 8 kHz), down to one sample: every
+// frame shows the sample that its position carried, round the loop, and the sound is the loop
+// over and over.
+TEST_F(PlayerTest, LoopsShorterThanABlockKeepTheirPlace) {
+    test::WriteByteWav(dir_ / "song.wav", SongRate, 3 * SongRate);
+    for (const char* duration : {"0.000125", "0.005"}) { // 1 and 40 samples
+        SCOPED_TRACE(duration);
+        const int64_t loop = std::llround(std::stod(duration) * SongRate);
+        const std::string name = "loop-" + std::to_string(loop);
+        const fs::path raw = dir_ / (name + ".raw");
+        auto play =
+            Play({"song.wav", "--size", "96x280", "--start", "1", "--duration", duration, "--loop"},
+                 {{"SDL_DISKAUDIOFILE", raw.string()}}, name);
+        ASSERT_TRUE(WaitForTrace("frame", 40, name)) << play->Err();
+        play->Signal(SIGINT);
+        EXPECT_EQ(play->Wait(10), 130) << play->Err();
+        const auto trace = Trace(name);
+        CheckPositionsFromTheCallbacks(trace);
+        int64_t far = 0;
+        for (const TraceLine& line : trace) {
+            if (line.Kind() == "frame") {
+                const int64_t x = line.Number("position");
+                EXPECT_EQ(line.Number("heard"), SongRate + x % loop)
+                    << "frame " << line.Number("frame");
+                EXPECT_EQ(line.Number("first"), line.Number("heard"));
+                far = std::max(far, x);
+            }
+        }
+        EXPECT_GT(far, 4 * 256); // well past the first blocks
+        EXPECT_EQ(Replay(trace, SongOrSilence, dir_), CountOf(trace, "frame"));
+        CheckHeard(raw, SongRate, far, loop);
+    }
 }
 
 // Captured floats that map exactly to the song's bytes.
@@ -400,6 +502,7 @@ TEST_F(PlayerTest, CaptureDrawsWhatWasRecorded) {
             EXPECT_GE(x, line.Number("moved") - block);
         }
     }
+    CheckPositionsFromTheCallbacks(trace);
     EXPECT_EQ(Replay(trace, CapturedOrSilence, dir_), CountOf(trace, "frame"));
 }
 
@@ -457,6 +560,7 @@ TEST_F(PlayerTest, KeysDriveTheShowTheSoundAndTheWindow) {
 
     const auto trace = Trace();
     EXPECT_EQ(trace.at(1).words.back(), "surface"); // no GPU: straight into the window's pixels
+    CheckPositionsFromTheCallbacks(trace);          // through seeks and a pause
     EXPECT_EQ(Replay(trace, LongSongOrSilence, dir_), CountOf(trace, "frame"));
 
     // The layouts: the picture enlarged by whole steps, letterboxed, and the whole screen in
@@ -563,39 +667,67 @@ TEST_F(PlayerTest, PictureFollowsTheWindowSize) {
     EXPECT_EQ(Replay(trace, LongSongOrSilence, dir_), CountOf(trace, "frame"));
 }
 
-// A loud tone, played into the sound server's default output by paplay.
-void WriteTone(const fs::path& path, double seconds) {
+// A tone, played into one of the sound server's outputs by paplay.
+void WriteTone(const fs::path& path, double seconds, double frequency, float amplitude) {
     constexpr int Rate = 44100;
     const auto frames = static_cast<int64_t>(seconds * Rate);
     std::vector<float> samples(static_cast<size_t>(frames) * 2);
     for (int64_t i = 0; i < frames; ++i) {
-        const float v = 0.6F * static_cast<float>(std::sin(2 * M_PI * 440.0 * i / Rate));
+        const float v = amplitude * static_cast<float>(std::sin(2 * M_PI * frequency * i / Rate));
         samples[static_cast<size_t>(2 * i)] = v;
         samples[static_cast<size_t>(2 * i + 1)] = -v;
     }
     test::WriteWavFile(path, Rate, 2, test::WavSamples::S16, samples);
 }
 
+// The sound server (scripts/sound-server.sh) plays a soft tone into its default output,
+// Speakers, and a loud one at another pitch into what its default input, Microphone, hears: the
+// frames' peaks tell which one was captured, as does the name.
 TEST_F(PlayerTest, CaptureTakesTheDefaultOutputsMonitor) {
     const std::string server = StartSoundServer();
     ASSERT_FALSE(server.empty());
-    WriteTone(dir_ / "tone.wav", 20);
+    WriteTone(dir_ / "tone.wav", 20, 440, 0.3F);
+    WriteTone(dir_ / "mic.wav", 20, 1000, 0.9F);
     const Env pulse{{"PULSE_SERVER", server}, {"SDL_AUDIODRIVER", ""}};
-    Process paplay({"paplay", "tone.wav"}, pulse, dir_, "paplay");
+    Process speakers({"paplay", "tone.wav"}, pulse, dir_, "paplay");
+    Process microphone({"paplay", "--device=lumora_mic_feed", "mic.wav"}, pulse, dir_, "mic");
 
     const std::string devices = Command({LUMORA_PROGRAM, "devices"}, pulse, dir_);
-    EXPECT_NE(devices.find("* Monitor of Null Output    [default output's monitor"),
-              std::string::npos)
+    EXPECT_NE(devices.find("* Monitor of Speakers    [default output's monitor"), std::string::npos)
         << devices;
+    EXPECT_NE(devices.find("* Microphone    [default input"), std::string::npos) << devices;
 
-    auto play = Play({"--capture", "--size", "96x280", "--duration", "1.5"}, pulse);
-    ASSERT_EQ(play->Wait(30), 0) << play->Err();
-    EXPECT_NE(play->Out().find("capturing Monitor of Null Output"), std::string::npos);
-    int64_t loud = 0;
-    for (const TraceLine& line : Trace()) {
-        loud += line.Kind() == "frame" && line.Number("peak") >= 50;
+    struct Case {
+        std::vector<std::string> args;
+        std::string device;
+        int low, high; // the frames' peaks: the soft tone's or the loud one's
+    };
+    const Case cases[] = {
+        {{"--capture"}, "Monitor of Speakers", 25, 50},
+        {{"--capture", "mic"}, "Microphone", 95, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--size", "96x280", "--duration", "1.5"});
+        const std::string name = c.args.size() == 1 ? "monitor" : "mic";
+        auto play = Play(args, pulse, name);
+        ASSERT_EQ(play->Wait(30), 0) << play->Err();
+        EXPECT_NE(play->Out().find("capturing " + c.device + "\n"), std::string::npos)
+            << play->Out();
+        const auto trace = Trace(name);
+        CheckPositionsFromTheCallbacks(trace);
+        int64_t heard = 0;
+        int64_t other = 0;
+        for (const TraceLine& line : trace) {
+            if (line.Kind() == "frame" && line.Number("peak") > 5) {
+                const int64_t peak = line.Number("peak");
+                (peak >= c.low && peak <= c.high ? heard : other) += 1;
+            }
+        }
+        EXPECT_GE(heard, 30);
+        EXPECT_LE(other, 2); // a frame across the start of the sound
     }
-    EXPECT_GE(loud, 30);
 }
 
 TEST_F(PlayerTest, SoundServerGoneMidPlayEndsWithOneLine) {
@@ -639,6 +771,7 @@ TEST_F(PlayerTest, BadInputFailsWithOneLine) {
         {{"missing.wav"}, x, 1, "audio file not found: missing.wav"},
         {{"bad.wav"}, x, 1, "cannot decode audio bad.wav"},
         {{"song.wav", "--start", "2"}, x, 1, "past the end of the audio"},
+        {{"song.wav", "--duration", "0.00001", "--loop"}, x, 1, "nothing to play"},
         {{"song.wav"}, no_sound, 1, "no audio"},
         {{"--capture"}, no_server, 1, "cannot find the default output's monitor"},
         {{"--capture", "No Such Device"}, x, 1, "no capture device 'No Such Device'"},

@@ -1,12 +1,15 @@
-// The player's timing without a device: the latency model, the picture's place in the window and
-// the count of dropped frames.
+// The player's timing without a device: the latency model, the map from play-time back to the
+// song, the picture's place in the window and the count of dropped frames.
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/host_error.h"
 #include "player/frame_pacer.h"
 #include "player/picture_layout.h"
 #include "sound/audio_clock.h"
+#include "sound/song_map.h"
 
 namespace lumora::host {
 namespace {
@@ -47,6 +50,64 @@ TEST(AudioClockTest, CaptureShowsUpToTheNewestBlock) {
     EXPECT_EQ(clock.PositionAt(3.5), 100); // only what was recorded
     clock.Record({3.1, 100, 100});
     EXPECT_EQ(clock.PositionAt(3.1205), 120);
+}
+
+// Blocks handed over one after another, each starting where the last left off, as playback
+// hands them to the device: every sample of play-time maps to the song sample it carried,
+// however short the loop against the block, from the first block on.
+TEST(SongMapTest, EverySampleOfEveryBlockMapsToTheSongSampleItCarried) {
+    struct Case {
+        PlaySpan span;
+        int64_t block;
+    };
+    const Case cases[] = {
+        {{10, 13, true}, 8},     // a loop shorter than a block
+        {{5, 6, true}, 256},     // a loop of one sample
+        {{40, 140, true}, 256},  // two and a half rounds a block
+        {{0, 1000, true}, 256},  // longer than a block
+        {{7, 9, false}, 4},      // no loop: on into the silence after the end
+        {{0, 50000, false}, 512} // the whole song
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.span.first << ".." << c.span.end << " loop "
+                                        << c.span.loop << " block " << c.block);
+        SongMap map(c.span);
+        std::vector<int64_t> carried; // sample by sample, as the device plays them
+        int64_t song = c.span.first;
+        for (int b = 0; b < 100; ++b) {
+            map.Add(c.block, song, true);
+            for (int64_t i = 0; i < c.block; ++i) {
+                if (c.span.loop && song >= c.span.end) {
+                    song = c.span.first;
+                }
+                carried.push_back(song++);
+            }
+        }
+        ASSERT_EQ(map.Moved(), static_cast<int64_t>(carried.size()));
+        int64_t wrong = 0;
+        for (size_t x = 0; x < carried.size(); ++x) {
+            wrong += map.SongAt(static_cast<int64_t>(x)) != carried[x];
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(SongMapTest, PausesHoldAndSeeksJump) {
+    SongMap map({100, 200, true});
+    map.Add(10, 100, true);  // 100..109
+    map.Add(10, 110, false); // paused at 110
+    map.Add(10, 110, true);  // 110..119
+    map.Add(10, 195, true);  // a seek: 195..199, then round to 100..104
+    struct Case {
+        int64_t x, song;
+    };
+    for (const Case c :
+         {Case{0, 100}, Case{9, 109}, Case{10, 110}, Case{19, 110}, Case{20, 110}, Case{29, 119},
+          Case{30, 195}, Case{34, 199}, Case{35, 100}, Case{39, 104}, Case{40, 105}}) {
+        EXPECT_EQ(map.SongAt(c.x), c.song) << c.x;
+    }
+    EXPECT_EQ(map.After(150, -60), 190); // seeking back past the start goes round too
+    EXPECT_THROW(SongMap({5, 5, true}), HostError);
 }
 
 TEST(PictureLayoutTest, DefaultFollowsTheOutputAndFixedEnlargesByWholeSteps) {

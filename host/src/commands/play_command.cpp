@@ -42,7 +42,10 @@ PlaySpan SpanOf(const PlayOptions& c, const AudioSource& song) {
                                ? span.first + static_cast<int64_t>(std::llround(*c.duration * rate))
                                : song.Length();
     span.end = std::min(wanted, song.Length());
-    span.end = std::max(span.end, span.first + 1);
+    if (span.end <= span.first) {
+        throw HostError("nothing to play: --start and --duration leave less than one sample of "
+                        "the song");
+    }
     span.loop = c.loop;
     return span;
 }

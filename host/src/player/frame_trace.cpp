@@ -57,9 +57,17 @@ void FrameTrace::Frame(int64_t number, double time, const FrameWindow& w, int pe
     if (WantsFrames()) {
         std::fprintf(file_,
                      "frame %" PRId64 " time %.6f first %" PRId64 " heard %" PRId64
-                     " position %" PRId64 " moved %" PRId64 " peak %d digest %016" PRIx64 "\n",
-                     number, time, w.first, w.heard, w.position, w.moved, peak,
+                     " position %" PRId64 " moved %" PRId64 " blocks %" PRId64
+                     " at %.17g peak %d digest %016" PRIx64 "\n",
+                     number, time, w.first, w.heard, w.position, w.moved, w.blocks, w.time, peak,
                      PictureDigest(shown));
+    }
+}
+
+void FrameTrace::Audio(const AudioBlock& b) {
+    if (WantsFrames()) {
+        std::fprintf(file_, "audio %" PRId64 " at %.17g first %" PRId64 " count %" PRId64 "\n",
+                     ++blocks_, b.time, b.first, b.count);
     }
 }
 

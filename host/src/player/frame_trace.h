@@ -5,8 +5,14 @@
 //
 //   start rate R block N first S end E capture 0|1 presenter NAME
 //   layout output WxH picture WxH scale S at X,Y
-//   frame K time T first F heard H position X moved M peak P digest D
-//     (T: seconds since the start, when the frame's samples were taken; D: 16 hex digits)
+//   audio N at A first F count C
+//     (the Nth callback of the sound device, from 1: at steady-clock time A in seconds it moved
+//     the block of play-time [F, F + C), see sound/audio_clock.h)
+//   frame K time T first F heard H position X moved M blocks B at A peak P digest D
+//     (T: seconds since the start, when the frame's samples were taken, A: that time on the
+//     steady clock; B: the callbacks recorded then, each written on an audio line before this
+//     line; D: 16 hex digits. A is written in full, so that X can be worked out again exactly
+//     from A and the audio lines.)
 //   toggle | reset | trail NAME | fullscreen 0|1 | seek SECONDS | pause | resume | shot NAME
 //   summary frames F dropped D cpu_ms_per_frame C delay_ms_mean A delay_ms_max B
 //     longest_frame_ms L latest_wake_ms W rate R paced 0|1
@@ -53,12 +59,14 @@ class FrameTrace {
     void Layout(const PictureLayout& layout);
     void Frame(int64_t number, double time, const FrameWindow& window, int peak,
                std::span<const LumoraPixel> shown);
+    void Audio(const AudioBlock& block);
     void Event(const std::string& what);
     void Summary(const PlayFigures& figures);
 
   private:
     std::FILE* file_ = nullptr;
     bool frames_ = false;
+    int64_t blocks_ = 0;
 };
 
 // FNV-1a over the pixels' 24 colour bits, low byte first.

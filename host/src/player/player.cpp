@@ -80,6 +80,7 @@ class Player {
     bool UpdateLayout(); // true: the picture changed size
     void Draw(double now, bool same_samples);
     void Present(bool drew);
+    void TraceBlocks();
     int32_t Pitch() const { return BufferPitch(layout_.picture.width); }
 
     SoundFeed& sound_;
@@ -116,6 +117,9 @@ PlayerOutcome Player::Run() {
     UpdateLayout();
     trace_.Start(sound_.SampleRate(), sound_.BlockSamples(), settings_.first, settings_.end,
                  settings_.capture, window_.PresenterName());
+    if (trace_.WantsFrames()) {
+        sound_.KeepBlocks();
+    }
     sound_.Start();
     started_ = SteadySeconds();
     const double cpu_start = ProcessCpuSeconds();
@@ -156,6 +160,7 @@ PlayerOutcome Player::Run() {
     f.latest_wake_ms = pacer_.LatestWake() * 1000.0;
     f.rate = pacer_.Rate();
     f.paced = pacer_.Paced();
+    TraceBlocks();
     trace_.Summary(f);
     return outcome;
 }
@@ -278,6 +283,7 @@ void Player::Draw(double now, bool same_samples) {
 void Player::Present(bool drew) {
     window_.ComposePicture(buffer_.data(), Pitch(), layout_);
     if (drew && trace_.WantsFrames()) {
+        TraceBlocks();
         trace_.Frame(frames_, drawn_at_ - started_, samples_,
                      Peak(step_.Record(), settings_.mapping), window_.ReadPicture(layout_));
     }
@@ -305,6 +311,15 @@ void Player::Present(bool drew) {
         delay_sum_ += delay;
         delay_max_ = std::max(delay_max_, delay);
         ++delays_;
+    }
+}
+
+// The callbacks since the last frame line, before the next (their frames were taken after them).
+void Player::TraceBlocks() {
+    if (trace_.WantsFrames()) {
+        for (const AudioBlock& block : sound_.TakeBlocks()) {
+            trace_.Audio(block);
+        }
     }
 }
 

@@ -12,6 +12,9 @@ void AudioClock::Record(const AudioBlock& block) {
     before_ = newest_;
     newest_ = block;
     ++blocks_;
+    if (logging_) {
+        log_.push_back(block);
+    }
 }
 
 // The play-time that X(t) passes at the newest callback's time.
@@ -23,13 +26,17 @@ double AudioClock::Anchor() const {
     return blocks_ < 2 ? static_cast<double>(newest_.first) : static_cast<double>(before_.first);
 }
 
-int64_t AudioClock::PositionAt(double t) {
+int64_t AudioClock::Peek(double t) const {
     if (blocks_ == 0) {
         return last_;
     }
     const double ahead = Running() ? std::max(0.0, rate_ * (t - newest_.time)) : 0.0;
     const auto x = static_cast<int64_t>(std::floor(Anchor() + ahead));
-    last_ = std::max(last_, std::min(x, Moved()));
+    return std::max(last_, std::min(x, Moved()));
+}
+
+int64_t AudioClock::PositionAt(double t) {
+    last_ = Peek(t);
     return last_;
 }
 

@@ -23,6 +23,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace lumora::host {
 
@@ -43,8 +45,11 @@ class AudioClock {
 
     void Record(const AudioBlock& block);
 
-    // X(t) as above, in play-time.
+    // X(t) as above, in play-time, for a frame: never below the last frame's.
     int64_t PositionAt(double t);
+
+    // X(t) without moving the floor that the next frame's position keeps to.
+    int64_t Peek(double t) const;
 
     // When X reaches (or reached) play-time x, by the blocks recorded so far.
     double TimeOf(int64_t x) const;
@@ -55,6 +60,13 @@ class AudioClock {
     // The position moves: playback has handed over two blocks, capture has one.
     bool Running() const { return blocks_ >= (direction_ == AudioDirection::Playback ? 2 : 1); }
 
+    // Callbacks recorded so far.
+    int64_t Blocks() const { return blocks_; }
+
+    // For the record of a play: keeps every block recorded from now on, until taken.
+    void KeepLog() { logging_ = true; }
+    std::vector<AudioBlock> TakeLog() { return std::exchange(log_, {}); }
+
   private:
     double Anchor() const;
 
@@ -64,6 +76,8 @@ class AudioClock {
     AudioBlock before_;
     int64_t blocks_ = 0;
     int64_t last_ = 0;
+    bool logging_ = false;
+    std::vector<AudioBlock> log_;
 };
 
 } // namespace lumora::host

@@ -67,6 +67,8 @@ FrameWindow Capture::Read(double t, int64_t offset, std::span<float> upper,
     window.heard = window.position;
     window.moved = recorded_;
     window.running = clock_.Running();
+    window.blocks = clock_.Blocks();
+    window.time = t;
     // The window ends at X(t): only what was recorded (and is still in the ring) can be shown.
     window.first = std::min(window.heard + offset, recorded_) - count;
     for (int64_t i = 0; i < count; ++i) {
@@ -89,7 +91,17 @@ bool Capture::Ended(double t) {
         return false;
     }
     std::lock_guard hold(lock_);
-    return clock_.PositionAt(t) >= *end_;
+    return clock_.Peek(t) >= *end_;
+}
+
+void Capture::KeepBlocks() {
+    std::lock_guard hold(lock_);
+    clock_.KeepLog();
+}
+
+std::vector<AudioBlock> Capture::TakeBlocks() {
+    std::lock_guard hold(lock_);
+    return clock_.TakeLog();
 }
 
 } // namespace lumora::host

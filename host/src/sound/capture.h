@@ -32,6 +32,8 @@ class Capture final : public SoundFeed {
     void SetPaused(bool) override {}
     void SeekBy(double) override {}
     void CheckHealthy(double t) override { device_.CheckHealthy(t); }
+    void KeepBlocks() override;
+    std::vector<AudioBlock> TakeBlocks() override;
 
   private:
     void Keep(std::span<float> block, double time); // the audio thread

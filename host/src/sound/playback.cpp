@@ -8,48 +8,15 @@
 
 namespace lumora::host {
 
-namespace {
-
-// Runs kept for mapping play-time back to the song: far more than the device holds.
-constexpr size_t KeptRuns = 64;
-
-} // namespace
-
 Playback::Playback(std::unique_ptr<AudioSource> heard, std::unique_ptr<AudioSource> shown,
                    PlaySpan span)
     : heard_(std::move(heard)), shown_(std::move(shown)), span_(span),
-      clock_(AudioDirection::Playback, heard_->SampleRate()), next_song_(span.first),
+      clock_(AudioDirection::Playback, heard_->SampleRate()), map_(span), next_song_(span.first),
       device_(AudioDirection::Playback, "", heard_->SampleRate(),
               [this](std::span<float> block, double time) { Fill(block, time); }) {
     // The device opened paused: no callback has run yet.
     upper_.resize(static_cast<size_t>(device_.BlockSamples()));
     lower_.resize(static_cast<size_t>(device_.BlockSamples()));
-}
-
-void Playback::AddRun(int64_t count, int64_t song_first, bool advances) {
-    if (!runs_.empty()) {
-        const Run& last = runs_.back();
-        if (last.advances && advances && last.song_first + last.count == song_first) {
-            runs_.back().count += count;
-            moved_ += count;
-            return;
-        }
-    }
-    runs_.push_back({moved_, count, song_first, advances});
-    moved_ += count;
-    if (runs_.size() > KeptRuns) {
-        runs_.pop_front();
-    }
-}
-
-int64_t Playback::SongAt(int64_t play_time) const {
-    for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
-        if (play_time >= run->play_first) {
-            const int64_t into = std::min(play_time - run->play_first, run->count);
-            return run->song_first + (run->advances ? into : 0);
-        }
-    }
-    return span_.first;
 }
 
 // The audio thread: the next block of the song, or silence while paused or after the end.
@@ -66,11 +33,7 @@ void Playback::Fill(std::span<float> block, double time) {
         song = next_song_;
         silent = paused_ || error_ != nullptr;
     }
-    struct Piece {
-        int64_t count, song_first;
-    };
-    Piece pieces[4];
-    int piece_count = 0;
+    const int64_t start = song;
     if (silent) {
         std::fill(block.begin(), block.end(), 0.0F);
     } else {
@@ -92,9 +55,6 @@ void Playback::Fill(std::span<float> block, double time) {
                     std::fill_n(upper_.begin() + static_cast<std::ptrdiff_t>(from), size, 0.0F);
                     std::fill_n(lower_.begin() + static_cast<std::ptrdiff_t>(from), size, 0.0F);
                 }
-                if (piece_count < 4) {
-                    pieces[piece_count++] = {take, song};
-                }
                 song += take;
                 done += take;
             }
@@ -110,16 +70,10 @@ void Playback::Fill(std::span<float> block, double time) {
         }
     }
     std::lock_guard hold(lock_);
-    const int64_t first = moved_;
-    if (silent) {
-        AddRun(n, song, false);
-    } else {
-        for (int i = 0; i < piece_count; ++i) {
-            AddRun(pieces[i].count, pieces[i].song_first, true);
-        }
-        if (!seek_) {
-            next_song_ = song;
-        }
+    const int64_t first = map_.Moved();
+    map_.Add(n, start, !silent);
+    if (!silent && !seek_) {
+        next_song_ = song;
     }
     clock_.Record({time, first, n});
 }
@@ -130,9 +84,11 @@ FrameWindow Playback::Read(double t, int64_t offset, std::span<float> upper,
     {
         std::lock_guard hold(lock_);
         window.position = clock_.PositionAt(t);
-        window.heard = SongAt(window.position);
-        window.moved = moved_;
+        window.heard = map_.SongAt(window.position);
+        window.moved = map_.Moved();
         window.running = clock_.Running();
+        window.blocks = clock_.Blocks();
+        window.time = t;
     }
     window.first = window.heard + offset;
     shown_->Read(window.first, upper, lower);
@@ -149,7 +105,7 @@ bool Playback::Ended(double t) {
         return false;
     }
     std::lock_guard hold(lock_);
-    return SongAt(clock_.PositionAt(t)) >= span_.end;
+    return map_.SongAt(clock_.Peek(t)) >= span_.end;
 }
 
 void Playback::SetPaused(bool paused) {
@@ -159,14 +115,10 @@ void Playback::SetPaused(bool paused) {
 
 void Playback::SeekBy(double seconds) {
     std::lock_guard hold(lock_);
-    const int64_t heard = SongAt(clock_.PositionAt(SteadySeconds()));
-    int64_t target = heard + std::llround(seconds * SampleRate());
-    const int64_t length = span_.end - span_.first;
-    if (span_.loop) {
-        target = span_.first + (((target - span_.first) % length) + length) % length;
-    } else {
-        target = std::clamp(target, span_.first, span_.end);
-    }
+    const int64_t heard = map_.SongAt(clock_.Peek(SteadySeconds()));
+    const int64_t by = std::llround(seconds * SampleRate());
+    const int64_t target =
+        span_.loop ? map_.After(heard, by) : std::clamp(heard + by, span_.first, span_.end);
     seek_ = target;
 }
 
@@ -178,6 +130,16 @@ void Playback::CheckHealthy(double t) {
         }
     }
     device_.CheckHealthy(t);
+}
+
+void Playback::KeepBlocks() {
+    std::lock_guard hold(lock_);
+    clock_.KeepLog();
+}
+
+std::vector<AudioBlock> Playback::TakeBlocks() {
+    std::lock_guard hold(lock_);
+    return clock_.TakeLog();
 }
 
 } // namespace lumora::host

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -18,21 +17,15 @@
 #include "audio/audio_source.h"
 #include "sound/audio_clock.h"
 #include "sound/audio_device.h"
+#include "sound/song_map.h"
 #include "sound/sound_feed.h"
 
 namespace lumora::host {
 
-// What part of the song plays: [first, end) in sample indices, again from first when looping.
-struct PlaySpan {
-    int64_t first = 0;
-    int64_t end = 0;
-    bool loop = false;
-};
-
 class Playback final : public SoundFeed {
   public:
     // heard: the source the audio thread decodes; shown: the source the frames read. Both are the
-    // same song. Throws HostError when the output cannot be opened.
+    // same song. Throws HostError when the output cannot be opened or the span is empty.
     Playback(std::unique_ptr<AudioSource> heard, std::unique_ptr<AudioSource> shown, PlaySpan span);
 
     int SampleRate() const override { return device_.SampleRate(); }
@@ -46,29 +39,19 @@ class Playback final : public SoundFeed {
     void SetPaused(bool paused) override;
     void SeekBy(double seconds) override;
     void CheckHealthy(double t) override;
+    void KeepBlocks() override;
+    std::vector<AudioBlock> TakeBlocks() override;
 
   private:
-    // A stretch of play-time that carried consecutive song samples from song_first on, or, when
-    // it does not advance, the silence of a pause held at song_first.
-    struct Run {
-        int64_t play_first;
-        int64_t count;
-        int64_t song_first;
-        bool advances;
-    };
-
-    void Fill(std::span<float> block, double time);                // the audio thread
-    int64_t SongAt(int64_t play_time) const;                       // under lock_
-    void AddRun(int64_t count, int64_t song_first, bool advances); // under lock_
+    void Fill(std::span<float> block, double time); // the audio thread
 
     std::unique_ptr<AudioSource> heard_;
     std::unique_ptr<AudioSource> shown_;
-    PlaySpan span_;
+    const PlaySpan span_;
 
     std::mutex lock_; // guards everything below it but the device
     AudioClock clock_;
-    std::deque<Run> runs_;
-    int64_t moved_ = 0;           // play-time handed to the device
+    SongMap map_;
     int64_t next_song_ = 0;       // the song sample the next block starts with
     std::optional<int64_t> seek_; // where the next block starts instead
     bool paused_ = false;

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "sound/audio_clock.h"
 
 namespace lumora::host {
 
@@ -16,6 +19,8 @@ struct FrameWindow {
     int64_t position = 0; // X(t) itself, in play-time (see sound/audio_clock.h)
     int64_t moved = 0;    // play-time moved through the device so far
     bool running = false; // the position moves (see AudioClock::Running)
+    int64_t blocks = 0;   // callbacks recorded when the position was taken
+    double time = 0;      // the time asked for (steady clock, seconds)
 };
 
 class SoundFeed {
@@ -49,6 +54,11 @@ class SoundFeed {
 
     // Throws HostError when the device went away, stopped answering, or the decoder failed.
     virtual void CheckHealthy(double t) = 0;
+
+    // For the record of a play (player/frame_trace.h): keeps each callback's block from now on;
+    // TakeBlocks answers those recorded since it was last called, in order.
+    virtual void KeepBlocks() = 0;
+    virtual std::vector<AudioBlock> TakeBlocks() = 0;
 };
 
 } // namespace lumora::host
