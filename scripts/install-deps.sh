@@ -16,8 +16,9 @@ declare -A GROUP_PACKAGES=(
     # python3: the check of the README's and docs/'s links (make test-format).
     [build]="cmake make g++ binutils libgtest-dev libbenchmark-dev clang-format libboost-dev python3"
     [cross]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 qemu-user g++-multilib zip"
-    # nodejs: the page's demo signal run against the host's (DemoSignalMatchesThePage).
-    [host]="nodejs pkg-config ffmpeg libavcodec-dev libavformat-dev libavfilter-dev libswresample-dev libavutil-dev libswscale-dev libogg-dev libspng-dev libpango1.0-dev libcairo2-dev fonts-dejavu-core tesseract-ocr tesseract-ocr-eng libcli11-dev nlohmann-json3-dev hyperfine sox libsox-fmt-mp3"
+    # nodejs: the page's demo signal run against the host's (DemoSignalMatchesThePage);
+    # tesseract with its Greek and Russian data: the music video tests read their text back.
+    [host]="nodejs pkg-config ffmpeg libavcodec-dev libavformat-dev libavfilter-dev libswresample-dev libavutil-dev libswscale-dev libogg-dev libspng-dev libpango1.0-dev libcairo2-dev fonts-dejavu-core tesseract-ocr tesseract-ocr-eng tesseract-ocr-ell tesseract-ocr-rus libcli11-dev nlohmann-json3-dev hyperfine sox libsox-fmt-mp3"
     [portable]="clang lld llvm googletest libboost-dev qemu-user nodejs binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32"
     [fuzz]="clang-14 libclang-rt-14-dev"
     # The live player (window, keys, sound through SDL; the default output's monitor through

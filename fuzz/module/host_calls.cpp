@@ -5,10 +5,16 @@
 // call leaves.
 //
 // Input: a sequence of one-byte operations, each followed by its own bytes.
-//   op % 16 = 0 QueryModule; 1 ResetShow; 2..7 DrawFrame; 8 ToggleMode; 9..12 IdleHookA..D;
-//   13 new samples; 14 a new floating-point mode of the host; 15 DrawFrame repeated (Repeats).
+//   op % 16 = 0 QueryModule; 1 ResetShow; 2, 3, 4, 7 DrawFrame; 5 DrawFrame of a picture's size,
+//   6 the same repeated (Repeats); 8 ToggleMode; 9..12 IdleHookA..D; 13 samples (below); 14 a new
+//   floating-point mode of the host; 15 DrawFrame repeated (Repeats).
 // A frame: Width, Pitch, Height (input_bytes.h), then one byte choosing what is lent:
 //   bits 0-1 the buffer (1: none), bits 2-3 the record (1: none), bit 4 the one-pixel shift.
+// A picture's frame always draws: one byte each for Width (1..766) and Height (5..260), and one
+//   whose bits 0-1 add 0..3 to Width for Pitch and whose bit 4 is the one-pixel shift.
+// Samples, by op / 16: 0 both arrays anew (NewSamples); otherwise an edit of one array, the lower
+//   where op / 16 is odd: below 8 one entry (its position, then its value), from 8 on a run (its
+//   first position, its length less one, then the value; it stops at entry 255).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -111,7 +117,8 @@ class Host {
     }
 
     void Call(InputBytes& in) {
-        const uint8_t op = in.Byte() % 16;
+        const uint8_t raw = in.Byte();
+        const uint8_t op = raw % 16;
         switch (op) {
         case 0:
             QueryModuleAgain();
@@ -128,8 +135,18 @@ class Host {
         case 12:
             IdleHook(op - 9);
             break;
+        case 5:
+            DrawPictureFrames(in, 1);
+            break;
+        case 6:
+            DrawPictureFrames(in, Repeats(in.Byte()));
+            break;
         case 13:
-            NewSamples(in);
+            if (raw < 16) {
+                NewSamples(in);
+            } else {
+                EditSamples(in, raw >> 4);
+            }
             break;
         case 14:
             UseMode({HostX87Modes[in.Byte() % 6], HostSseModes[in.Byte() % 4]});
@@ -233,6 +250,39 @@ class Host {
         }
     }
 
+    // Entries written where the input says, so that a sample at one column can be chosen: one
+    // entry, or a run of one value.
+    void EditSamples(InputBytes& in, int edit) {
+        uint8_t* samples = record_.Samples(edit & 1);
+        const int position = in.Byte();
+        const int last = edit < 8 ? position : std::min(255, position + in.Byte());
+        const uint8_t value = in.Byte();
+        for (int i = position; i <= last; ++i) {
+            samples[i] = value;
+        }
+    }
+
+    // Frames as wide as a picture's and always within the limits, so that the columns past the
+    // first 61, and their samples, are drawn often.
+    void DrawPictureFrames(InputBytes& in, int64_t count) {
+        const int32_t width = 1 + 3 * int32_t{in.Byte()};
+        const int32_t height = 5 + int32_t{in.Byte()};
+        const uint8_t pick = in.Byte();
+        const int32_t pitch = width + pick % 4;
+        count = std::min(count, FrameBudget - frames_);
+        frames_ += count;
+        const int64_t drawn = std::min(count, (ColumnBudget - columns_) / width);
+        if (drawn > 0) {
+            const Lent lent{pixels_.Lend(width, height, pitch, (pick & 0x10) != 0),
+                            record_.Readable()};
+            columns_ += drawn * width;
+            DrawFrames(lent, width, height, pitch, drawn);
+            pixels_.TakeBack();
+            count -= drawn;
+        }
+        DrawFrames(Lent{nullptr, nullptr}, 0, 0, 0, count);
+    }
+
     // Frames are made while the input's frame budget lasts. Those within the limits draw while its
     // column budget lasts, if their pixels fit the lent block; the others are still made, as
     // frames without columns.
@@ -297,6 +347,37 @@ Session* TheSession = nullptr;
 } // namespace
 
 } // namespace lumora::fuzz
+
+// libFuzzer's own mutations, for the custom mutator to fall back on.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
+
+// One mutation in eight writes samples where the input's frames read them: a new edit of one
+// array put first, or, where the input starts with an edit, that edit moved or given another
+// value. A sample that the drawing compares with one value is then one such mutation away from
+// any input that draws its column, where byte mutations would have to build the edit first.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                          unsigned seed) {
+    std::minstd_rand random(seed);
+    if (random() % 8 != 0) {
+        return LLVMFuzzerMutate(data, size, max_size);
+    }
+    const auto byte = [&random] { return static_cast<uint8_t>(random()); };
+    const bool edit_first = size >= 4 && data[0] % 16 == 13 && data[0] >= 16;
+    if (edit_first && random() % 2 == 0) {
+        const size_t length = data[0] >= 0x80 ? 4 : 3;
+        data[random() % 2 == 0 ? 1 : length - 1] = byte();
+        return size;
+    }
+    // Edits of one entry (0x1D..0x7D) or of a run (0x8D..0xFD), of either array.
+    uint8_t edit[4] = {static_cast<uint8_t>((1 + random() % 15) << 4 | 13), byte(), byte(), byte()};
+    const size_t length = edit[0] >= 0x80 ? 4 : 3;
+    if (size + length > max_size) {
+        return LLVMFuzzerMutate(data, size, max_size);
+    }
+    std::memmove(data + length, data, size);
+    std::memcpy(data, edit, length);
+    return size + length;
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     lumora::fuzz::TheSession = new lumora::fuzz::Session;

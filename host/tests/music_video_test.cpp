@@ -140,6 +140,27 @@ class MusicVideoTest : public test::FolderTest {
         return picture;
     }
 
+    // The text that tesseract reads (in the given languages, e.g. "ell") in the top `rows` rows
+    // of a picture, with runs of whitespace made one space. The corner text is white over a dark
+    // or coloured background and its shadow: the band is made black letters on white, by
+    // brightness, which tesseract reads surely at the size the letters have (enlarging them
+    // makes it take й for и and μ for µ).
+    std::string ReadText(const std::string& picture, int rows, const std::string& languages) const {
+        const std::string band = picture + ".band.png";
+        const std::string text = picture + ".ocr";
+        std::remove(Path(text + ".txt").c_str());
+        EXPECT_TRUE(Shell("ffmpeg -nostdin -v error -y -i " + Quoted(picture) +
+                          " -vf 'crop=iw:" + std::to_string(rows) +
+                          ":0:0,format=gray,lut=y=if(gt(val\\,200)\\,0\\,255)' " + Quoted(band)));
+        EXPECT_TRUE(Shell("tesseract " + Quoted(band) + " " + Quoted(text) + " -l " + languages +
+                          " --psm 6"));
+        std::string words;
+        for (const std::string& word : test::Words(ReadAll(Path(text + ".txt")))) {
+            words += (words.empty() ? "" : " ") + word;
+        }
+        return words;
+    }
+
     std::string Probe(const std::string& name, const std::string& entries) const {
         const std::string command =
             "ffprobe -v error -select_streams v:0 -show_entries stream=" + entries +
@@ -215,13 +236,21 @@ TEST_F(MusicVideoTest, TagsDrawTheTitleAndArtistInTheirCornerOnly) {
     }
 }
 
+// Corner text that OCR reads surely: large letters in the top-left corner of a frame whose marks
+// keep to its middle rows, read from the top quarter.
+constexpr const char* Readable = "1280x720";
+constexpr int ReadableRows = 180;
+const std::vector<std::string> ReadableText{"--size",   Readable,      "--text-corner",
+                                            "top-left", "--text-size", "0.08"};
+
 // Without an artist tag, the album artist is drawn.
 TEST_F(MusicVideoTest, TheAlbumArtistStandsInForTheArtist) {
     MakeSong("song.m4a", "Title", "Album Band", "000000", "album_artist");
-    Render({"song.m4a", "-o", "plain-%02d.png", "--size", Small, "--duration", "0.02"});
-    Render({"song.m4a", "-o", "artist-%02d.png", "--size", Small, "--duration", "0.02", "--artist",
-            "auto"});
-    EXPECT_NE(ReadAll(Path("plain-01.png")), ReadAll(Path("artist-01.png")));
+    std::vector<std::string> args{"song.m4a", "-o",  "artist-%02d.png", "--duration", "0.02",
+                                  "--artist", "auto"};
+    args.insert(args.end(), ReadableText.begin(), ReadableText.end());
+    Render(args);
+    EXPECT_EQ(ReadText("artist-01.png", ReadableRows, "eng"), "Album Band");
 }
 
 TEST_F(MusicVideoTest, TheTitleReadsBackThroughOcr) {
@@ -233,12 +262,27 @@ TEST_F(MusicVideoTest, TheTitleReadsBackThroughOcr) {
         << ReadAll(Path("ocr.txt"));
 }
 
+// Each script's letters are drawn as letters (a missing glyph would be drawn as a box), read back
+// with that script's OCR data.
 TEST_F(MusicVideoTest, TextInAnyScriptDraws) {
     MakeUntaggedSong("song.wav");
-    Render({"song.wav", "-o", "plain-%02d.png", "--size", Small, "--duration", "0.02"});
-    Render({"song.wav", "-o", "text-%02d.png", "--size", Small, "--duration", "0.02", "--title",
-            "Καλημέρα Здравствуйте", "--artist", "Ångström Café Naïve"});
-    EXPECT_NE(ReadAll(Path("plain-01.png")), ReadAll(Path("text-01.png")));
+    struct Case {
+        const char* title;
+        const char* artist;
+        const char* languages;
+    };
+    const Case cases[] = {
+        {"Καλημέρα κόσμε", "Ελένη Παπαδάκη", "ell"},
+        {"Здравствуйте", "Ольга Смирнова", "rus"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"song.wav", "-o",    "text-%02d.png", "--duration", "0.02",
+                                      "--title",  c.title, "--artist",      c.artist,     "-y"};
+        args.insert(args.end(), ReadableText.begin(), ReadableText.end());
+        Render(args);
+        EXPECT_EQ(ReadText("text-01.png", ReadableRows, c.languages),
+                  std::string(c.title) + " " + c.artist);
+    }
 }
 
 TEST_F(MusicVideoTest, AMissingTagDrawsNothingAndSaysNothing) {
@@ -424,12 +468,17 @@ TEST_F(MusicVideoTest, FadingMarksArePartlyClear) {
 TEST_F(MusicVideoTest, ABatchGivesEachSongItsOwnTitleAndCover) {
     MakeSong("red.flac", "Red Song", "Someone", "D01010");
     MakeSong("green.mp3", "Green Song", "Someone Else", "10D010");
-    Render({"red.flac", "green.mp3", "-o", "{name}-%02d.png", "--size", Small, "--duration", "0.02",
-            "--title", "auto", "--background", "cover", "--jobs", "2"});
-    const Rgba red = Decode("red-01.png", 320, 240);
-    const Rgba green = Decode("green-01.png", 320, 240);
-    EXPECT_TRUE(Near(red.Rgb(319, 0), 0xD01010, 2)) << std::hex << red.Rgb(319, 0);
-    EXPECT_TRUE(Near(green.Rgb(319, 0), 0x10D010, 2)) << std::hex << green.Rgb(319, 0);
+    std::vector<std::string> args{"red.flac",     "green.mp3", "-o",      "{name}-%02d.png",
+                                  "--duration",   "0.02",      "--title", "auto",
+                                  "--background", "cover",     "--jobs",  "2"};
+    args.insert(args.end(), ReadableText.begin(), ReadableText.end());
+    Render(args);
+    const Rgba red = Decode("red-01.png", 1280, 720);
+    const Rgba green = Decode("green-01.png", 1280, 720);
+    EXPECT_TRUE(Near(red.Rgb(1279, 0), 0xD01010, 2)) << std::hex << red.Rgb(1279, 0);
+    EXPECT_TRUE(Near(green.Rgb(1279, 0), 0x10D010, 2)) << std::hex << green.Rgb(1279, 0);
+    EXPECT_EQ(ReadText("red-01.png", ReadableRows, "eng"), "Red Song");
+    EXPECT_EQ(ReadText("green-01.png", ReadableRows, "eng"), "Green Song");
 }
 
 TEST_F(MusicVideoTest, MistakesAreOneLineBeforeAnythingRuns) {
