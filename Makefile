@@ -101,8 +101,9 @@ test-wasm32: deps-portable
 	$(CTEST) --preset wasm32 -j $(JOBS)
 
 # The DLLs' header checks run as each Windows preset's tests; the scenario then runs on every
-# target (natively on both exact paths, under qemu-i386, wine64, qemu-aarch64 and node), and
-# every digest line must agree.
+# target (natively on both exact paths, under qemu-i386, wine64, wine32, qemu-aarch64 and node),
+# and every digest line must agree. Where the kernel runs no 32-bit x86 code, wine32 runs through
+# qemu-i386, which the check registers with binfmt_misc for its run.
 test-cross: build build-portable deps-cross test-aarch64 test-wasm32
 	$(call preset,linux32)
 	$(call preset,win32)

@@ -59,13 +59,17 @@ binfmt=/proc/sys/fs/binfmt_misc
 i386_binfmt=""
 register_i386() {
     local qemu
-    qemu=$(command -v qemu-i386) || { echo "qemu-i386 not found (scripts/install-deps.sh cross)"; return 1; }
+    if ! qemu=$(command -v qemu-i386); then
+        echo "qemu-i386 not found (scripts/install-deps.sh cross)"
+        return 1
+    fi
     if [ ! -e "$binfmt/register" ]; then
         mount -t binfmt_misc binfmt_misc "$binfmt" || return 1
     fi
     local magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
     local mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-    printf ':lumora-i386-%s:M::%s:%s:%s:F\n' $$ "$magic" "$mask" "$qemu" >"$binfmt/register" || return 1
+    printf ':lumora-i386-%s:M::%s:%s:%s:F\n' $$ "$magic" "$mask" "$qemu" >"$binfmt/register" ||
+        return 1
     i386_binfmt=lumora-i386-$$
 }
 take_back_i386() {
@@ -147,15 +151,15 @@ prefix() {
         rm -rf "$WINEPREFIX"
     fi
     [ ! -e "$WINEPREFIX/system.reg" ] || return 0
+    local start=$SECONDS
     "${wine[@]}" "$wine64" wineboot --init && "$wineserver" -w
+    echo "crosscheck: wine prefix made in $((SECONDS - start)) s" >&3
 }
-start=$(date +%s)
-if ! prefix >"$out/prefix.err" 2>&1; then
+if ! prefix 3>&1 >"$out/prefix.err" 2>&1; then
     echo "FAIL wine: wineboot could not make the prefix $WINEPREFIX" >&2
     cat "$out/prefix.err" >&2
     exit 1
 fi
-echo "crosscheck: wine prefix $(($(date +%s) - start)) s"
 
 aarch64=(qemu-aarch64 -L /usr/aarch64-linux-gnu build/aarch64/lumora_scenario)
 
