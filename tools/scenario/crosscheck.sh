@@ -7,8 +7,8 @@
 #   32-bit Win    build/win32/lumora_scenario.exe + lumora.dll  under wine (Debian's wine32), the
 #                 DLL that 32-bit host players load
 # Where this kernel runs no 32-bit x86 program (built without IA32 emulation), wine's 32-bit loader
-# runs through qemu-i386: the script registers qemu-i386 with binfmt_misc for its run (as root) and
-# takes the registration back when it ends.
+# runs through qemu-i386: the script registers qemu-i386 with binfmt_misc for its run (as root, or
+# through password-less sudo) and takes the registration back when it ends.
 #
 # A target that cannot run fails the check in CI (CI=true), with wine's or qemu's own message;
 # elsewhere the last line names it. The builds must exist (make test-cross builds them). Outputs
@@ -57,6 +57,8 @@ cannot_run() {
 # take back only their own registration.
 binfmt=/proc/sys/fs/binfmt_misc
 i386_binfmt=""
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo -n)
 register_i386() {
     local qemu
     if ! qemu=$(command -v qemu-i386); then
@@ -64,16 +66,16 @@ register_i386() {
         return 1
     fi
     if [ ! -e "$binfmt/register" ]; then
-        mount -t binfmt_misc binfmt_misc "$binfmt" || return 1
+        "${as_root[@]}" mount -t binfmt_misc binfmt_misc "$binfmt" || return 1
     fi
     local magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
     local mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-    printf ':lumora-i386-%s:M::%s:%s:%s:F\n' $$ "$magic" "$mask" "$qemu" >"$binfmt/register" ||
-        return 1
+    printf ':lumora-i386-%s:M::%s:%s:%s:F\n' $$ "$magic" "$mask" "$qemu" |
+        "${as_root[@]}" tee "$binfmt/register" >/dev/null || return 1
     i386_binfmt=lumora-i386-$$
 }
 take_back_i386() {
-    [ -z "$i386_binfmt" ] || echo -1 >"$binfmt/$i386_binfmt" || true
+    [ -z "$i386_binfmt" ] || echo -1 | "${as_root[@]}" tee "$binfmt/$i386_binfmt" >/dev/null || true
 }
 trap take_back_i386 EXIT
 
@@ -85,7 +87,11 @@ wine32_runs() {
         echo "wine32 is not installed (scripts/install-deps.sh cross)" >"$probe"
         return 1
     fi
-    "$wine32" --version >/dev/null 2>"$probe" && return 0
+    # Another run's registration does not count: that run takes it back when it ends.
+    if "$wine32" --version >/dev/null 2>"$probe" &&
+        ! compgen -G "$binfmt/lumora-i386-*" >/dev/null; then
+        return 0
+    fi
     # Exec format error: no IA32 emulation in this kernel.
     {
         echo "this kernel does not run 32-bit x86 programs:"
