@@ -19,10 +19,10 @@ cd "$(dirname "$0")/../.."
 out=build/crosscheck
 mkdir -p "$out"
 # fixme-all: wine's own error messages stay, in each target's .err, shown when the target fails.
-# No Mono, Gecko, Internet Explorer or menu entries: the scenario needs none, and registering
-# Internet Explorer's 32-bit half alone costs a minute under qemu-i386.
+# No Mono, Gecko or Internet Explorer: the scenario needs none, and registering Internet
+# Explorer's 32-bit half alone costs most of a minute under qemu-i386.
 export WINEPREFIX=$PWD/build/wine WINEDEBUG=fixme-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;iexplore.exe,winemenubuilder.exe=d"
+export WINEDLLOVERRIDES="mscoree,mshtml=;iexplore.exe=d"
 
 wine64=$(command -v wine64 || true)
 [ -n "$wine64" ] || [ ! -x /usr/lib/wine/wine64 ] || wine64=/usr/lib/wine/wine64
