@@ -43,6 +43,8 @@ FUZZ_TEST_SECONDS ?= 20
 
 # Configure and build one preset.
 preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
+# ctest; in CI (CI=true) a test that is skipped or does not run fails the run (scripts/ctest.sh).
+CTEST = scripts/ctest.sh
 
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
@@ -69,11 +71,11 @@ deps-catalogue:
 	scripts/install-deps.sh catalogue
 
 test-native: build deps-catalogue
-	ctest --preset default -j $(JOBS)
+	$(CTEST) --preset default -j $(JOBS)
 
 test-asan: deps deps-catalogue
 	$(call preset,asan)
-	ctest --preset asan -j $(JOBS)
+	$(CTEST) --preset asan -j $(JOBS)
 
 deps-cross:
 	scripts/install-deps.sh build cross
@@ -87,26 +89,27 @@ build-portable: deps
 	$(call preset,portable)
 
 test-portable: build-portable
-	ctest --preset portable -j $(JOBS)
+	$(CTEST) --preset portable -j $(JOBS)
 
 # aarch64 (clang cross, under qemu-aarch64) and WebAssembly (under node): the unit suite.
 test-aarch64: deps-portable
 	$(call preset,aarch64)
-	ctest --preset aarch64 -j $(JOBS)
+	$(CTEST) --preset aarch64 -j $(JOBS)
 
 test-wasm32: deps-portable
 	$(call preset,wasm32)
-	ctest --preset wasm32 -j $(JOBS)
+	$(CTEST) --preset wasm32 -j $(JOBS)
 
 # The DLLs' header checks run as each Windows preset's tests; the scenario then runs on every
-# target (natively on both exact paths, under qemu-i386, wine64, qemu-aarch64 and node), and
-# every digest line must agree.
+# target (natively on both exact paths, under qemu-i386, wine64, wine32, qemu-aarch64 and node),
+# and every digest line must agree. Where the kernel runs no 32-bit x86 code, wine32 runs through
+# qemu-i386, which the check registers with binfmt_misc for its run.
 test-cross: build build-portable deps-cross test-aarch64 test-wasm32
 	$(call preset,linux32)
 	$(call preset,win32)
-	ctest --preset win32
+	$(CTEST) --preset win32
 	$(call preset,win64)
-	ctest --preset win64
+	$(CTEST) --preset win64
 	tools/scenario/crosscheck.sh
 
 deps-fuzz:

@@ -15,7 +15,9 @@ set -euo pipefail
 declare -A GROUP_PACKAGES=(
     # python3: the check of the README's and docs/'s links (make test-format).
     [build]="cmake make g++ binutils libgtest-dev libbenchmark-dev clang-format libboost-dev python3"
-    [cross]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 qemu-user g++-multilib zip"
+    # wine32:i386 runs the 32-bit DLL's scenario (through qemu-i386 where the kernel runs no
+    # 32-bit program); a package NAME:ARCH adds ARCH to dpkg's architectures first.
+    [cross]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 wine32:i386 qemu-user g++-multilib zip"
     # nodejs: the page's demo signal run against the host's (DemoSignalMatchesThePage);
     # tesseract with its Greek and Russian data: the music video tests read their text back.
     [host]="nodejs pkg-config ffmpeg libavcodec-dev libavformat-dev libavfilter-dev libswresample-dev libavutil-dev libswscale-dev libogg-dev libspng-dev libpango1.0-dev libcairo2-dev fonts-dejavu-core tesseract-ocr tesseract-ocr-eng tesseract-ocr-ell tesseract-ocr-rus libcli11-dev nlohmann-json3-dev hyperfine sox libsox-fmt-mp3"
@@ -73,6 +75,15 @@ if [ ${#missing[@]} -ne 0 ]; then
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     export DEBIAN_FRONTEND=noninteractive
+    for package in "${missing[@]}"; do
+        [[ "$package" == *:* ]] || continue
+        arch=${package#*:}
+        if [ "$arch" != "$(dpkg --print-architecture)" ] &&
+            ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+            echo "install-deps: adding the $arch architecture to dpkg"
+            $sudo dpkg --add-architecture "$arch"
+        fi
+    done
     $sudo apt-get update -qq
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

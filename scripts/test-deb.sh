@@ -10,7 +10,8 @@
 #     and each loads the installed module and draws a frame; with gstreamer1.0-lumora,
 #     gst-inspect-1.0 finds the element in GStreamer's plug-in folder, loading the installed
 #     module, and a pipeline draws frames with it; `dpkg -r` then leaves none of the
-#     package's files behind.
+#     package's files behind. Where that cannot run (not root, or a lumora package installed)
+#     this half is skipped and says why; in CI (CI=true) that fails the test.
 #
 #   scripts/test-deb.sh            after `make deb` (make test-deb runs both)
 set -euo pipefail
@@ -98,20 +99,22 @@ for command in info render play devices; do
     done
 done
 
+# skip REASON: the install half cannot run here. In CI (CI=true) that fails the test.
+skip() {
+    [ "${CI:-}" != true ] || fail "installing the package cannot run in CI: $*"
+    echo "test-deb: installing the package SKIPPED: $* (the layout under a prefix was checked)"
+    exit 0
+}
 if [ "$(id -u)" -ne 0 ]; then
     if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
         sudo=sudo
     else
-        echo "test-deb: installing the package SKIPPED: not root and no password-less sudo" \
-            "(the layout under a prefix was checked)"
-        exit 0
+        skip "not root and no password-less sudo"
     fi
 fi
 if dpkg-query -W -f='${Status}' lumora gstreamer1.0-lumora 2>/dev/null |
     grep -q 'install ok installed'; then
-    echo "test-deb: installing the package SKIPPED: a lumora package is already installed," \
-        "and this test would remove it"
-    exit 0
+    skip "a lumora package is already installed, and this test would remove it"
 fi
 
 echo "== dpkg -i $deb $gstdeb"

@@ -7,12 +7,10 @@
 namespace lumora::test {
 namespace {
 
+#if LUMORA_HOST_MODE_CAN_CHANGE
 using FloatingPointModeTest = ShowTest;
 
 TEST_F(FloatingPointModeTest, HostModeNeitherChangesThePictureNorIsLost) {
-    if (!HostModeCanChange) {
-        GTEST_SKIP() << "this target has no floating-point mode to change";
-    }
     // The gradient's divisions and the hue cycle's sums round differently at 53 bits and toward
     // zero.
     auto run = [this](bool lowered) {
@@ -37,6 +35,7 @@ TEST_F(FloatingPointModeTest, HostModeNeitherChangesThePictureNorIsLost) {
     const std::vector<LumoraPixel> host_mode = run(true);
     EXPECT_TRUE(show_mode == host_mode);
 }
+#endif
 
 } // namespace
 } // namespace lumora::test

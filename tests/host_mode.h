@@ -1,6 +1,7 @@
 // A host's own floating-point mode, unlike the show's, for the tests that check that the entry
 // points set the show's mode and give the host's back: rounding toward zero, and on the x87 path
-// also a 53-bit significand. WebAssembly has no mode to change.
+// also a 53-bit significand. WebAssembly has no mode to change, and there those tests do not exist
+// (LUMORA_HOST_MODE_CAN_CHANGE is 0): a test that could only skip would hide itself.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,13 @@
 
 namespace lumora::test {
 
+#if defined(__i386__) || defined(__x86_64__) || defined(__aarch64__)
+#define LUMORA_HOST_MODE_CAN_CHANGE 1
+#else
+#define LUMORA_HOST_MODE_CAN_CHANGE 0
+#endif
+
 #if defined(__i386__) || defined(__x86_64__)
-inline constexpr bool HostModeCanChange = true;
 // Only the control bits: the x87's bit 6 is reserved and reads as 1, and the SSE's low six bits
 // are the sticky exception flags.
 inline constexpr uint32_t SseControlBits = 0xFFC0;
@@ -27,13 +33,11 @@ inline bool SameControls(FloatingPointMode a, FloatingPointMode b) {
 }
 #endif
 #elif defined(__aarch64__)
-inline constexpr bool HostModeCanChange = true;
 inline constexpr FloatingPointMode LoweredHostMode{uint64_t{3} << 22}; // FPCR toward zero
 inline bool SameControls(FloatingPointMode a, FloatingPointMode b) {
     return a.Fpcr == b.Fpcr;
 }
 #else
-inline constexpr bool HostModeCanChange = false;
 inline constexpr FloatingPointMode LoweredHostMode{};
 inline bool SameControls(FloatingPointMode, FloatingPointMode) {
     return true;

@@ -125,14 +125,13 @@ TEST_F(ShowScenario, DrawsTheSamePictureAsBefore) {
 
 // The host's thread rounds toward zero (and on the x87 path keeps a 53-bit significand) before
 // every frame: the show works under its own mode and the picture stays the same.
+#if LUMORA_HOST_MODE_CAN_CHANGE
 TEST_F(ShowScenario, DrawsTheSamePictureUnderTheHostsMode) {
-    if (!HostModeCanChange) {
-        GTEST_SKIP() << "this target has no floating-point mode to change";
-    }
     host_mode_lowered_ = true;
     Play();
     EXPECT_EQ(digest_.Value(), ScenarioDigest) << std::hex << "digest 0x" << digest_.Value();
 }
+#endif
 
 } // namespace
 } // namespace lumora::test

@@ -13,7 +13,12 @@ here=$(dirname "$(realpath "$0")")
 # shellcheck source=catalogue_lib.sh
 . "$here/catalogue_lib.sh"
 
+# Not root: skipped (77, ctest's skip), except in CI (CI=true), where every test must run.
 if [ "$(id -u)" -ne 0 ]; then
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: the Slurm daemons run as root, and in CI this test must run" >&2
+        exit 1
+    fi
     echo "SKIP: the Slurm daemons run as root"
     exit 77
 fi
