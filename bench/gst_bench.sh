@@ -9,7 +9,8 @@
 # pipeline emitted (counted in a run of its own: the visualisers do not emit the same number),
 # as measured and less the pipeline without a visualiser (per lumora frame). Goals, per frame
 # emitted: into fakesink, lumora at most 0.75x wavescope shader=none less the base; behind
-# videoconvert, at most 0.9x its whole-pipeline time.
+# videoconvert, at most 0.9x its whole-pipeline time. FADE=0 leaves out wavescope's default
+# (about 20 times slower than the others).
 #
 #   bench/gst_bench.sh         (make bench-gst builds the element first)
 set -euo pipefail
@@ -68,9 +69,11 @@ read -r base_wall base_cpu < <(measure "audio/x-raw")
 printf '%-46s %6s %11s %10s %13s\n' pipeline frames "wall ms/fr" "cpu ms/fr" "wall-base ms"
 printf '%-46s %6s %11.3f %10.3f\n' "no visualiser (per 3600 frames)" - \
     "$(calc "$base_wall * 1000 / 3600")" "$(calc "$base_cpu * 1000 / 3600")"
-declare -A whole net
+declare -A whole net cpu_whole cpu_net
 for out in "fakesink" "videoconvert ! video/x-raw,format=I420 ! fakesink"; do
-    for name in "lumora trail=clear" "wavescope shader=none" "wavescope"; do
+    names=("lumora trail=clear" "wavescope shader=none")
+    [ "${FADE:-1}" = 0 ] || names+=("wavescope")
+    for name in "${names[@]}"; do
         tail_elements="$name ! $caps"
         [ "$out" = fakesink ] || tail_elements="$tail_elements ! ${out% ! fakesink}"
         frames=$(count "$tail_elements")
@@ -78,13 +81,19 @@ for out in "fakesink" "videoconvert ! video/x-raw,format=I420 ! fakesink"; do
         read -r wall cpu < <(measure "$tail_elements")
         whole[$out/$name]=$(calc "$wall * 1000 / $frames")
         net[$out/$name]=$(calc "($wall - $base_wall) * 1000 / $frames")
+        cpu_whole[$out/$name]=$(calc "$cpu * 1000 / $frames")
+        cpu_net[$out/$name]=$(calc "($cpu - $base_cpu) * 1000 / $frames")
         printf '%-46s %6d %11.3f %10.3f %13.3f\n' "$name -> ${out%% !*}" "$frames" \
-            "${whole[$out/$name]}" "$(calc "$cpu * 1000 / $frames")" "${net[$out/$name]}"
+            "${whole[$out/$name]}" "${cpu_whole[$out/$name]}" "${net[$out/$name]}"
     done
 done
+ratio() { calc "$1 / $2"; }
 for out in "fakesink" "videoconvert ! video/x-raw,format=I420 ! fakesink"; do
-    printf 'into %s: lumora / wavescope shader=none per frame emitted: %.2fx whole pipeline, %.2fx less the base\n' \
-        "$out" "$(calc "${whole[$out/lumora trail=clear]} / ${whole[$out/wavescope shader=none]}")" \
-        "$(calc "${net[$out/lumora trail=clear]} / ${net[$out/wavescope shader=none]}")"
+    l="$out/lumora trail=clear"
+    w="$out/wavescope shader=none"
+    printf 'into %s: lumora / wavescope shader=none per frame emitted:\n' "$out"
+    printf '    wall %.2fx whole pipeline, %.2fx less the base; CPU %.2fx whole, %.2fx less the base\n' \
+        "$(ratio "${whole[$l]}" "${whole[$w]}")" "$(ratio "${net[$l]}" "${net[$w]}")" \
+        "$(ratio "${cpu_whole[$l]}" "${cpu_whole[$w]}")" "$(ratio "${cpu_net[$l]}" "${cpu_net[$w]}")"
 done
 echo "goals: into fakesink <= 0.75x less the base; behind videoconvert <= 0.90x whole pipeline"

@@ -11,6 +11,7 @@
 
 #include "frame/frame_rate.h"
 #include "frame/frame_step.h"
+#include "frame/programme_timeline.h"
 #include "frame/sample_mapping.h"
 #include "frame/trail.h"
 #include "frame_writer.h"
@@ -29,7 +30,7 @@ GST_DEBUG_CATEGORY_EXTERN(lumora_debug);
 
 namespace lumora::gst {
 
-enum class ProgrammeChoice { Cycling, Palette };
+using host::Programme;
 
 // The streaming side: everything the element keeps between buffers.
 struct Stream {
@@ -38,7 +39,7 @@ struct Stream {
     host::SampleMapping step_mapping = host::SampleMapping::Offset;
     bool started = false;
     bool failed = false; // an error was posted
-    ProgrammeChoice shown = ProgrammeChoice::Cycling;
+    Programme shown = Programme::Cycling;
 
     // Audio.
     bool have_audio = false;
@@ -79,7 +80,7 @@ struct _GstLumora {
     // Properties, under the object lock.
     gchar* module_path;
     lumora::host::SampleMapping mapping;
-    lumora::gst::ProgrammeChoice programme;
+    lumora::gst::Programme programme;
     lumora::host::Trail trail;
     // Under the object lock: downstream's last word on quality of service, and how long a frame
     // shows (what QoS events are answered with).

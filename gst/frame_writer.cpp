@@ -91,6 +91,57 @@ void FrameWriter::ReplaceMarks(GstVideoFrame& frame, const HostSampleRecord& bef
     });
 }
 
+host::Yuv420Planes Planes(GstVideoFrame& frame) {
+    return {static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+            static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 1)),
+            static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 2)),
+            GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
+            GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 1),
+            GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 2)};
+}
+
+// The whole picture converted into the I420 output.
+void FrameWriter::ConvertOut(GstVideoFrame& frame) {
+    const host::PictureView view{picture_.data(), width_, height_, BufferPitch(width_)};
+    converter_.Convert(view, nullptr, Planes(frame));
+}
+
+// An I420 output that holds the conversion of the clear trail's frame `before` becomes this
+// frame's: every 2x2 block that holds a mark of either frame is converted again from the
+// picture (black but for this frame's marks).
+void FrameWriter::ConvertMarks(GstVideoFrame& frame, const HostSampleRecord& before) {
+    const auto blocks_wide = static_cast<size_t>(width_ / 2);
+    marked_.resize(blocks_wide * static_cast<size_t>(height_ / 2));
+    const auto mark = [&](int32_t row, int32_t column) {
+        if (column >= width_) {
+            return;
+        }
+        const size_t block =
+            static_cast<size_t>(row / 2) * blocks_wide + static_cast<size_t>(column / 2);
+        if (marked_[block] == 0) {
+            marked_[block] = 1;
+            blocks_.push_back(static_cast<uint32_t>(row / 2) << 16 |
+                              static_cast<uint32_t>(column / 2));
+        }
+    };
+    host::ForEachMarkPixel(before, width_, height_, mark);
+    host::ForEachMarkPixel(*marks_, width_, height_, mark);
+    const host::Yuv420Planes out = Planes(frame);
+    const auto pitch = static_cast<size_t>(BufferPitch(width_));
+    const LumoraPixel* picture = picture_.data();
+    for (const uint32_t block : blocks_) {
+        const auto bx = static_cast<ptrdiff_t>(block & 0xFFFFU);
+        const auto by = static_cast<ptrdiff_t>(block >> 16);
+        const LumoraPixel* top = picture + static_cast<size_t>(2 * by) * pitch + 2 * bx;
+        const LumoraPixel* bottom = top + pitch;
+        uint8_t* y = out.y + 2 * by * out.y_stride + 2 * bx;
+        host::ConvertBlock(top[0], top[1], bottom[0], bottom[1], y, y + out.y_stride,
+                           out.u + by * out.u_stride + bx, out.v + by * out.v_stride + bx);
+        marked_[static_cast<size_t>(by) * blocks_wide + static_cast<size_t>(bx)] = 0;
+    }
+    blocks_.clear();
+}
+
 bool FrameWriter::Write(GstBuffer* buffer, const GstVideoInfo& info) {
     // What the buffer holds, asked before mapping it: our own mapping for writing forgets it.
     GstMemory* memory =
@@ -100,19 +151,30 @@ bool FrameWriter::Write(GstBuffer* buffer, const GstVideoInfo& info) {
     if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_WRITE)) {
         return false;
     }
+    const int format = GST_VIDEO_INFO_FORMAT(&info);
+    const bool i420 = format == GST_VIDEO_FORMAT_I420;
     const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-    const bool replace = marks_ && known != nullptr && known->width == width_ &&
-                         known->height == height_ && known->stride == stride;
+    const bool replace = marks_ && known != nullptr && known->format == format &&
+                         known->width == width_ && known->height == height_ &&
+                         known->stride == stride;
     if (replace) {
-        ReplaceMarks(frame, known->record);
+        if (i420) {
+            ConvertMarks(frame, known->record);
+        } else {
+            ReplaceMarks(frame, known->record);
+        }
         ++by_marks_;
     } else {
-        CopyOut(frame);
+        if (i420) {
+            ConvertOut(frame);
+        } else {
+            CopyOut(frame);
+        }
         ++whole_;
     }
     gst_video_frame_unmap(&frame);
     if (marks_) {
-        SetKnownContent(memory, FrameContent{width_, height_, stride, *marks_});
+        SetKnownContent(memory, FrameContent{format, width_, height_, stride, *marks_});
     }
     return true;
 }

@@ -4,6 +4,11 @@
 // made black again by blacking out the last frame's marks, and an output buffer that still holds
 // an earlier frame of the element's (its memory says so, see frame_memory.h) becomes this frame
 // by rewriting two frames' marks instead of every pixel.
+//
+// Frames go out as BGRx (xRGB on a big-endian machine), the module's own pixels, or as I420
+// converted as lumora render converts them for its encoders (BT.601, limited range, each chroma
+// sample from its 2x2 block, host/src/output/yuv420.h): there the two frames' marks mean the
+// 2x2 blocks that hold them are converted again.
 #pragma once
 
 #include <gst/video/video.h>
@@ -14,6 +19,7 @@
 
 #include "frame/trail.h"
 #include "lumora/plugin.h"
+#include "output/yuv420.h"
 
 namespace lumora::gst {
 
@@ -43,6 +49,8 @@ class FrameWriter {
   private:
     void CopyOut(GstVideoFrame& frame) const;
     void ReplaceMarks(GstVideoFrame& frame, const HostSampleRecord& before) const;
+    void ConvertOut(GstVideoFrame& frame);
+    void ConvertMarks(GstVideoFrame& frame, const HostSampleRecord& before);
 
     int width_ = 0;
     int height_ = 0;
@@ -50,6 +58,9 @@ class FrameWriter {
     host::Trail trail_ = host::Trail::Clear;
     // With the clear trail, once a frame is drawn: the picture is black but for its marks.
     std::optional<HostSampleRecord> marks_;
+    host::Yuv420Converter converter_;
+    std::vector<uint8_t> marked_;  // one flag per 2x2 block, all clear between frames
+    std::vector<uint32_t> blocks_; // the marked blocks, row << 16 | column
     uint64_t by_marks_ = 0;
     uint64_t whole_ = 0;
 };

@@ -11,20 +11,20 @@
 #include <string>
 
 #include "element.h"
+#include "frame/value_names.h"
 #include "module_lookup.h"
 
 GST_DEBUG_CATEGORY(lumora_debug);
 
 namespace {
 
-using lumora::gst::ProgrammeChoice;
+using lumora::host::EnumOption;
+using lumora::host::Programme;
+using lumora::host::ProgrammeOption;
 using lumora::host::SampleMapping;
+using lumora::host::SampleMappingOption;
 using lumora::host::Trail;
-
-// Each property's default, written once: the param specs and the new element take them.
-constexpr SampleMapping DefaultSamples = SampleMapping::Offset;
-constexpr ProgrammeChoice DefaultProgramme = ProgrammeChoice::Cycling;
-constexpr Trail DefaultTrail = Trail::Clear;
+using lumora::host::TrailOption;
 
 enum Property { PropModule = 1, PropSamples, PropProgramme, PropTrail };
 
@@ -39,47 +39,58 @@ GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
 
 GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS,
-    GST_STATIC_CAPS("video/x-raw, format = (string) " LUMORA_VIDEO_FORMAT
-                    ", width = (int) [ 1, MAX ], height = (int) [ 1, MAX ], framerate = "
+    GST_STATIC_CAPS("video/x-raw, format = (string) { " LUMORA_VIDEO_FORMAT
+                    ", I420 }, width = (int) [ 1, MAX ], height = (int) [ 1, MAX ], framerate = "
                     "(fraction) [ 1/2147483647, 2147483647/1 ]"));
+
+// The enum type of an option, its nicks and blurbs from the option's table (the words of
+// lumora's options). The tables' strings are literals: data() ends in a NUL.
+template <class Enum> GType EnumType(const char* type_name, const EnumOption<Enum>& option) {
+    auto* values = g_new0(GEnumValue, option.values.size() + 1); // lives as long as the type
+    for (size_t i = 0; i < option.values.size(); ++i) {
+        const auto& entry = option.values[i];
+        values[i].value = static_cast<gint>(entry.value);
+        values[i].value_name = entry.help.empty() ? entry.name.data() : entry.help.data();
+        values[i].value_nick = entry.name.data();
+    }
+    return g_enum_register_static(type_name, values);
+}
 
 GType SamplesType() {
     static GType type = 0;
-    static const GEnumValue values[] = {
-        {static_cast<gint>(SampleMapping::Offset),
-         "8-bit offset binary: silence is 128 (as lumora --samples offset)", "offset"},
-        {static_cast<gint>(SampleMapping::Signed),
-         "two's complement read as unsigned: silence is 0 (as lumora --samples signed)", "signed"},
-        {0, nullptr, nullptr}};
     if (g_once_init_enter(&type)) {
-        g_once_init_leave(&type, g_enum_register_static("GstLumoraSamples", values));
+        g_once_init_leave(&type, EnumType("GstLumoraSamples", SampleMappingOption));
     }
     return type;
 }
 
 GType ProgrammeType() {
     static GType type = 0;
-    static const GEnumValue values[] = {
-        {static_cast<gint>(ProgrammeChoice::Cycling), "the cycling programme", "cycling"},
-        {static_cast<gint>(ProgrammeChoice::Palette), "the palette programme", "palette"},
-        {0, nullptr, nullptr}};
     if (g_once_init_enter(&type)) {
-        g_once_init_leave(&type, g_enum_register_static("GstLumoraProgramme", values));
+        g_once_init_leave(&type, EnumType("GstLumoraProgramme", ProgrammeOption));
     }
     return type;
 }
 
 GType TrailType() {
     static GType type = 0;
-    static const GEnumValue values[] = {
-        {static_cast<gint>(Trail::Clear), "black before every frame", "clear"},
-        {static_cast<gint>(Trail::Keep), "traces pile up, blank frames hold the picture", "keep"},
-        {static_cast<gint>(Trail::Fade), "every pixel darkened to 3/4: short trails", "fade"},
-        {0, nullptr, nullptr}};
     if (g_once_init_enter(&type)) {
-        g_once_init_leave(&type, g_enum_register_static("GstLumoraTrail", values));
+        g_once_init_leave(&type, EnumType("GstLumoraTrail", TrailOption));
     }
     return type;
+}
+
+// The property of an option: its name, its nick (the name, capitalised), its blurb (the
+// option's help and what the element adds), its default, all from the option's table.
+template <class Enum>
+GParamSpec* EnumProperty(const EnumOption<Enum>& option, GType type, const char* more,
+                         GParamFlags flags) {
+    std::string nick(option.name);
+    nick[0] = g_ascii_toupper(nick[0]);
+    const std::string blurb = std::string(option.help) + more;
+    return g_param_spec_enum(option.name.data(), g_intern_string(nick.c_str()),
+                             g_intern_string(blurb.c_str()), type,
+                             static_cast<gint>(option.fallback), flags);
 }
 
 } // namespace
@@ -122,8 +133,8 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
 
 void Toggle(GstLumora* self) {
     GST_OBJECT_LOCK(self);
-    self->programme = self->programme == ProgrammeChoice::Cycling ? ProgrammeChoice::Palette
-                                                                  : ProgrammeChoice::Cycling;
+    self->programme =
+        self->programme == Programme::Cycling ? Programme::Palette : Programme::Cycling;
     GST_OBJECT_UNLOCK(self);
     g_object_notify(G_OBJECT(self), "programme");
 }
@@ -148,7 +159,7 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
         self->mapping = static_cast<SampleMapping>(g_value_get_enum(value));
         break;
     case PropProgramme:
-        self->programme = static_cast<ProgrammeChoice>(g_value_get_enum(value));
+        self->programme = static_cast<Programme>(g_value_get_enum(value));
         break;
     case PropTrail:
         self->trail = static_cast<Trail>(g_value_get_enum(value));
@@ -216,20 +227,14 @@ static void gst_lumora_class_init(GstLumoraClass* klass) {
                             static_cast<GParamFlags>(flags | GST_PARAM_MUTABLE_READY)));
     g_object_class_install_property(
         object_class, PropSamples,
-        g_param_spec_enum("samples", "Samples",
-                          "How a sample becomes the module's sample byte (as lumora --samples)",
-                          SamplesType(), static_cast<gint>(DefaultSamples), live));
+        EnumProperty(SampleMappingOption, SamplesType(), " (as lumora --samples)", live));
     g_object_class_install_property(
         object_class, PropProgramme,
-        g_param_spec_enum("programme", "Programme",
-                          "The running programme; setting the other one calls ToggleMode before "
-                          "the next frame",
-                          ProgrammeType(), static_cast<gint>(DefaultProgramme), live));
+        EnumProperty(ProgrammeOption, ProgrammeType(),
+                     "; setting the other one calls ToggleMode before the next frame", live));
     g_object_class_install_property(
         object_class, PropTrail,
-        g_param_spec_enum("trail", "Trail",
-                          "What happens to the picture before each frame (as lumora --trail)",
-                          TrailType(), static_cast<gint>(DefaultTrail), live));
+        EnumProperty(TrailOption, TrailType(), " (as lumora --trail)", live));
 
     signals[SignalToggle] =
         g_signal_new_class_handler("toggle", G_TYPE_FROM_CLASS(klass),
@@ -258,9 +263,9 @@ static void gst_lumora_init(GstLumora* self) {
     gst_pad_set_query_function(self->srcpad, lumora::gst::SrcQuery);
     gst_element_add_pad(GST_ELEMENT(self), self->srcpad);
     self->module_path = g_strdup(lumora::gst::DefaultModulePath().c_str());
-    self->mapping = DefaultSamples;
-    self->programme = DefaultProgramme;
-    self->trail = DefaultTrail;
+    self->mapping = SampleMappingOption.fallback;
+    self->programme = ProgrammeOption.fallback;
+    self->trail = TrailOption.fallback;
     self->qos = lumora::gst::Qos{};
     self->frame_duration = GST_CLOCK_TIME_NONE;
     self->stream = new lumora::gst::Stream;

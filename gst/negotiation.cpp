@@ -24,29 +24,62 @@ void ReleasePool(Stream& s) {
 
 namespace {
 
+GValue IntRange(int min, int max, int step) {
+    GValue range = G_VALUE_INIT;
+    g_value_init(&range, GST_TYPE_INT_RANGE);
+    gst_value_set_int_range_step(&range, min, max, step);
+    return range;
+}
+
+// The pictures the element gives: the module's own pixels at any size it draws, and I420 as
+// lumora render converts them for its encoders (BT.601, limited range: bt601), in whole 2x2
+// blocks. Where downstream takes both (a converter), it names the one it prefers first.
+GstCaps* DrawableCaps() {
+    GstCaps* caps = gst_caps_new_empty();
+    for (const char* format : {LUMORA_VIDEO_FORMAT, "I420"}) {
+        const bool blocks = g_strcmp0(format, "I420") == 0;
+        GstStructure* structure =
+            gst_structure_new("video/x-raw", "format", G_TYPE_STRING, format, "framerate",
+                              GST_TYPE_FRACTION_RANGE, 1, G_MAXINT, G_MAXINT, 1, nullptr);
+        const int step = blocks ? 2 : 1;
+        GValue width = IntRange(blocks ? 2 : MinPictureWidth, MaxPictureSide, step);
+        GValue height =
+            IntRange(blocks ? MinPictureHeight + 1 : MinPictureHeight, MaxPictureSide, step);
+        gst_structure_take_value(structure, "width", &width);
+        gst_structure_take_value(structure, "height", &height);
+        if (blocks) {
+            gst_structure_set(structure, "colorimetry", G_TYPE_STRING, GST_VIDEO_COLORIMETRY_BT601,
+                              nullptr);
+        }
+        gst_caps_append_structure(caps, structure);
+    }
+    return caps;
+}
+
 // What downstream takes within the sizes the module draws, fixated where it leaves the picture
 // open to lumora render's defaults; null (with the error posted) where it takes nothing.
 GstCaps* ChooseCaps(GstLumora* self) {
     // First what downstream takes within the sizes the module draws; only when that is nothing,
     // what it takes at all, to name the size it asks for.
-    GstCaps* drawable = gst_caps_new_simple(
-        "video/x-raw", "format", G_TYPE_STRING, LUMORA_VIDEO_FORMAT, "width", GST_TYPE_INT_RANGE,
-        MinPictureWidth, MaxPictureSide, "height", GST_TYPE_INT_RANGE, MinPictureHeight,
-        MaxPictureSide, "framerate", GST_TYPE_FRACTION_RANGE, 1, G_MAXINT, G_MAXINT, 1, nullptr);
-    GstCaps* caps = gst_pad_peer_query_caps(self->srcpad, drawable);
+    // Downstream's caps are asked without a filter: a converter then lists first the format
+    // that it would pass through.
+    GstCaps* peer = gst_pad_peer_query_caps(self->srcpad, nullptr);
+    GstCaps* drawable = DrawableCaps();
+    GstCaps* caps = gst_caps_intersect_full(peer, drawable, GST_CAPS_INTERSECT_FIRST);
     gst_caps_unref(drawable);
     if (gst_caps_is_empty(caps)) {
         gst_caps_unref(caps);
         GstCaps* templ = gst_pad_get_pad_template_caps(self->srcpad);
-        caps = gst_pad_peer_query_caps(self->srcpad, templ);
+        caps = gst_caps_intersect_full(peer, templ, GST_CAPS_INTERSECT_FIRST);
         gst_caps_unref(templ);
     }
+    gst_caps_unref(peer);
     GST_DEBUG_OBJECT(self, "downstream takes %" GST_PTR_FORMAT, caps);
     if (gst_caps_is_empty(caps)) {
         gst_caps_unref(caps);
         LUMORA_ERROR(self, CORE, NEGOTIATION,
                      ("downstream takes no video/x-raw " LUMORA_VIDEO_FORMAT
-                      " at any size: lumora gives only that (put videoconvert after it)"),
+                      " or I420 at any size: lumora gives only those (put videoconvert after it)"),
                      (nullptr));
         return nullptr;
     }
@@ -71,6 +104,15 @@ bool CheckVideo(GstLumora* self, const GstVideoInfo& info) {
                      ("size %dx%d refused: the module draws widths %d..%d and heights %d..%d",
                       width, height, MinPictureWidth, MaxPictureSide, MinPictureHeight,
                       MaxPictureSide),
+                     (nullptr));
+        return false;
+    }
+    if (GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_I420 &&
+        (width % 2 != 0 || height % 2 != 0)) {
+        LUMORA_ERROR(self, CORE, NEGOTIATION,
+                     ("size %dx%d refused for I420: lumora converts whole 2x2 blocks (ask for an "
+                      "even size, or put videoconvert after it)",
+                      width, height),
                      (nullptr));
         return false;
     }
@@ -176,7 +218,7 @@ bool NegotiateVideo(GstLumora* self) {
         gst_caps_unref(caps);
         return false;
     }
-    GST_DEBUG_OBJECT(self, "video caps %" GST_PTR_FORMAT, caps);
+    GST_INFO_OBJECT(self, "video caps %" GST_PTR_FORMAT, caps);
     if (!gst_pad_set_caps(self->srcpad, caps)) {
         gst_caps_unref(caps);
         LUMORA_ERROR(self, CORE, NEGOTIATION, ("downstream refused the video caps"), (nullptr));

@@ -78,7 +78,7 @@ bool PrepareShow(GstLumora* self) {
     Stream& s = *self->stream;
     GST_OBJECT_LOCK(self);
     const SampleMapping mapping = self->mapping;
-    const ProgrammeChoice programme = self->programme;
+    const Programme programme = self->programme;
     const Trail trail = self->trail;
     GST_OBJECT_UNLOCK(self);
     if (!s.step || mapping != s.step_mapping) {
@@ -88,7 +88,7 @@ bool PrepareShow(GstLumora* self) {
     if (!s.started) {
         s.step->Start();
         s.started = true;
-        s.shown = ProgrammeChoice::Cycling;
+        s.shown = Programme::Cycling;
         s.writer.Restart();
     }
     if (programme != s.shown) {

@@ -137,6 +137,53 @@ for path in "${paths[@]}"; do
     echo "frames: $name: equal; $by_marks frames by replacing marks, $whole whole"
 done
 
+# I420, which the element gives where downstream prefers it (an encoder's format, behind
+# videoconvert too, which then passes the frames through): converted as lumora render converts
+# for its encoders. Into a pool of downstream's own every frame is converted whole; into the
+# element's own buffers only the 2x2 blocks of two frames' marks are converted again. Both give
+# the same bytes.
+# 96 columns: rows without padding (GStreamer's I420 rows are a multiple of 4 bytes).
+i420="video/x-raw,width=96,height=66,framerate=30/1,format=I420"
+# name | run by | whose pool | frames by marks | tail after the element
+ways=(
+    "whole|$driver pool|downstream's|0|$i420 ! filesink name=out location=$work/whole.i420"
+    "by marks|gst-launch-1.0|our own|most|$i420 ! filesink location=$work/marks.i420"
+    "by marks behind videoconvert|gst-launch-1.0|our own|most|video/x-raw,width=96,height=66,framerate=30/1 ! videoconvert name=convert ! video/x-raw,format=I420 ! filesink location=$work/converted.i420"
+)
+for way in "${ways[@]}"; do
+    IFS='|' read -r name runner pool marks tail <<<"$way"
+    pipeline="filesrc location=$work/stereo.wav ! decodebin ! audioconvert ! lumora ! $tail"
+    if [ "$runner" = gst-launch-1.0 ]; then
+        # shellcheck disable=SC2086
+        GST_DEBUG=lumora:4 GST_DEBUG_NO_COLOR=1 gst-launch-1.0 -q $pipeline \
+            >"$work/i420.log" 2>&1 || { cat "$work/i420.log" >&2; fail "I420 $name: gst-launch-1.0 failed"; }
+    else
+        # shellcheck disable=SC2086
+        GST_DEBUG=lumora:4 GST_DEBUG_NO_COLOR=1 $runner "$pipeline" >"$work/i420.log" 2>&1 ||
+            { cat "$work/i420.log" >&2; fail "I420 $name: $runner failed"; }
+    fi
+    grep -q "output buffers from $pool pool" "$work/i420.log" ||
+        fail "I420 $name: the element did not take $pool pool"
+    grep -q 'video caps video/x-raw,.*format=(string)I420' "$work/i420.log" ||
+        fail "I420 $name: the element did not give I420"
+    read -r by_marks whole < <(sed -n \
+        's/.* \([0-9]*\) frames written by replacing marks, \([0-9]*\) whole.*/\1 \2/p' "$work/i420.log")
+    if [ "$marks" = most ]; then
+        [ "${by_marks:-0}" -ge "${whole:-0}" ] ||
+            fail "I420 $name: only ${by_marks:-0} frames by replacing marks, ${whole:-0} whole"
+    else
+        [ "${by_marks:-1}" -eq 0 ] || fail "I420 $name: ${by_marks:-?} frames by replacing marks"
+    fi
+    echo "frames: I420 $name: $by_marks frames by replacing marks, $whole whole"
+done
+[ "$(stat -c %s "$work/whole.i420")" -eq $((24 * 96 * 66 * 3 / 2)) ] ||
+    fail "I420: $(stat -c %s "$work/whole.i420") bytes, not 24 frames of 96x66"
+cmp -s "$work/whole.i420" "$work/marks.i420" ||
+    fail "I420: the frames by their marks' blocks differ from the frames converted whole"
+cmp -s "$work/whole.i420" "$work/converted.i420" ||
+    fail "I420: the frames behind videoconvert differ from the frames converted whole"
+echo "frames: I420 whole and by marks: equal"
+
 # Downstream may draw into a buffer in place before it comes back to the pool: timeoverlay does,
 # with a text that changes every frame. The element must not take such a buffer for its own
 # frame. Against the same overlay drawn on copies (behind a tee, which leaves the element's

@@ -30,8 +30,8 @@ struct Drawn {
 
 // Feeds samples in buffers of the given sizes (cycled), drawing each frame once its window is
 // there, and the rest at the end, as the element does.
-std::vector<Drawn> Run(SampleClock& clock, const std::vector<float>& samples,
-                       const std::vector<size_t>& sizes) {
+std::vector<Drawn> Feed(SampleClock& clock, const std::vector<float>& samples,
+                        const std::vector<size_t>& sizes) {
     std::vector<Drawn> drawn;
     std::vector<float> upper(RecordSamples);
     std::vector<float> lower(RecordSamples);
@@ -75,7 +75,7 @@ TEST(SampleClockTest, FrameKDrawsTheWindowThatRenderDraws) {
         const std::vector<float> samples = Ramp(count);
         SampleClock clock;
         clock.SetRates(c.rate, c.fps);
-        const std::vector<Drawn> drawn = Run(clock, samples, c.sizes);
+        const std::vector<Drawn> drawn = Feed(clock, samples, c.sizes);
         // Every frame whose first sample exists, as lumora render draws them.
         int64_t frames = 0;
         while (frames * c.rate * c.fps.den / c.fps.num < count) {
