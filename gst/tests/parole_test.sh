@@ -36,37 +36,29 @@ xfconf-query -c parole -p /audio/visualization-name -n -t string -s "lumora"
 # A song whose traces fill the picture.
 ffmpeg -v error -f lavfi -i "aevalsrc=0.8*sin(2*PI*330*t)|0.6*sin(2*PI*550*t):s=44100:d=30" \
     -c:a libvorbis "$work/song.ogg"
-# Pixels of saturated colours in a screenshot: something drew there (the player's own controls
-# are grey, its one blue slider small).
-colour_pixels() {
-    convert "$1" -format %c histogram:info:- | awk -F'[(),:]+' '
-        { r = $3; g = $4; b = $5; hi = r; lo = r
-          if (g > hi) hi = g; if (b > hi) hi = b; if (g < lo) lo = g; if (b < lo) lo = b
-          if (hi - lo >= 120) n += $1 }
-        END { print n + 0 }'
-}
-
 # look NAME: Parole plays the song (with the environment's GStreamer plug-ins) and the screen is
-# looked at every second and a half, up to ten times (a loaded machine starts the player late),
-# until the check passes, or, for NAME=without, until something other than Lumora has drawn
-# twice. Prints one line per look: "COLOUR_PIXELS CHECK_OUTPUT", the check's status last.
+# looked at every second and a half, up to forty times (a loaded machine starts the player
+# late), until the check passes, or, for NAME=without, until something has drawn in the picture
+# area twice (2000 lit pixels). Prints the check's last status and the looks that saw a drawing.
 look() {
-    local name=$1 player status drawn=0
+    local name=$1 player status=1 drawn=0 result lit
+    # The registry first (a new one scans every plug-in), so that the player starts at once.
+    gst-inspect-1.0 playbin >/dev/null
     parole "$work/song.ogg" >"$work/$name.log" 2>&1 &
     player=$!
-    sleep 3
-    for try in $(seq 10); do
+    sleep 2
+    for try in $(seq 40); do
         sleep 1.5
         import -window root "$work/$name-$try.png"
         status=0
         result=$(python3 "$(dirname "$0")/cross_marks.py" "$work/$name-$try.png") || status=$?
-        colours=$(colour_pixels "$work/$name-$try.png")
-        echo "$name $try: $colours pixels of saturated colours; lit, in cross marks: $result" >&2
+        echo "$name $try: lit, in cross marks: $result" >&2
         if [ "$status" -eq 0 ]; then
             cp "$work/$name-$try.png" "$work/$name.png"
             break
         fi
-        if [ "$colours" -ge 2000 ]; then
+        lit=${result%% *}
+        if [ "$lit" -ge 2000 ]; then
             drawn=$((drawn + 1))
             [ "$name" != without ] || [ "$drawn" -lt 2 ] || break
         fi
