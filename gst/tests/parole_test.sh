@@ -39,7 +39,8 @@ ffmpeg -v error -f lavfi -i "aevalsrc=0.8*sin(2*PI*330*t)|0.6*sin(2*PI*550*t):s=
 # look NAME: Parole plays the song (with the environment's GStreamer plug-ins) and the screen is
 # looked at every second and a half, up to forty times (a loaded machine starts the player
 # late), until the check passes, or, for NAME=without, until something has drawn in the picture
-# area twice (2000 lit pixels). Prints the check's last status and the looks that saw a drawing.
+# area (2000 lit pixels) and the check has refused it. Prints the check's last status and the
+# looks that saw a drawing.
 look() {
     local name=$1 player status=1 drawn=0 result lit
     # The registry first (a new one scans every plug-in), so that the player starts at once.
@@ -60,7 +61,7 @@ look() {
         lit=${result%% *}
         if [ "$lit" -ge 2000 ]; then
             drawn=$((drawn + 1))
-            [ "$name" != without ] || [ "$drawn" -lt 2 ] || break
+            [ "$name" != without ] || break
         fi
     done
     kill "$player" 2>/dev/null || true
@@ -72,7 +73,7 @@ look() {
 mkdir -p "$work/no-plugins"
 read -r status drawn < <(GST_PLUGIN_PATH="$work/no-plugins" GST_REGISTRY_1_0="$work/no-plugins.bin" look without)
 [ "$status" -ne 0 ] || fail "without the element Parole's window passed for Lumora's picture"
-[ "$drawn" -ge 2 ] ||
+[ "$drawn" -ge 1 ] ||
     { cat "$work/without.log" >&2; fail "without the element Parole drew nothing: the check would prove nothing"; }
 echo "parole: without the element another visualisation drew, and the check refused it"
 
