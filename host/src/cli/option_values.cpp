@@ -134,20 +134,4 @@ double ParseLength(const std::string& option, const std::string& text) {
     return seconds;
 }
 
-Trail ParseTrail(const std::string& text) {
-    const std::optional<Trail> trail = TrailFromName(text);
-    if (!trail) {
-        throw HostError("--trail " + text + ": expected clear, keep or fade");
-    }
-    return *trail;
-}
-
-SampleMapping ParseSampleMapping(const std::string& text) {
-    const std::optional<SampleMapping> mapping = SampleMappingFromName(text);
-    if (!mapping) {
-        throw HostError("--samples " + text + ": expected offset or signed");
-    }
-    return *mapping;
-}
-
 } // namespace lumora::host
