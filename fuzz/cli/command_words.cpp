@@ -39,11 +39,12 @@ void Require(bool holds, const std::string& what) {
 }
 
 bool IsTime(double t) {
-    return std::isfinite(t) && t >= 0 && t <= 1e7;
+    return std::isfinite(t) && t >= 0 && t <= static_cast<double>(MaxTime);
 }
 
 bool IsRate(const FrameRate& rate) {
-    return rate.num >= 1 && rate.den >= 1 && rate.Value() >= 1 && rate.Value() <= 1000;
+    return rate.num >= 1 && rate.den >= 1 && rate.Value() >= MinFrameRate &&
+           rate.Value() <= MaxFrameRate;
 }
 
 bool IsOneLine(const std::string& message) {
@@ -115,7 +116,7 @@ void EveryParser(const std::string& word) {
 
 void CheckRender(const RenderOptions& r) {
     Require(IsPictureSize(r.width, r.height), "render: size out of range");
-    Require(r.scale >= 1 && r.scale <= 16 && r.width * r.scale <= MaxOutputSide &&
+    Require(r.scale >= 1 && r.scale <= MaxScale && r.width * r.scale <= MaxOutputSide &&
                 r.height * r.scale <= MaxOutputSide,
             "render: scale out of range");
     Require(IsRate(r.fps), "render: bad rate");
@@ -124,7 +125,7 @@ void CheckRender(const RenderOptions& r) {
     Require(!r.toggle_every || (IsTime(*r.toggle_every) && *r.toggle_every > 0),
             "render: bad toggle period");
     Require(std::all_of(r.toggle_at.begin(), r.toggle_at.end(), IsTime), "render: bad toggle");
-    Require(!r.crf || (*r.crf >= 0 && *r.crf <= 63), "render: crf out of range");
+    Require(!r.crf || (*r.crf >= 0 && *r.crf <= MaxCrf), "render: crf out of range");
     Require(r.format == OutputFormat::Null || !r.output.empty(), "render: no output");
     if (r.format == OutputFormat::PngSequence) {
         Require(HasFramePattern(r.output), "render: a PNG sequence without a frame number");

@@ -14,6 +14,7 @@
 #include "cli/command_line.h"
 #include "cli/look_options.h"
 #include "cli/named_sizes.h"
+#include "cli/option_values.h"
 #include "encoder/encoder_settings.h"
 #include "frame/frame_buffer.h"
 #include "frame/frame_rate.h"
@@ -217,13 +218,18 @@ TEST(FactsTest, DocsStateTheLimitsAndDefaultsOfTheHeaders) {
         {"docs/gstreamer.md",
          std::regex(R"(width (\d+)\.\.(\d+), height (\d+)\.\.(\d+))"),
          {MinPictureWidth, MaxPictureSide, MinPictureHeight, MaxPictureSide}},
+        {"docs/render.md",
+         std::regex(R"(Times \([^)]*\) are at most ([\d,]+) seconds)"),
+         {MaxTime}},
     };
     for (const Stated& stated : statements) {
         const std::string text = ReadSource(stated.path);
         std::smatch match;
         ASSERT_TRUE(std::regex_search(text, match, stated.pattern)) << stated.path;
         for (size_t i = 0; i < stated.values.size(); ++i) {
-            EXPECT_EQ(std::stoll(match[i + 1].str()), stated.values[i]) << stated.path;
+            std::string number = match[i + 1].str();
+            std::erase(number, ',');
+            EXPECT_EQ(std::stoll(number), stated.values[i]) << stated.path << ": " << match[0];
         }
     }
     // A render without --size or --fps, and the size and rate its comment says it makes.
@@ -323,14 +329,14 @@ void ExpectElementOffers(const std::map<std::string, EnumProperty>& properties,
     const auto found = properties.find(std::string(option.name));
     ASSERT_NE(found, properties.end()) << "the element has no property " << option.name;
     const EnumProperty& shown = found->second;
-    EXPECT_EQ(shown.blurb.rfind(option.help, 0), 0U) << option.name << ": " << shown.blurb;
+    EXPECT_TRUE(shown.blurb.starts_with(option.help)) << option.name << ": " << shown.blurb;
     EXPECT_EQ(shown.fallback, Default(option)) << option.name;
     ASSERT_EQ(shown.values.size(), option.values.size()) << option.name;
     for (size_t i = 0; i < option.values.size(); ++i) {
         const EnumName<Enum>& entry = option.values[i];
         EXPECT_EQ(shown.values[i].first, static_cast<int>(entry.value)) << option.name;
         const std::string expected = std::string(entry.name) + " - " + std::string(entry.help);
-        EXPECT_EQ(shown.values[i].second.rfind(expected, 0), 0U)
+        EXPECT_TRUE(shown.values[i].second.starts_with(expected))
             << option.name << ": " << shown.values[i].second;
     }
 }

@@ -130,7 +130,7 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
                   WithDefault("Enlarge the picture N times, nearest neighbour, for big screens",
                               std::to_string(render.scale)))
         ->type_name("N")
-        ->check(CLI::Range(1, 16).description(""));
+        ->check(CLI::Range(1, MaxScale).description(""));
     words.given.Add(*c, "--toggle-every",
                     "Switch programme (ToggleMode) every SECONDS of the render [never]",
                     [&render](const std::string& text) {
@@ -148,7 +148,7 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
                   WithDefault("Encoder quality", std::to_string(DefaultH264Crf) + " for H.264, " +
                                                      std::to_string(DefaultVp9Crf) + " for VP9"))
         ->type_name("N")
-        ->check(CLI::Range(0, 63).description(""));
+        ->check(CLI::Range(0, MaxCrf).description(""));
     c->add_option("--preset", render.preset,
                   WithDefault("H.264 encoder preset, ultrafast (fastest) to placebo (smallest)",
                               render.preset));
@@ -159,7 +159,7 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
                   WithDefault("Render N inputs at once (the encoder already uses every core)",
                               std::to_string(words.jobs)))
         ->type_name("N")
-        ->check(CLI::Range(1, 64).description(""));
+        ->check(CLI::Range(1, MaxJobs).description(""));
     AddCatalogueOptions(*c, words);
     c->footer("With several inputs, one that fails is reported and the others go on; a summary "
               "counts the files done, failed and skipped, and the exit status is 1 if any "

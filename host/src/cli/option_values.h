@@ -11,6 +11,13 @@
 
 namespace lumora::host {
 
+// The longest time an option takes, about 115 days: far past any sound, and small enough that a
+// frame number or a sample index made from it (at any rate the options allow) fits 64 bits.
+inline constexpr int64_t MaxTime = 10'000'000;
+// The frames a second --fps takes.
+inline constexpr double MinFrameRate = 1;
+inline constexpr double MaxFrameRate = 1000;
+
 // Each throws HostError with a one-line message naming the option's value.
 // WIDTHxHEIGHT or a name of NamedSizes.
 void ParseSize(const std::string& text, int32_t& width, int32_t& height);
