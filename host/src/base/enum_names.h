@@ -58,29 +58,33 @@ const EnumName<Enum>* EntryOf(std::span<const EnumName<Enum>> names, Enum value)
     return nullptr;
 }
 
-// "clear, keep or fade": the names as a sentence lists them.
-template <class Enum> std::string NamesText(std::span<const EnumName<Enum>> names) {
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) {
-            text += i + 1 == names.size() ? " or " : ", ";
-        }
-        text += names[i].name;
-    }
-    return text;
+// Whether the entry is the first the table gives its value (a later one is another word for it).
+template <class Enum>
+bool IsFirstName(std::span<const EnumName<Enum>> names, const EnumName<Enum>& entry) {
+    return EntryOf<Enum>(names, entry.value) == &entry;
 }
 
-// "clear (black before every frame), keep (...) or fade (...)": each name with its help.
-template <class Enum> std::string NamesWithHelpText(std::span<const EnumName<Enum>> names) {
+// "clear, keep or fade": the first name of each value, as a sentence lists them; with_help adds
+// what each does, "clear (black before every frame), keep (...) or fade (...)".
+template <class Enum>
+std::string NamesText(std::span<const EnumName<Enum>> names, bool with_help = false) {
     std::string text;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) {
-            text += i + 1 == names.size() ? " or " : ", ";
+    size_t left = 0;
+    for (const EnumName<Enum>& entry : names) {
+        left += IsFirstName(names, entry) ? 1 : 0;
+    }
+    for (const EnumName<Enum>& entry : names) {
+        if (!IsFirstName(names, entry)) {
+            continue;
         }
-        text += names[i].name;
-        if (!names[i].help.empty()) {
+        if (!text.empty()) {
+            text += left == 1 ? " or " : ", ";
+        }
+        --left;
+        text += entry.name;
+        if (with_help && !entry.help.empty()) {
             text += " (";
-            text += names[i].help;
+            text += entry.help;
             text += ")";
         }
     }

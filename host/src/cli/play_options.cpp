@@ -49,8 +49,8 @@ CLI::App* AddPlay(CLI::App& app, PlayOptions& play, OptionWords& words) {
                               NumberText(play.av_offset_ms)))
         ->type_name("MS")
         ->check(CLI::Range(-MaxAvOffsetMs, MaxAvOffsetMs).description(""));
-    AddTrailOption(*c, words, play.trail, "Before each frame: clear, keep or fade (keys 1, 2, 3)");
-    AddSamplesOption(*c, words, play.mapping, "Sample bytes: offset or signed");
+    AddTrailOption(*c, words, play.trail, ValuesShown::WordsOnly, " (keys 1, 2, 3)");
+    AddSamplesOption(*c, words, play.mapping, ValuesShown::WordsOnly);
     c->footer("Keys: T or Tab toggle mode, R reset, 1 2 3 trail clear keep fade, F or double-click "
               "fullscreen, Left Right seek 5 s, Space or P pause, S screenshot, I info, H or ? "
               "keys, Q or Esc quit.");
