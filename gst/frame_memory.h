@@ -15,6 +15,7 @@ namespace lumora::gst {
 // What the element left in a buffer: a frame of this size, black but for the marks that this
 // record places.
 struct FrameContent {
+    int32_t format = 0; // the GstVideoFormat
     int32_t width = 0;
     int32_t height = 0;
     int32_t stride = 0; // bytes from one row to the next

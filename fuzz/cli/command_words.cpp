@@ -17,6 +17,8 @@
 #include "base/host_error.h"
 #include "cli/command_line.h"
 #include "cli/option_values.h"
+#include "frame/frame_buffer.h"
+#include "frame/value_names.h"
 #include "output/output_format.h"
 
 namespace lumora::host {
@@ -37,11 +39,12 @@ void Require(bool holds, const std::string& what) {
 }
 
 bool IsTime(double t) {
-    return std::isfinite(t) && t >= 0 && t <= 1e7;
+    return std::isfinite(t) && t >= 0 && t <= static_cast<double>(MaxTime);
 }
 
 bool IsRate(const FrameRate& rate) {
-    return rate.num >= 1 && rate.den >= 1 && rate.Value() >= 1 && rate.Value() <= 1000;
+    return rate.num >= 1 && rate.den >= 1 && rate.Value() >= MinFrameRate &&
+           rate.Value() <= MaxFrameRate;
 }
 
 bool IsOneLine(const std::string& message) {
@@ -70,8 +73,7 @@ void EveryParser(const std::string& word) {
             return std::pair{width, height};
         },
         [&](std::pair<int32_t, int32_t> size) {
-            Require(size.first >= 1 && size.first <= 8192 && size.second >= 3 &&
-                        size.second <= 8192,
+            Require(IsPictureSize(size.first, size.second),
                     "ParseSize " + word + ": size out of range");
         });
     Parser(
@@ -90,9 +92,10 @@ void EveryParser(const std::string& word) {
         "ParseLength", [&] { return ParseLength("--duration", word); },
         [&](double t) { Require(IsTime(t) && t > 0, "ParseLength " + word + ": bad length"); });
     Parser(
-        "ParseTrail", [&] { return ParseTrail(word); }, [](Trail) {});
+        "ParseChoice trail", [&] { return ParseChoice(TrailOption, word); }, [](Trail) {});
     Parser(
-        "ParseSampleMapping", [&] { return ParseSampleMapping(word); }, [](SampleMapping) {});
+        "ParseChoice samples", [&] { return ParseChoice(SampleMappingOption, word); },
+        [](SampleMapping) {});
     Parser(
         "FormatFromPath", [&] { return FormatFromPath(word); },
         [&](OutputFormat format) {
@@ -112,10 +115,9 @@ void EveryParser(const std::string& word) {
 }
 
 void CheckRender(const RenderOptions& r) {
-    Require(r.width >= 1 && r.width <= 8192 && r.height >= 3 && r.height <= 8192,
-            "render: size out of range");
-    Require(r.scale >= 1 && r.scale <= 16 && r.width * r.scale <= 16384 &&
-                r.height * r.scale <= 16384,
+    Require(IsPictureSize(r.width, r.height), "render: size out of range");
+    Require(r.scale >= 1 && r.scale <= MaxScale && r.width * r.scale <= MaxOutputSide &&
+                r.height * r.scale <= MaxOutputSide,
             "render: scale out of range");
     Require(IsRate(r.fps), "render: bad rate");
     Require(IsTime(r.start), "render: bad start");
@@ -123,7 +125,7 @@ void CheckRender(const RenderOptions& r) {
     Require(!r.toggle_every || (IsTime(*r.toggle_every) && *r.toggle_every > 0),
             "render: bad toggle period");
     Require(std::all_of(r.toggle_at.begin(), r.toggle_at.end(), IsTime), "render: bad toggle");
-    Require(!r.crf || (*r.crf >= 0 && *r.crf <= 63), "render: crf out of range");
+    Require(!r.crf || (*r.crf >= 0 && *r.crf <= MaxCrf), "render: crf out of range");
     Require(r.format == OutputFormat::Null || !r.output.empty(), "render: no output");
     if (r.format == OutputFormat::PngSequence) {
         Require(HasFramePattern(r.output), "render: a PNG sequence without a frame number");
@@ -136,8 +138,7 @@ void CheckRender(const RenderOptions& r) {
 
 void CheckPlay(const PlayOptions& p) {
     Require(p.width.has_value() == p.height.has_value(), "play: half a size");
-    Require(!p.width || (*p.width >= 1 && *p.width <= 8192 && *p.height >= 3 && *p.height <= 8192),
-            "play: size out of range");
+    Require(!p.width || IsPictureSize(*p.width, *p.height), "play: size out of range");
     Require(!p.fps || IsRate(*p.fps), "play: bad rate");
     Require(IsTime(p.start), "play: bad start");
     Require(!p.duration || (IsTime(*p.duration) && *p.duration > 0), "play: bad duration");

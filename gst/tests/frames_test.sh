@@ -77,10 +77,12 @@ for case in "${cases[@]}"; do
     echo "frames: $name: $drawn frames equal"
 done
 
-# The ways a frame reaches the output: into buffers of the element's own pool (downstream offers
-# none: filesink), where the clear trail replaces the last frame's marks and the others write
-# the whole frame; and into buffers of downstream's pool (a converting videoconvert offers one),
-# written whole. Each gives render's frames.
+# The ways a frame reaches the output. Into buffers of the element's own pool, where downstream
+# offers none (filesink) or offers only ordinary memory (videoconvert): with the clear trail most
+# frames are written by replacing the last frame's marks (the element counts them in a debug
+# line), with the others whole. Into buffers of downstream's pool where it offers a pool of a type
+# of its own (as a window or a device does; gst_driver pool makes one): whole frames. Each gives
+# render's frames.
 for trail in clear fade; do
     mkdir -p "$work/$trail"
     "$LUMORA_PROGRAM" render "$work/stereo.wav" -f png -o "$work/$trail/%05d.png" --size 100x66 \
@@ -93,27 +95,94 @@ to_rgb() {
         framerate=30/1 ! videoconvert ! video/x-raw,format=RGB ! filesink location="$2" ||
         fail "cannot convert the raw frames in $1"
 }
-# name | trail | expected debug line | tail of the pipeline after the caps
+raw="filesink name=out location=$work/path.bgrx"
+converted="videoconvert ! video/x-raw,format=RGB ! filesink name=out location=$work/path.rgb"
+# name | trail | run by | whose pool | frames by marks (most: at least half) | tail after the caps
 paths=(
-    "own buffers, clear|clear|output buffers from our own pool|filesink location=$work/path.bgrx"
-    "own buffers, fade|fade|output buffers from our own pool|filesink location=$work/path.bgrx"
-    "downstream's buffers, clear|clear|output buffers from downstream's pool|videoconvert ! video/x-raw,format=RGB ! filesink location=$work/path.rgb"
-    "downstream's buffers, fade|fade|output buffers from downstream's pool|videoconvert ! video/x-raw,format=RGB ! filesink location=$work/path.rgb"
+    "no pool offered, clear|clear|gst-launch-1.0|our own|most|$raw"
+    "no pool offered, fade|fade|gst-launch-1.0|our own|0|$raw"
+    "videoconvert's ordinary pool, clear|clear|gst-launch-1.0|our own|most|$converted"
+    "videoconvert's ordinary pool, fade|fade|gst-launch-1.0|our own|0|$converted"
+    "a pool of downstream's own, clear|clear|$driver pool|downstream's|0|$raw"
 )
 for path in "${paths[@]}"; do
-    IFS='|' read -r name trail line tail <<<"$path"
+    IFS='|' read -r name trail runner pool marks tail <<<"$path"
     rm -f "$work/path.rgb" "$work/path.bgrx"
-    # shellcheck disable=SC2086
-    GST_DEBUG=lumora:4 gst-launch-1.0 -q filesrc location="$work/stereo.wav" ! decodebin ! \
-        audioconvert ! lumora trail=$trail ! video/x-raw,width=100,height=66,framerate=30/1 ! \
-        $tail >"$work/path.log" 2>&1 || { cat "$work/path.log" >&2; fail "$name: gst-launch-1.0 failed"; }
-    grep -q "$line" "$work/path.log" || fail "$name: the element did not say '$line'"
+    pipeline="filesrc location=$work/stereo.wav ! decodebin ! audioconvert ! lumora trail=$trail !
+        video/x-raw,width=100,height=66,framerate=30/1 ! $tail"
+    if [ "$runner" = gst-launch-1.0 ]; then
+        # shellcheck disable=SC2086
+        GST_DEBUG=lumora:4 GST_DEBUG_NO_COLOR=1 gst-launch-1.0 -q $pipeline >"$work/path.log" 2>&1 ||
+            { cat "$work/path.log" >&2; fail "$name: gst-launch-1.0 failed"; }
+    else
+        # shellcheck disable=SC2086
+        GST_DEBUG=lumora:4 GST_DEBUG_NO_COLOR=1 $runner "$pipeline" >"$work/path.log" 2>&1 ||
+            { cat "$work/path.log" >&2; fail "$name: $runner failed"; }
+    fi
+    grep -q "output buffers from $pool pool" "$work/path.log" ||
+        { cat "$work/path.log" >&2; fail "$name: the element did not take $pool pool"; }
+    read -r by_marks whole < <(sed -n \
+        's/.* \([0-9]*\) frames written by replacing marks, \([0-9]*\) whole.*/\1 \2/p' "$work/path.log")
+    [ -n "$by_marks" ] || { cat "$work/path.log" >&2; fail "$name: the element did not count its frames"; }
+    if [ "$marks" = most ]; then
+        [ "$by_marks" -ge "$whole" ] ||
+            fail "$name: only $by_marks frames by replacing marks, $whole whole"
+    else
+        [ "$by_marks" -eq "$marks" ] || fail "$name: $by_marks frames by replacing marks"
+    fi
     if [ -f "$work/path.bgrx" ]; then
         to_rgb "$work/path.bgrx" "$work/path.rgb"
     fi
     cmp -s "$work/$trail.rgb" "$work/path.rgb" || fail "$name: the frames differ from lumora render's"
-    echo "frames: $name: equal"
+    echo "frames: $name: equal; $by_marks frames by replacing marks, $whole whole"
 done
+
+# I420, which the element gives where downstream prefers it (an encoder's format, behind
+# videoconvert too, which then passes the frames through): converted as lumora render converts
+# for its encoders. Into a pool of downstream's own every frame is converted whole; into the
+# element's own buffers only the 2x2 blocks of two frames' marks are converted again. Both give
+# the same bytes.
+# 96 columns: rows without padding (GStreamer's I420 rows are a multiple of 4 bytes).
+i420="video/x-raw,width=96,height=66,framerate=30/1,format=I420"
+# name | run by | whose pool | frames by marks | tail after the element
+ways=(
+    "whole|$driver pool|downstream's|0|$i420 ! filesink name=out location=$work/whole.i420"
+    "by marks|gst-launch-1.0|our own|most|$i420 ! filesink location=$work/marks.i420"
+    "by marks behind videoconvert|gst-launch-1.0|our own|most|video/x-raw,width=96,height=66,framerate=30/1 ! videoconvert name=convert ! video/x-raw,format=I420 ! filesink location=$work/converted.i420"
+)
+for way in "${ways[@]}"; do
+    IFS='|' read -r name runner pool marks tail <<<"$way"
+    pipeline="filesrc location=$work/stereo.wav ! decodebin ! audioconvert ! lumora ! $tail"
+    if [ "$runner" = gst-launch-1.0 ]; then
+        # shellcheck disable=SC2086
+        GST_DEBUG=lumora:4 GST_DEBUG_NO_COLOR=1 gst-launch-1.0 -q $pipeline \
+            >"$work/i420.log" 2>&1 || { cat "$work/i420.log" >&2; fail "I420 $name: gst-launch-1.0 failed"; }
+    else
+        # shellcheck disable=SC2086
+        GST_DEBUG=lumora:4 GST_DEBUG_NO_COLOR=1 $runner "$pipeline" >"$work/i420.log" 2>&1 ||
+            { cat "$work/i420.log" >&2; fail "I420 $name: $runner failed"; }
+    fi
+    grep -q "output buffers from $pool pool" "$work/i420.log" ||
+        fail "I420 $name: the element did not take $pool pool"
+    grep -q 'video caps video/x-raw,.*format=(string)I420' "$work/i420.log" ||
+        fail "I420 $name: the element did not give I420"
+    read -r by_marks whole < <(sed -n \
+        's/.* \([0-9]*\) frames written by replacing marks, \([0-9]*\) whole.*/\1 \2/p' "$work/i420.log")
+    if [ "$marks" = most ]; then
+        [ "${by_marks:-0}" -ge "${whole:-0}" ] ||
+            fail "I420 $name: only ${by_marks:-0} frames by replacing marks, ${whole:-0} whole"
+    else
+        [ "${by_marks:-1}" -eq 0 ] || fail "I420 $name: ${by_marks:-?} frames by replacing marks"
+    fi
+    echo "frames: I420 $name: $by_marks frames by replacing marks, $whole whole"
+done
+[ "$(stat -c %s "$work/whole.i420")" -eq $((24 * 96 * 66 * 3 / 2)) ] ||
+    fail "I420: $(stat -c %s "$work/whole.i420") bytes, not 24 frames of 96x66"
+cmp -s "$work/whole.i420" "$work/marks.i420" ||
+    fail "I420: the frames by their marks' blocks differ from the frames converted whole"
+cmp -s "$work/whole.i420" "$work/converted.i420" ||
+    fail "I420: the frames behind videoconvert differ from the frames converted whole"
+echo "frames: I420 whole and by marks: equal"
 
 # Downstream may draw into a buffer in place before it comes back to the pool: timeoverlay does,
 # with a text that changes every frame. The element must not take such a buffer for its own

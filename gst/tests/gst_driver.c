@@ -6,6 +6,9 @@
  *   gst_driver spread PIPELINE      runs PIPELINE (ending in an appsink named "out" that takes
  *                                   BGRx) to the end and prints the frames and the most rows
  *                                   that any one frame lit
+ *   gst_driver pool PIPELINE        runs PIPELINE to the end, its element named "out" answering
+ *                                   the allocation query with a pool of a type of its own (as a
+ *                                   window's or a device's pool is), the only pool on offer
  *   gst_driver playbin URI          plays URI in playbin with vis-plugin=lumora and the vis flag
  *                                   into an appsink; after some frames seeks to the middle and
  *                                   requires frames with traces on both sides of the seek
@@ -87,6 +90,61 @@ static int toggle_main(const char* description, gint64 after) {
     if (status == 0 && toggle.frames <= after) {
         return fail("the stream ended before the toggle");
     }
+    return status;
+}
+
+/* A pool of a type of its own: to the element, memory that downstream wants its buffers in. */
+typedef struct {
+    GstBufferPool parent;
+} DevicePool;
+typedef struct {
+    GstBufferPoolClass parent_class;
+} DevicePoolClass;
+G_DEFINE_TYPE(DevicePool, device_pool, GST_TYPE_BUFFER_POOL)
+static void device_pool_class_init(DevicePoolClass* klass) {
+    (void)klass;
+}
+static void device_pool_init(DevicePool* pool) {
+    (void)pool;
+}
+
+static GstPadProbeReturn offer_pool(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    (void)pad;
+    (void)data;
+    GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstCaps* caps = NULL;
+    gst_query_parse_allocation(query, &caps, NULL);
+    GstVideoInfo video;
+    if (caps == NULL || !gst_video_info_from_caps(&video, caps)) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstBufferPool* pool = g_object_new(device_pool_get_type(), NULL);
+    gst_query_add_allocation_pool(query, pool, (guint)GST_VIDEO_INFO_SIZE(&video), 2, 0);
+    gst_object_unref(pool);
+    GST_PAD_PROBE_INFO_DATA(info) = query;
+    return GST_PAD_PROBE_HANDLED;
+}
+
+static int pool_main(const char* description) {
+    GError* error = NULL;
+    GstElement* pipeline = gst_parse_launch(description, &error);
+    if (pipeline == NULL) {
+        fprintf(stderr, "gst_driver: %s\n", error->message);
+        return 1;
+    }
+    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    if (out == NULL) {
+        return fail("the pipeline has no element named out");
+    }
+    GstPad* sink = gst_element_get_static_pad(out, "sink");
+    gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, offer_pool, NULL, NULL);
+    gst_object_unref(sink);
+    gst_object_unref(out);
+    const int status = run_to_end(pipeline);
+    gst_object_unref(pipeline);
     return status;
 }
 
@@ -256,9 +314,13 @@ int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "spread") == 0) {
         return spread_main(argv[2]);
     }
+    if (argc == 3 && strcmp(argv[1], "pool") == 0) {
+        return pool_main(argv[2]);
+    }
     if (argc == 3 && strcmp(argv[1], "playbin") == 0) {
         return playbin_main(argv[2]);
     }
-    fprintf(stderr, "usage: gst_driver toggle PIPELINE N | spread PIPELINE | playbin URI\n");
+    fprintf(stderr, "usage: gst_driver toggle PIPELINE N | spread PIPELINE | pool PIPELINE | "
+                    "playbin URI\n");
     return 2;
 }

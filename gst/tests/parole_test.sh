@@ -2,7 +2,12 @@
 # A desktop GStreamer player shows Lumora: Parole, under a private X server and a private sound
 # server and D-Bus session, with its settings (xfconf channel parole: /audio/visualization-enabled
 # and /audio/visualization-name, which holds the element's name, as its Settings dialog stores
-# them) choosing the element, plays a song; the window then shows the marks' saturated colours.
+# them) choosing the element, plays a song; the window then shows Lumora's picture: in its black
+# picture area every lit pixel belongs to one of the module's cross marks (cross_marks.py).
+#
+# Parole asks for the element only where its factory exists; without it playbin draws its own
+# default visualisation. So the same is first run with GStreamer finding no lumora: the window
+# must then show a picture drawn by something else, and the check must refuse it.
 #
 #   parole_test.sh [SCREENSHOT.png]     also keeps the window's picture there
 set -euo pipefail
@@ -31,34 +36,48 @@ xfconf-query -c parole -p /audio/visualization-name -n -t string -s "lumora"
 # A song whose traces fill the picture.
 ffmpeg -v error -f lavfi -i "aevalsrc=0.8*sin(2*PI*330*t)|0.6*sin(2*PI*550*t):s=44100:d=30" \
     -c:a libvorbis "$work/song.ogg"
-parole "$work/song.ogg" >"$work/parole.log" 2>&1 &
-player=$!
-stop_player() { kill "$player" 2>/dev/null; wait "$player" 2>/dev/null; }
-cleanup_hooks=(stop_player "${cleanup_hooks[@]}")
-
-# After a few seconds of play the window holds the marks: saturated colours (the player's own
-# controls are grey, its one blue slider small), thousands of pixels of them. Some segments draw
-# paler colours and a loaded machine starts the player late, so the window is looked at every
-# second and a half, up to ten times.
-mark_pixels() {
-    convert "$1" -format %c histogram:info:- | awk -F'[(),:]+' '
-        { r = $3; g = $4; b = $5; hi = r; lo = r
-          if (g > hi) hi = g; if (b > hi) hi = b; if (g < lo) lo = g; if (b < lo) lo = b
-          if (hi - lo >= 120) n += $1 }
-        END { print n + 0 }'
+# look NAME: Parole plays the song (with the environment's GStreamer plug-ins) and the screen is
+# looked at every second and a half, up to forty times (a loaded machine starts the player
+# late), until the check passes, or, for NAME=without, until something has drawn in the picture
+# area (2000 lit pixels) and the check has refused it. Prints the check's last status and the
+# looks that saw a drawing.
+look() {
+    local name=$1 player status=1 drawn=0 result lit
+    # The registry first (a new one scans every plug-in), so that the player starts at once.
+    gst-inspect-1.0 playbin >/dev/null
+    parole "$work/song.ogg" >"$work/$name.log" 2>&1 &
+    player=$!
+    sleep 2
+    for try in $(seq 40); do
+        sleep 1.5
+        import -window root "$work/$name-$try.png"
+        status=0
+        result=$(python3 "$(dirname "$0")/cross_marks.py" "$work/$name-$try.png") || status=$?
+        echo "$name $try: lit, in cross marks: $result" >&2
+        if [ "$status" -eq 0 ]; then
+            cp "$work/$name-$try.png" "$work/$name.png"
+            break
+        fi
+        lit=${result%% *}
+        if [ "$lit" -ge 2000 ]; then
+            drawn=$((drawn + 1))
+            [ "$name" != without ] || break
+        fi
+    done
+    kill "$player" 2>/dev/null || true
+    wait "$player" 2>/dev/null || true
+    echo "$status $drawn"
 }
-sleep 3
-best=0
-for _ in $(seq 10); do
-    sleep 1.5
-    import -window root "$work/window.png"
-    marks=$(mark_pixels "$work/window.png")
-    if [ "$marks" -gt "$best" ]; then
-        best=$marks
-        cp "$work/window.png" "$work/best.png"
-    fi
-    [ "$best" -lt 2000 ] || break
-done
-[ -z "$keep" ] || cp "$work/best.png" "$keep"
-echo "parole: $best pixels of the marks' colours in the window"
-[ "$best" -ge 2000 ] || { cat "$work/parole.log" >&2; fail "Parole's window shows no Lumora traces"; }
+
+# Without the element: playbin's own visualisation, which the check must refuse.
+mkdir -p "$work/no-plugins"
+read -r status drawn < <(GST_PLUGIN_PATH="$work/no-plugins" GST_REGISTRY_1_0="$work/no-plugins.bin" look without)
+[ "$status" -ne 0 ] || fail "without the element Parole's window passed for Lumora's picture"
+[ "$drawn" -ge 1 ] ||
+    { cat "$work/without.log" >&2; fail "without the element Parole drew nothing: the check would prove nothing"; }
+echo "parole: without the element another visualisation drew, and the check refused it"
+
+read -r status drawn < <(look with)
+[ "$status" -eq 0 ] || { cat "$work/with.log" >&2; fail "Parole's window shows no Lumora picture"; }
+[ -z "$keep" ] || cp "$work/with.png" "$keep"
+echo "parole: the window shows Lumora's cross marks"

@@ -48,7 +48,7 @@ _lumora() {
         return
         ;;
     --background)
-        COMPREPLY=($(compgen -W 'cover transparent' -- "$cur"))
+        COMPREPLY=($(compgen -W 'black cover transparent' -- "$cur"))
         _filedir
         return
         ;;

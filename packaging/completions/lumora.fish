@@ -32,7 +32,7 @@ complete -c lumora -n "__fish_seen_subcommand_from render" -l artist -x -a 'auto
 complete -c lumora -n "__fish_seen_subcommand_from render" -l font -x -d 'Font family for the text'
 complete -c lumora -n "__fish_seen_subcommand_from render" -l text-size -x -d "The title's letters, a part of the height"
 complete -c lumora -n "__fish_seen_subcommand_from render" -l text-corner -x -a 'top-left top-right bottom-left bottom-right' -d 'Where the text goes'
-complete -c lumora -n "__fish_seen_subcommand_from render" -l background -r -F -a 'cover transparent' -d 'Under the marks: #RRGGBB, a picture, cover or transparent'
+complete -c lumora -n "__fish_seen_subcommand_from render" -l background -r -F -a 'black cover transparent' -d 'Under the marks: #RRGGBB, a picture, black, cover or transparent'
 complete -c lumora -n "__fish_seen_subcommand_from render" -l inputs-from -r -F -d 'Also render the files listed, one a line; - reads stdin'
 complete -c lumora -n "__fish_seen_subcommand_from render" -l shard -x -d 'Render only shard K/N of the list'
 complete -c lumora -n "__fish_seen_subcommand_from render" -l progress -x -a 'human json' -d 'How progress is reported'

@@ -61,9 +61,7 @@ void AddCatalogueOptions(CLI::App& c, RenderWords& words) {
                  "the place in the whole list")
         ->type_name("K/N");
     c.add_option("--progress", words.progress,
-                 "human (a progress line on a terminal) or json (one JSON object a line on "
-                 "stderr for each file started, progressing, done, skipped or failed, then a "
-                 "summary) [human]")
+                 ChoiceHelp(ProgressOption, ProgressOption.fallback, ValuesShown::WithHelp))
         ->type_name("STYLE");
 }
 
@@ -72,13 +70,15 @@ void AddCatalogueOptions(CLI::App& c, RenderWords& words) {
 CommandLine RenderCommandLine(const CLI::App& c, const RenderWords& words,
                               const RenderOptions& render) {
     const auto given = [&](const char* option) { return c.count(option) > 0; };
-    ProgressStyle progress = ProgressStyle::Human;
+    ProgressStyle progress = ProgressOption.fallback;
     if (given("--progress")) {
-        if (words.progress == "json") {
-            progress = ProgressStyle::Json;
-        } else if (words.progress != "human") {
-            throw HostError("--progress " + words.progress + ": give human or json");
+        const std::optional<ProgressStyle> named =
+            EnumFromName(ProgressOption.values, words.progress);
+        if (!named) {
+            throw HostError("--progress " + words.progress + ": give " +
+                            NamesText(ProgressOption.values));
         }
+        progress = *named;
     }
     const std::optional<Shard> shard =
         given("--shard") ? std::optional(ParseShard(words.shard)) : std::nullopt;
@@ -114,10 +114,9 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
                   "out.mp4 | .mkv | .webm | .mov | .gif | frames/%05d.png (needed unless -f null); "
                   "{name} is the input's name without its extension, {index} its place from 1, "
                   "as in 'out/{name}.mp4'");
-    c->add_option(
-        "-f,--format", words.format,
-        "mp4, mkv, webm, mov, gif, png or null (null draws every frame and throws it away) "
-        "[from OUTPUT's name]");
+    c->add_option("-f,--format", words.format,
+                  WithDefault("Kind of output: " + NamesText<OutputFormat>(FormatNames, true),
+                              "from OUTPUT's name"));
     AddPluginOption(*c, render.plugin);
     AddSizeOption(*c, words.given, render.width, render.height,
                   "Picture the plug-in draws, WIDTHxHEIGHT, or the video's size by name (the "
@@ -131,7 +130,7 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
                   WithDefault("Enlarge the picture N times, nearest neighbour, for big screens",
                               std::to_string(render.scale)))
         ->type_name("N")
-        ->check(CLI::Range(1, 16).description(""));
+        ->check(CLI::Range(1, MaxScale).description(""));
     words.given.Add(*c, "--toggle-every",
                     "Switch programme (ToggleMode) every SECONDS of the render [never]",
                     [&render](const std::string& text) {
@@ -140,12 +139,8 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
     words.given.Add(*c, "--toggle-at",
                     "Switch programme at these render times, T1,T2,... (seconds or m:ss)",
                     [&render](const std::string& text) { render.toggle_at = ParseTimes(text); });
-    AddTrailOption(*c, words.given, render.trail,
-                   "Before each frame: clear (black), keep (traces pile up, blank frames hold the "
-                   "picture) or fade (short trails)");
-    AddSamplesOption(*c, words.given, render.mapping,
-                     "Sample bytes: offset (8-bit offset binary, silence 128) or signed (two's "
-                     "complement, silence 0)");
+    AddTrailOption(*c, words.given, render.trail, ValuesShown::WithHelp);
+    AddSamplesOption(*c, words.given, render.mapping, ValuesShown::WithHelp);
     c->add_option("--sheet", render.sheet,
                   "Also write a contact sheet FILE.png: one labelled frame from each segment of "
                   "both programmes");
@@ -153,7 +148,7 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
                   WithDefault("Encoder quality", std::to_string(DefaultH264Crf) + " for H.264, " +
                                                      std::to_string(DefaultVp9Crf) + " for VP9"))
         ->type_name("N")
-        ->check(CLI::Range(0, 63).description(""));
+        ->check(CLI::Range(0, MaxCrf).description(""));
     c->add_option("--preset", render.preset,
                   WithDefault("H.264 encoder preset, ultrafast (fastest) to placebo (smallest)",
                               render.preset));
@@ -164,7 +159,7 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
                   WithDefault("Render N inputs at once (the encoder already uses every core)",
                               std::to_string(words.jobs)))
         ->type_name("N")
-        ->check(CLI::Range(1, 64).description(""));
+        ->check(CLI::Range(1, MaxJobs).description(""));
     AddCatalogueOptions(*c, words);
     c->footer("With several inputs, one that fails is reported and the others go on; a summary "
               "counts the files done, failed and skipped, and the exit status is 1 if any "
@@ -177,8 +172,8 @@ void CheckOutput(const CLI::App& c, const std::string& format_name, RenderOption
     if (c.count("--format") > 0) {
         const std::optional<OutputFormat> format = FormatFromName(format_name);
         if (!format) {
-            throw HostError("-f " + format_name +
-                            ": unknown format (mp4, mkv, webm, mov, gif, png, null)");
+            throw HostError("-f " + format_name + ": unknown format (" +
+                            NamesText<OutputFormat>(FormatNames) + ")");
         }
         render.format = *format;
         if (render.format == OutputFormat::PngSequence && !render.output.empty() &&

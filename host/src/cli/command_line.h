@@ -26,6 +26,9 @@ struct InfoOptions {
 
 // One render: one input to its outputs. The options it shares with play (plug-in, start,
 // duration, trail, samples) are in SharedOptions.
+inline constexpr int32_t MaxScale = 16; // --scale
+inline constexpr int MaxJobs = 64;      // --jobs
+
 struct RenderOptions : SharedOptions {
     std::string audio; // empty: the built-in demo signal
     std::string output;
@@ -47,13 +50,22 @@ struct RenderOptions : SharedOptions {
 // a line for a batch engine (--progress json).
 enum class ProgressStyle { Human, Json };
 
+inline constexpr EnumName<ProgressStyle> ProgressNames[] = {
+    {ProgressStyle::Human, "human", "a progress line on a terminal"},
+    {ProgressStyle::Json, "json",
+     "one JSON object a line on stderr for each file started, progressing, done, skipped or "
+     "failed, then a summary"},
+};
+inline constexpr EnumOption<ProgressStyle> ProgressOption{"progress", "How a batch reports",
+                                                          ProgressNames, ProgressStyle::Human};
+
 // Several inputs, each rendered to its own outputs, JOBS at a time. No two write the same file.
 // A worker's share of a list (--shard) keeps each input's place in the whole list, from 1.
 struct RenderBatch {
     std::vector<RenderOptions> renders;
     std::vector<int> places; // beside renders
     int jobs = 1;
-    ProgressStyle progress = ProgressStyle::Human;
+    ProgressStyle progress = ProgressOption.fallback;
 };
 
 // --help: the text for stdout; the exit status is ExitSuccess.

@@ -5,12 +5,26 @@
 #include <cstdio>
 #include <string>
 
+#include "base/enum_names.h"
 #include "frame/frame_rate.h"
 
 namespace lumora::host {
 
 inline std::string WithDefault(const std::string& help, const std::string& value) {
     return help + " [" + value + "]";
+}
+
+// How an option's help lists its values: each word with what it does, or the words alone.
+enum class ValuesShown { WithHelp, WordsOnly };
+
+// The help of an option with a table: "What happens ...: clear (black ...), keep (...) or fade
+// (...)", then note, then the value taken where none is given, as [clear].
+template <class Enum>
+std::string ChoiceHelp(const EnumOption<Enum>& option, Enum fallback, ValuesShown shown,
+                       const std::string& note = {}) {
+    return WithDefault(std::string(option.help) + ": " +
+                           NamesText(option.values, shown == ValuesShown::WithHelp) + note,
+                       std::string(NameOf(option.values, fallback)));
 }
 
 inline std::string NumberText(double value) {

@@ -9,17 +9,11 @@
 #include "base/enum_names.h"
 #include "base/host_error.h"
 #include "cli/help_text.h"
+#include "cli/option_values.h"
 
 namespace lumora::host {
 
 namespace {
-
-constexpr EnumName<TextCorner> CornerNames[] = {
-    {TextCorner::TopLeft, "top-left"},
-    {TextCorner::TopRight, "top-right"},
-    {TextCorner::BottomLeft, "bottom-left"},
-    {TextCorner::BottomRight, "bottom-right"},
-};
 
 constexpr double SmallestText = 0.01;
 constexpr double LargestText = 0.5;
@@ -77,11 +71,13 @@ void AddLookOptions(CLI::App& c, LookOptions& look, LookWords& words) {
                              "(the artist's are 3/4 of it)",
                              NumberText(defaults.text_size)));
     c.add_option("--text-corner", words.corner,
-                 WithDefault("Where the text goes: top-left, top-right, bottom-left, bottom-right",
-                             TextCornerName(defaults.corner)));
+                 ChoiceHelp(TextCornerOption, defaults.corner, ValuesShown::WordsOnly));
     c.add_option("--background", words.background,
-                 "Under the plug-in's marks: #RRGGBB, an image file (scaled to fill, cropped), "
-                 "cover (the song's cover art) or transparent (.webm, .mov, PNG frames) [black]");
+                 WithDefault(std::string(BackgroundOption.help) +
+                                 ": #RRGGBB, an image file (scaled to fill, cropped), " +
+                                 NamesText(BackgroundOption.values, true) + "; transparent needs " +
+                                 AlphaFormatsText() + " output",
+                             std::string(NameOf(BackgroundOption.values, defaults.background))));
 }
 
 void ReadLookWords(const CLI::App& c, const LookWords& words, LookOptions& look) {
@@ -93,24 +89,11 @@ void ReadLookWords(const CLI::App& c, const LookWords& words, LookOptions& look)
         look.text_size = ParseTextSize(words.text_size);
     }
     if (given("--text-corner")) {
-        look.corner = ParseTextCorner(words.corner);
+        look.corner = ParseChoice(TextCornerOption, words.corner);
     }
     if (given("--background")) {
         ParseBackground(words.background, look);
     }
-}
-
-std::string TextCornerName(TextCorner corner) {
-    return std::string(NameOf<TextCorner>(CornerNames, corner));
-}
-
-TextCorner ParseTextCorner(const std::string& text) {
-    const std::optional<TextCorner> corner = EnumFromName<TextCorner>(CornerNames, text);
-    if (!corner) {
-        throw HostError("--text-corner " + text +
-                        ": expected top-left, top-right, bottom-left or bottom-right");
-    }
-    return *corner;
 }
 
 double ParseTextSize(const std::string& text) {
@@ -127,10 +110,8 @@ double ParseTextSize(const std::string& text) {
 }
 
 void ParseBackground(const std::string& text, LookOptions& look) {
-    if (text == "cover") {
-        look.background = Background::Cover;
-    } else if (text == "transparent") {
-        look.background = Background::Transparent;
+    if (const std::optional<Background> named = EnumFromName(BackgroundOption.values, text)) {
+        look.background = *named;
     } else if (!text.empty() && text[0] == '#') {
         uint32_t colour = 0;
         const char* end = text.data() + text.size();
@@ -141,7 +122,8 @@ void ParseBackground(const std::string& text, LookOptions& look) {
         look.background = Background::Colour;
         look.colour = colour;
     } else if (text.empty()) {
-        throw HostError("--background: expected #RRGGBB, an image file, cover or transparent");
+        throw HostError("--background: expected #RRGGBB, an image file, " +
+                        NamesText(BackgroundOption.values));
     } else {
         look.background = Background::Image;
         look.image = text;
@@ -170,10 +152,10 @@ void CheckUtf8(const char* option, const std::string& text) {
 }
 
 void CheckLookFormat(const LookOptions& look, OutputFormat format) {
-    if (look.Transparent() && (format == OutputFormat::Mp4 || format == OutputFormat::Mkv ||
-                               format == OutputFormat::Gif)) {
-        throw HostError("--background transparent needs an output with an alpha channel: .webm, "
-                        ".mov or PNG frames");
+    // -f null throws every picture away, so whatever it would hold does not matter.
+    if (look.Transparent() && !CarriesAlpha(format) && format != OutputFormat::Null) {
+        throw HostError("--background transparent needs an output with an alpha channel: " +
+                        AlphaFormatsText());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/enum_names.h"
 #include "output/output_format.h"
 
 namespace CLI {
@@ -19,6 +20,15 @@ inline constexpr const char* AutoText = "auto";
 
 enum class TextCorner { TopLeft, TopRight, BottomLeft, BottomRight };
 
+inline constexpr EnumName<TextCorner> TextCornerNames[] = {
+    {TextCorner::TopLeft, "top-left"},
+    {TextCorner::TopRight, "top-right"},
+    {TextCorner::BottomLeft, "bottom-left"},
+    {TextCorner::BottomRight, "bottom-right"},
+};
+inline constexpr EnumOption<TextCorner> TextCornerOption{"text-corner", "Where the text goes",
+                                                         TextCornerNames, TextCorner::BottomLeft};
+
 enum class Background {
     Black,       // none asked for: the plug-in's own black
     Colour,      // #RRGGBB
@@ -27,13 +37,22 @@ enum class Background {
     Transparent, // nothing: an alpha channel where the plug-in drew nothing
 };
 
+// The backgrounds with a name; beside them --background takes #RRGGBB and an image file.
+inline constexpr EnumName<Background> BackgroundNames[] = {
+    {Background::Black, "black", "the plug-in's own"},
+    {Background::Cover, "cover", "the song's cover art"},
+    {Background::Transparent, "transparent", "an alpha channel where nothing is drawn"},
+};
+inline constexpr EnumOption<Background> BackgroundOption{"background", "Under the plug-in's marks",
+                                                         BackgroundNames, Background::Black};
+
 struct LookOptions {
     std::string title;  // empty: none; AutoText: the tag
     std::string artist; // empty: none; AutoText: the artist tag, else the album artist
     std::string font = "DejaVu Sans";
     double text_size = 0.05; // the title's letters, as a part of the picture's height
-    TextCorner corner = TextCorner::BottomLeft;
-    Background background = Background::Black;
+    TextCorner corner = TextCornerOption.fallback;
+    Background background = BackgroundOption.fallback;
     uint32_t colour = 0; // 0x00RRGGBB, for Background::Colour
     std::string image;   // for Background::Image
 
@@ -52,11 +71,7 @@ void AddLookOptions(CLI::App& render, LookOptions& look, LookWords& words);
 // Throws HostError for a bad value.
 void ReadLookWords(const CLI::App& render, const LookWords& words, LookOptions& look);
 
-// The option's words: top-left, top-right, bottom-left, bottom-right.
-std::string TextCornerName(TextCorner corner);
-
 // Each throws HostError with a one-line message naming the option and its value.
-TextCorner ParseTextCorner(const std::string& text);
 double ParseTextSize(const std::string& text); // a part of the height, 0.01 to 0.5
 // #RRGGBB, an image file, cover or transparent.
 void ParseBackground(const std::string& text, LookOptions& look);

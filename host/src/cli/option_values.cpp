@@ -5,16 +5,13 @@
 #include <cmath>
 
 #include "base/host_error.h"
+#include "cli/help_text.h"
 #include "cli/named_sizes.h"
 #include "frame/frame_buffer.h"
 
 namespace lumora::host {
 
 namespace {
-
-// The longest time an option takes, about 115 days: far past any sound, and small enough that a
-// frame number or a sample index made from it (at any rate the options allow) fits 64 bits.
-constexpr int64_t MaxTime = 10'000'000;
 
 bool ParseDouble(std::string_view text, double& value) {
     if (text.empty()) {
@@ -81,8 +78,9 @@ FrameRate ParseFrameRate(const std::string& text) {
             }
         }
     }
-    if (rate.Value() < 1 || rate.Value() > 1000) {
-        throw HostError("--fps " + text + ": the rate must lie between 1 and 1000");
+    if (rate.Value() < MinFrameRate || rate.Value() > MaxFrameRate) {
+        throw HostError("--fps " + text + ": the rate must lie between " +
+                        NumberText(MinFrameRate) + " and " + NumberText(MaxFrameRate));
     }
     return rate;
 }
@@ -132,22 +130,6 @@ double ParseLength(const std::string& option, const std::string& text) {
         throw HostError(option + " " + text + ": must be more than 0");
     }
     return seconds;
-}
-
-Trail ParseTrail(const std::string& text) {
-    const std::optional<Trail> trail = TrailFromName(text);
-    if (!trail) {
-        throw HostError("--trail " + text + ": expected clear, keep or fade");
-    }
-    return *trail;
-}
-
-SampleMapping ParseSampleMapping(const std::string& text) {
-    const std::optional<SampleMapping> mapping = SampleMappingFromName(text);
-    if (!mapping) {
-        throw HostError("--samples " + text + ": expected offset or signed");
-    }
-    return *mapping;
 }
 
 } // namespace lumora::host

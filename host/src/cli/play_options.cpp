@@ -49,8 +49,8 @@ CLI::App* AddPlay(CLI::App& app, PlayOptions& play, OptionWords& words) {
                               NumberText(play.av_offset_ms)))
         ->type_name("MS")
         ->check(CLI::Range(-MaxAvOffsetMs, MaxAvOffsetMs).description(""));
-    AddTrailOption(*c, words, play.trail, "Before each frame: clear, keep or fade (keys 1, 2, 3)");
-    AddSamplesOption(*c, words, play.mapping, "Sample bytes: offset or signed");
+    AddTrailOption(*c, words, play.trail, ValuesShown::WordsOnly, " (keys 1, 2, 3)");
+    AddSamplesOption(*c, words, play.mapping, ValuesShown::WordsOnly);
     // The player's key table in words (player/key_actions.cpp); key_actions_test holds the two
     // equal.
     c->footer("Keys: T or Tab toggle mode, R reset show, 1 trail clear, 2 trail keep, 3 trail "

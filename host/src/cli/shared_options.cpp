@@ -91,15 +91,17 @@ void AddDurationOption(CLI::App& command, OptionWords& words, std::optional<doub
               [&duration](const std::string& text) { duration = ParseLength("--duration", text); });
 }
 
-void AddTrailOption(CLI::App& command, OptionWords& words, Trail& trail, const std::string& help) {
-    words.Add(command, "--trail", WithDefault(help, std::string(TrailName(trail))),
-              [&trail](const std::string& text) { trail = ParseTrail(text); });
+void AddTrailOption(CLI::App& command, OptionWords& words, Trail& trail, ValuesShown shown,
+                    const std::string& note) {
+    words.Add(command, "--trail", ChoiceHelp(TrailOption, trail, shown, note),
+              [&trail](const std::string& text) { trail = ParseChoice(TrailOption, text); });
 }
 
 void AddSamplesOption(CLI::App& command, OptionWords& words, SampleMapping& mapping,
-                      const std::string& help) {
-    words.Add(command, "--samples", WithDefault(help, std::string(SampleMappingName(mapping))),
-              [&mapping](const std::string& text) { mapping = ParseSampleMapping(text); });
+                      ValuesShown shown) {
+    words.Add(
+        command, "--samples", ChoiceHelp(SampleMappingOption, mapping, shown),
+        [&mapping](const std::string& text) { mapping = ParseChoice(SampleMappingOption, text); });
 }
 
 } // namespace lumora::host

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "cli/help_text.h"
 #include "frame/frame_rate.h"
-#include "frame/sample_mapping.h"
-#include "frame/trail.h"
+#include "frame/value_names.h"
 
 namespace CLI {
 class App;
@@ -24,8 +24,8 @@ struct SharedOptions {
     std::string plugin; // empty: the default module
     double start = 0;
     std::optional<double> duration; // none: to the end of the sound (or until quit, capturing)
-    Trail trail = Trail::Clear;
-    SampleMapping mapping = SampleMapping::Offset;
+    Trail trail = TrailOption.fallback;
+    SampleMapping mapping = SampleMappingOption.fallback;
 };
 
 // The words of the options that are read after the whole command line is parsed, so that a
@@ -61,8 +61,10 @@ void AddFpsOption(CLI::App& command, OptionWords& words, std::optional<FrameRate
 void AddStartOption(CLI::App& command, OptionWords& words, double& start, const std::string& help);
 void AddDurationOption(CLI::App& command, OptionWords& words, std::optional<double>& duration,
                        const std::string& help, const std::string& none);
-void AddTrailOption(CLI::App& command, OptionWords& words, Trail& trail, const std::string& help);
+// --trail and --samples, their help made from the option's table; note follows the values.
+void AddTrailOption(CLI::App& command, OptionWords& words, Trail& trail, ValuesShown shown,
+                    const std::string& note = {});
 void AddSamplesOption(CLI::App& command, OptionWords& words, SampleMapping& mapping,
-                      const std::string& help);
+                      ValuesShown shown);
 
 } // namespace lumora::host

@@ -11,6 +11,7 @@
 
 namespace lumora::host {
 
+inline constexpr int MaxCrf = 63; // --crf takes 0..MaxCrf
 inline constexpr int DefaultH264Crf = 20;
 inline constexpr int DefaultVp9Crf = 32;
 // VP9 codes the alpha channel with the picture's settings; at this quality the clear and opaque

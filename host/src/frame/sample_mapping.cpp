@@ -3,18 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/enum_names.h"
+#include "frame/value_names.h"
 
 namespace lumora::host {
-
-namespace {
-
-constexpr EnumName<SampleMapping> MappingNames[] = {
-    {SampleMapping::Offset, "offset"},
-    {SampleMapping::Signed, "signed"},
-};
-
-} // namespace
 
 uint8_t SampleByte(float sample, SampleMapping mapping) {
     const float scaled = std::isnan(sample) ? 0.0F : std::clamp(sample * 128.0F, -128.0F, 127.0F);
@@ -44,11 +35,11 @@ void FillSampleRecord(HostSampleRecord& record, std::span<const float> upper,
 }
 
 std::optional<SampleMapping> SampleMappingFromName(std::string_view name) {
-    return EnumFromName<SampleMapping>(MappingNames, name);
+    return EnumFromName<SampleMapping>(SampleMappingNames, name);
 }
 
 std::string_view SampleMappingName(SampleMapping mapping) {
-    return NameOf<SampleMapping>(MappingNames, mapping);
+    return NameOf<SampleMapping>(SampleMappingNames, mapping);
 }
 
 } // namespace lumora::host

@@ -2,20 +2,10 @@
 
 #include <algorithm>
 
-#include "base/enum_names.h"
 #include "frame/drawn_pixels.h"
+#include "frame/value_names.h"
 
 namespace lumora::host {
-
-namespace {
-
-constexpr EnumName<Trail> TrailNames[] = {
-    {Trail::Clear, "clear"},
-    {Trail::Keep, "keep"},
-    {Trail::Fade, "fade"},
-};
-
-} // namespace
 
 void ApplyTrail(Trail trail, std::span<LumoraPixel> buffer, LumoraPixel empty) {
     ApplyTrail(trail, buffer, buffer, empty);

@@ -4,19 +4,11 @@
 #include <cctype>
 #include <filesystem>
 
-#include "base/enum_names.h"
 #include "base/host_error.h"
 
 namespace lumora::host {
 
 namespace {
-
-constexpr EnumName<OutputFormat> FormatNames[] = {
-    {OutputFormat::Mp4, "mp4"},         {OutputFormat::Mkv, "mkv"},
-    {OutputFormat::Mkv, "matroska"},    {OutputFormat::Webm, "webm"},
-    {OutputFormat::Mov, "mov"},         {OutputFormat::Gif, "gif"},
-    {OutputFormat::PngSequence, "png"}, {OutputFormat::Null, "null"},
-};
 
 struct Conversion {
     size_t begin = 0;
@@ -105,6 +97,22 @@ bool IsVideo(OutputFormat format) {
     return format == OutputFormat::Mp4 || format == OutputFormat::Mkv ||
            format == OutputFormat::Webm || format == OutputFormat::Mov ||
            format == OutputFormat::Gif;
+}
+
+bool CarriesAlpha(OutputFormat format) {
+    return std::find(std::begin(AlphaFormats), std::end(AlphaFormats), format) !=
+           std::end(AlphaFormats);
+}
+
+std::string AlphaFormatsText() {
+    std::string text;
+    for (size_t i = 0; i < std::size(AlphaFormats); ++i) {
+        if (i > 0) {
+            text += i + 1 == std::size(AlphaFormats) ? " or " : ", ";
+        }
+        text += NameOf<OutputFormat>(FormatNames, AlphaFormats[i]);
+    }
+    return text;
 }
 
 bool HasFramePattern(const std::string& pattern) {

@@ -5,9 +5,27 @@
 #include <string>
 #include <string_view>
 
+#include "base/enum_names.h"
+
 namespace lumora::host {
 
 enum class OutputFormat { Mp4, Mkv, Webm, Mov, Gif, PngSequence, Null };
+
+// The names for -f, also the extensions of the outputs' names (matroska is another name for mkv).
+inline constexpr EnumName<OutputFormat> FormatNames[] = {
+    {OutputFormat::Mp4, "mp4"},
+    {OutputFormat::Mkv, "mkv"},
+    {OutputFormat::Mkv, "matroska"},
+    {OutputFormat::Webm, "webm"},
+    {OutputFormat::Mov, "mov"},
+    {OutputFormat::Gif, "gif"},
+    {OutputFormat::PngSequence, "png", "numbered files"},
+    {OutputFormat::Null, "null", "draws every frame and throws it away"},
+};
+
+// The formats whose pictures keep an alpha channel, for --background transparent.
+inline constexpr OutputFormat AlphaFormats[] = {OutputFormat::Webm, OutputFormat::Mov,
+                                                OutputFormat::PngSequence};
 
 // A name for -f: mp4, mkv, webm, mov, gif, png, null.
 std::optional<OutputFormat> FormatFromName(std::string_view name);
@@ -16,6 +34,9 @@ std::optional<OutputFormat> FormatFromName(std::string_view name);
 OutputFormat FormatFromPath(const std::string& path);
 
 bool IsVideo(OutputFormat format);
+bool CarriesAlpha(OutputFormat format);
+// "webm, mov or png": the names of AlphaFormats.
+std::string AlphaFormatsText();
 
 // "frames/%05d.png" with number 7 gives "frames/00007.png". Exactly one %d conversion (with an
 // optional zero flag and width); %% stands for a percent sign. Throws HostError otherwise.
