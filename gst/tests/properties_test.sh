@@ -10,7 +10,7 @@ expect() {
     grep -qE -- "$1" <<<"$text" || { echo "$text" >&2; fail "gst-inspect-1.0 lumora shows no '$1'"; }
 }
 expect 'Binary package +Lumora$'
-expect 'Origin URL +https?://[^ ]+$'
+expect 'Origin URL +Lumora [0-9.]+, built from its source$'
 expect 'Klass +Visualization'
 expect 'Filename +.*/libgstlumora\.so'
 expect 'format: \{ \(string\)S16LE, \(string\)F32LE \}'
