@@ -27,6 +27,17 @@ static int fail(const char* what) {
     return 1;
 }
 
+/* The pipeline of a description, or NULL after saying why. */
+static GstElement* launch(const char* description) {
+    GError* error = NULL;
+    GstElement* pipeline = gst_parse_launch(description, &error);
+    if (pipeline == NULL) {
+        fprintf(stderr, "gst_driver: %s\n", error->message);
+        g_error_free(error);
+    }
+    return pipeline;
+}
+
 /* Runs until EOS or an error; answers 0 on EOS. */
 static int run_to_end(GstElement* pipeline) {
     GstBus* bus = gst_element_get_bus(pipeline);
@@ -71,10 +82,8 @@ static GstPadProbeReturn count_frame(GstPad* pad, GstPadProbeInfo* info, gpointe
 }
 
 static int toggle_main(const char* description, gint64 after) {
-    GError* error = NULL;
-    GstElement* pipeline = gst_parse_launch(description, &error);
+    GstElement* pipeline = launch(description);
     if (pipeline == NULL) {
-        fprintf(stderr, "gst_driver: %s\n", error->message);
         return 1;
     }
     struct ToggleAfter toggle = {gst_bin_get_by_name(GST_BIN(pipeline), "vis"), 0, after};
@@ -129,10 +138,8 @@ static GstPadProbeReturn offer_pool(GstPad* pad, GstPadProbeInfo* info, gpointer
 }
 
 static int pool_main(const char* description) {
-    GError* error = NULL;
-    GstElement* pipeline = gst_parse_launch(description, &error);
+    GstElement* pipeline = launch(description);
     if (pipeline == NULL) {
-        fprintf(stderr, "gst_driver: %s\n", error->message);
         return 1;
     }
     GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
@@ -270,10 +277,8 @@ static int lit_rows(GstSample* sample) {
 }
 
 static int spread_main(const char* description) {
-    GError* error = NULL;
-    GstElement* pipeline = gst_parse_launch(description, &error);
+    GstElement* pipeline = launch(description);
     if (pipeline == NULL) {
-        fprintf(stderr, "gst_driver: %s\n", error->message);
         return 1;
     }
     GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
