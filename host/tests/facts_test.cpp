@@ -134,9 +134,9 @@ Words ZshLists(const std::string& file, const std::string& option) {
         if (at == std::string::npos) {
             continue;
         }
-        const size_t spec = line.find(']', at);
-        const size_t open = line.find(":(", spec);
-        if (spec == std::string::npos || open == std::string::npos) {
+        const size_t help_end = line.find(']', at);
+        const size_t open = line.find(":(", help_end);
+        if (help_end == std::string::npos || open == std::string::npos) {
             continue;
         }
         std::string list = line.substr(open + 2, line.find(')', open) - open - 2);
