@@ -1,0 +1,364 @@
+#include "test_host.h"
+
+#include <X11/Xlib.h>
+#include <graphics/vec4.h>
+#include <obs-module.h>
+#include <obs-nix-platform.h>
+#include <util/base.h>
+#include <util/platform.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace lumora::obs_test {
+
+float SignalSample(int channel, int64_t i) {
+    const double phase = static_cast<double>(i % SignalPeriod) / SignalPeriod;
+    if (channel == 0) {
+        // A rising sweep with a step: one cycle of a sine plus a ramp, jumping at a third.
+        return static_cast<float>(0.55 * std::sin(2 * M_PI * phase) + 0.4 * phase -
+                                  (phase > 1.0 / 3 ? 0.35 : 0.0));
+    }
+    // Three cycles of a square wave under a slow sine.
+    return static_cast<float>(0.45 * std::sin(2 * M_PI * phase + 1) +
+                              (std::fmod(phase * 3, 1.0) < 0.3 ? 0.4 : -0.2));
+}
+
+uint32_t PatternPixel(int x, int y, int width, int height) {
+    const bool right = x * 2 >= width;
+    const bool bottom = y * 2 >= height;
+    const uint32_t ramp = static_cast<uint32_t>((x + y) * 255 / (width + height));
+    const uint32_t base =
+        right ? (bottom ? 0x203080u : 0x602020u) : (bottom ? 0x206030u : 0x404040u);
+    return 0xFF000000u | (base + ramp);
+}
+
+namespace {
+
+// The picture source: a texture of the pattern, made once in the graphics context.
+struct PatternSource {
+    obs_source_t* self;
+    int width;
+    int height;
+    gs_texture_t* texture = nullptr;
+};
+
+void* PatternCreate(obs_data_t* settings, obs_source_t* self) {
+    auto* pattern = new PatternSource{self, static_cast<int>(obs_data_get_int(settings, "width")),
+                                      static_cast<int>(obs_data_get_int(settings, "height"))};
+    std::vector<uint32_t> pixels(static_cast<size_t>(pattern->width) * pattern->height);
+    for (int y = 0; y < pattern->height; ++y) {
+        for (int x = 0; x < pattern->width; ++x) {
+            pixels[static_cast<size_t>(y) * pattern->width + x] =
+                PatternPixel(x, y, pattern->width, pattern->height);
+        }
+    }
+    const uint8_t* planes[] = {reinterpret_cast<const uint8_t*>(pixels.data())};
+    obs_enter_graphics();
+    pattern->texture = gs_texture_create(pattern->width, pattern->height, GS_BGRA, 1, planes, 0);
+    obs_leave_graphics();
+    return pattern;
+}
+
+void PatternDestroy(void* data) {
+    auto* pattern = static_cast<PatternSource*>(data);
+    obs_enter_graphics();
+    gs_texture_destroy(pattern->texture);
+    obs_leave_graphics();
+    delete pattern;
+}
+
+void PatternDefaults(obs_data_t* settings) {
+    obs_data_set_default_int(settings, "width", 320);
+    obs_data_set_default_int(settings, "height", 180);
+}
+
+void PatternRender(void* data, gs_effect_t*) {
+    auto* pattern = static_cast<PatternSource*>(data);
+    obs_source_draw(pattern->texture, 0, 0, 0, 0, false);
+}
+
+uint32_t PatternWidth(void* data) {
+    return static_cast<uint32_t>(static_cast<PatternSource*>(data)->width);
+}
+uint32_t PatternHeight(void* data) {
+    return static_cast<uint32_t>(static_cast<PatternSource*>(data)->height);
+}
+
+// The sound source: a thread that sends the signal SendAhead ahead of its timestamps, so the
+// samples of any frame's time have arrived before that frame is drawn.
+constexpr uint64_t SendAhead = 200'000'000;
+
+struct SignalSource {
+    obs_source_t* self = nullptr;
+    uint64_t start = 0;
+    std::atomic<bool> running{true};
+    std::thread thread;
+};
+
+uint64_t FrameInterval() {
+    obs_video_info video{};
+    obs_get_video_info(&video);
+    return static_cast<uint64_t>(1'000'000'000ull * video.fps_den / video.fps_num);
+}
+
+void SendSignal(SignalSource* signal) {
+    std::vector<float> channels[2] = {std::vector<float>(SignalBlock),
+                                      std::vector<float>(SignalBlock)};
+    for (int64_t block = 0; signal->running; ++block) {
+        const uint64_t timestamp = signal->start + static_cast<uint64_t>(block) * 1'000'000'000ull *
+                                                       SignalBlock / SignalRate;
+        while (signal->running && os_gettime_ns() + SendAhead < timestamp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        for (int channel = 0; channel < 2; ++channel) {
+            for (int i = 0; i < SignalBlock; ++i) {
+                channels[channel][i] = SignalSample(channel, block * SignalBlock + i);
+            }
+        }
+        obs_source_audio audio{};
+        audio.data[0] = reinterpret_cast<const uint8_t*>(channels[0].data());
+        audio.data[1] = reinterpret_cast<const uint8_t*>(channels[1].data());
+        audio.frames = SignalBlock;
+        audio.speakers = SPEAKERS_STEREO;
+        audio.format = AUDIO_FORMAT_FLOAT_PLANAR;
+        audio.samples_per_sec = SignalRate;
+        audio.timestamp = timestamp;
+        obs_source_output_audio(signal->self, &audio);
+    }
+}
+
+void* SignalCreate(obs_data_t* settings, obs_source_t* self) {
+    // Ten frames from the last one on the video's grid: the exact time of a frame to come.
+    const uint64_t start = obs_get_video_frame_time() + 10 * FrameInterval();
+    obs_data_set_int(settings, "start", static_cast<long long>(start));
+    auto* signal = new SignalSource;
+    signal->self = self;
+    signal->start = start;
+    signal->thread = std::thread(SendSignal, signal);
+    return signal;
+}
+
+void SignalDestroy(void* data) {
+    auto* signal = static_cast<SignalSource*>(data);
+    signal->running = false;
+    signal->thread.join();
+    delete signal;
+}
+
+const char* PatternName(void*) {
+    return "Test pattern";
+}
+const char* SignalName(void*) {
+    return "Test signal";
+}
+
+void RegisterSources() {
+    obs_source_info pattern{};
+    pattern.id = PatternSourceId;
+    pattern.type = OBS_SOURCE_TYPE_INPUT;
+    pattern.output_flags = OBS_SOURCE_VIDEO;
+    pattern.get_name = PatternName;
+    pattern.create = PatternCreate;
+    pattern.destroy = PatternDestroy;
+    pattern.get_defaults = PatternDefaults;
+    pattern.video_render = PatternRender;
+    pattern.get_width = PatternWidth;
+    pattern.get_height = PatternHeight;
+    obs_register_source(&pattern);
+
+    obs_source_info signal{};
+    signal.id = SignalSourceId;
+    signal.type = OBS_SOURCE_TYPE_INPUT;
+    signal.output_flags = OBS_SOURCE_AUDIO;
+    signal.get_name = SignalName;
+    signal.create = SignalCreate;
+    signal.destroy = SignalDestroy;
+    obs_register_source(&signal);
+}
+
+Picture CopyPicture(const uint8_t* data, uint32_t linesize, int width, int height) {
+    Picture picture{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(&picture.pixels[static_cast<size_t>(y) * width], data + y * linesize,
+                    static_cast<size_t>(width) * 4);
+    }
+    return picture;
+}
+
+} // namespace
+
+obs_source_t* CreateSource(const char* id, const char* name, const std::string& json) {
+    obs_data_t* settings = obs_data_create_from_json(json.c_str());
+    obs_source_t* source = obs_source_create(id, name, settings, nullptr);
+    obs_data_release(settings);
+    return source;
+}
+
+void TestHost::LogHandler(int level, const char* format, va_list args, void* param) {
+    auto* host = static_cast<TestHost*>(param);
+    char line[4096];
+    vsnprintf(line, sizeof line, format, args);
+    if (host->options_.echo_log) {
+        std::fprintf(stderr, "obs[%d]: %s\n", level, line);
+    }
+    std::lock_guard lock(host->log_mutex_);
+    host->log_.emplace_back(line);
+}
+
+TestHost::TestHost(const HostOptions& options) : options_(options) {
+    base_set_log_handler(LogHandler, this);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        throw HostUnavailable("cannot open the X display (DISPLAY is not set or not running)");
+    }
+    obs_set_nix_platform(OBS_NIX_PLATFORM_X11_EGL);
+    obs_set_nix_platform_display(display);
+    if (!obs_startup("en-US", nullptr, nullptr)) {
+        throw HostUnavailable("obs_startup failed");
+    }
+    obs_video_info video{};
+    video.graphics_module = "libobs-opengl";
+    video.fps_num = options.fps_num;
+    video.fps_den = options.fps_den;
+    video.base_width = video.output_width = static_cast<uint32_t>(options.width);
+    video.base_height = video.output_height = static_cast<uint32_t>(options.height);
+    video.output_format = VIDEO_FORMAT_BGRA;
+    video.gpu_conversion = true;
+    video.colorspace = VIDEO_CS_SRGB;
+    video.range = VIDEO_RANGE_FULL;
+    video.scale_type = OBS_SCALE_BICUBIC;
+    if (const int status = obs_reset_video(&video); status != OBS_VIDEO_SUCCESS) {
+        obs_shutdown();
+        throw HostUnavailable("obs_reset_video failed with " + std::to_string(status));
+    }
+    obs_audio_info audio{};
+    audio.samples_per_sec = SignalRate;
+    audio.speakers = SPEAKERS_STEREO;
+    if (!obs_reset_audio(&audio)) {
+        obs_shutdown();
+        throw HostUnavailable("obs_reset_audio failed");
+    }
+    RegisterSources();
+    scene_ = obs_scene_create("Test scene");
+    obs_set_output_source(0, obs_scene_get_source(scene_));
+    obs_add_raw_video_callback(nullptr, OutputFrame, this);
+    // Hotkeys are pressed by the tests through the routed callback.
+    obs_hotkey_enable_callback_rerouting(true);
+}
+
+TestHost::~TestHost() {
+    obs_remove_raw_video_callback(OutputFrame, this);
+    obs_set_output_source(0, nullptr);
+    obs_scene_release(scene_);
+    obs_shutdown();
+    base_set_log_handler(nullptr, nullptr);
+}
+
+bool TestHost::LoadModule(const std::string& path, const std::string& data_path) {
+    obs_module_t* module = nullptr;
+    const int status = obs_open_module(&module, path.c_str(), data_path.c_str());
+    if (status != MODULE_SUCCESS) {
+        blog(LOG_WARNING, "test host: obs_open_module(%s) answered %d", path.c_str(), status);
+        return false;
+    }
+    return obs_init_module(module);
+}
+
+std::vector<std::string> TestHost::Log() const {
+    std::lock_guard lock(log_mutex_);
+    return log_;
+}
+
+std::vector<std::string> TestHost::LogLinesWith(const std::string& text) const {
+    std::vector<std::string> lines;
+    for (const std::string& line : Log()) {
+        if (line.find(text) != std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+obs_sceneitem_t* TestHost::AddToScene(obs_source_t* source, float x, float y) {
+    obs_sceneitem_t* item = obs_scene_add(scene_, source);
+    vec2 position{};
+    vec2_set(&position, x, y);
+    obs_sceneitem_set_pos(item, &position);
+    return item;
+}
+
+void TestHost::OutputFrame(void* param, video_data* frame) {
+    auto* host = static_cast<TestHost*>(param);
+    std::lock_guard lock(host->frame_mutex_);
+    ++host->frames_out_;
+    if (host->want_frame_) {
+        host->last_frame_ = CopyPicture(frame->data[0], frame->linesize[0], host->options_.width,
+                                        host->options_.height);
+        host->last_timestamp_ = frame->timestamp;
+        host->want_frame_ = false;
+    }
+    host->frame_ready_.notify_all();
+}
+
+void TestHost::WaitFrames(int frames) {
+    std::unique_lock lock(frame_mutex_);
+    const uint64_t until = frames_out_ + static_cast<uint64_t>(frames);
+    if (!frame_ready_.wait_for(lock, std::chrono::seconds(30),
+                               [&] { return frames_out_ >= until; })) {
+        throw std::runtime_error("the program output sent no frame for 30 s");
+    }
+}
+
+Picture TestHost::NextOutputFrame(uint64_t* timestamp) {
+    std::unique_lock lock(frame_mutex_);
+    want_frame_ = true;
+    if (!frame_ready_.wait_for(lock, std::chrono::seconds(30), [&] { return !want_frame_; })) {
+        throw std::runtime_error("the program output sent no frame for 30 s");
+    }
+    if (timestamp != nullptr) {
+        *timestamp = last_timestamp_;
+    }
+    return last_frame_;
+}
+
+Picture TestHost::RenderSource(obs_source_t* source, int width, int height) {
+    Picture picture;
+    obs_enter_graphics();
+    gs_texrender_t* render = gs_texrender_create(GS_BGRA, GS_ZS_NONE);
+    gs_stagesurf_t* stage = gs_stagesurface_create(static_cast<uint32_t>(width),
+                                                   static_cast<uint32_t>(height), GS_BGRA);
+    if (gs_texrender_begin(render, static_cast<uint32_t>(width), static_cast<uint32_t>(height))) {
+        vec4 clear;
+        vec4_zero(&clear);
+        gs_clear(GS_CLEAR_COLOR, &clear, 0.0f, 0);
+        gs_ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -100.0f,
+                 100.0f);
+        gs_blend_state_push();
+        gs_blend_function(GS_BLEND_ONE, GS_BLEND_ZERO);
+        obs_source_video_render(source);
+        gs_blend_state_pop();
+        gs_texrender_end(render);
+        gs_stage_texture(stage, gs_texrender_get_texture(render));
+        uint8_t* data = nullptr;
+        uint32_t linesize = 0;
+        if (gs_stagesurface_map(stage, &data, &linesize)) {
+            picture = CopyPicture(data, linesize, width, height);
+            gs_stagesurface_unmap(stage);
+        }
+    }
+    gs_stagesurface_destroy(stage);
+    gs_texrender_destroy(render);
+    obs_leave_graphics();
+    if (picture.pixels.empty()) {
+        throw std::runtime_error("the source's texture render could not be read back");
+    }
+    return picture;
+}
+
+} // namespace lumora::obs_test

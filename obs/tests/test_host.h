@@ -1,0 +1,122 @@
+// A headless OBS Studio of the tests' own: libobs under a private X server with Mesa's
+// software OpenGL, no Qt. It starts OBS as the program does on Linux (the X11/EGL platform and
+// the display set before obs_startup, the OpenGL graphics module, BGRA output), registers two
+// sources of its own (a picture and a known sound with exact timestamps), loads a module file
+// and reads the picture back both ways: the program output through a raw video callback and one
+// source alone through a texture render and a stage surface.
+#pragma once
+
+#include <obs.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lumora::obs_test {
+
+// libobs could not start here: no X display, no OpenGL, no video.
+struct HostUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Pixels as OBS's BGRA bytes read them into little-endian words: 0xAARRGGBB.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// The ids of the host's own sources.
+inline constexpr const char* PatternSourceId = "lumora_test_pattern";
+inline constexpr const char* SignalSourceId = "lumora_test_signal";
+
+// The sound of the signal source: 48 kHz stereo, planar float, sent ahead of time in blocks of
+// SignalBlock samples whose timestamps are exact (block j at the start time plus j * 10 ms).
+inline constexpr int SignalRate = 48000;
+inline constexpr int SignalBlock = 480;
+// Each channel repeats every SignalPeriod samples: 20 ms, one frame at 50 fps, so at that rate
+// every frame whose time lies on the signal's grid sees the same samples.
+inline constexpr int SignalPeriod = 960;
+// Sample i of channel 0 (upper) or 1 (lower): a shape with no symmetry, so that a record taken a
+// sample early or late draws other rows.
+float SignalSample(int channel, int64_t i);
+
+// The pattern source's pixel at (x, y) of a width x height picture: four coloured quadrants with
+// a diagonal ramp, opaque.
+uint32_t PatternPixel(int x, int y, int width, int height);
+
+struct HostOptions {
+    int width = 320;
+    int height = 180;
+    uint32_t fps_num = 50;
+    uint32_t fps_den = 1;
+    // Every OBS log line goes to stderr as well as into the host's log.
+    bool echo_log = true;
+};
+
+class TestHost {
+  public:
+    // Starts libobs on the X display named by DISPLAY; throws HostUnavailable with one line when
+    // it cannot.
+    explicit TestHost(const HostOptions& options);
+    // obs_shutdown with whatever is still live.
+    ~TestHost();
+    TestHost(const TestHost&) = delete;
+    TestHost& operator=(const TestHost&) = delete;
+
+    const HostOptions& Options() const { return options_; }
+
+    // obs_open_module and obs_init_module on a module file and its data folder; false (after the
+    // module's own log lines) when it does not load.
+    bool LoadModule(const std::string& path, const std::string& data_path);
+
+    // The lines OBS logged so far, and those that contain text.
+    std::vector<std::string> Log() const;
+    std::vector<std::string> LogLinesWith(const std::string& text) const;
+
+    // A scene that is the program output (channel 0); sources are added to it at (x, y).
+    obs_scene_t* Scene() const { return scene_; }
+    obs_sceneitem_t* AddToScene(obs_source_t* source, float x = 0, float y = 0);
+
+    // The signal source's start: block 0's timestamp lies on a frame of the video's grid, so
+    // frame times are exact multiples of the frame's samples after it.
+    uint64_t SignalStart() const { return signal_start_; }
+
+    // Waits until frames frames more have left the program output.
+    void WaitFrames(int frames);
+    // The next program output frame (raw video callback, BGRA), and its timestamp.
+    Picture NextOutputFrame(uint64_t* timestamp = nullptr);
+    // The source alone rendered into a texture of width x height and read back through a stage
+    // surface, in the graphics context (transparent where the source draws nothing).
+    Picture RenderSource(obs_source_t* source, int width, int height);
+
+  private:
+    static void LogHandler(int level, const char* format, va_list args, void* param);
+    static void OutputFrame(void* param, struct video_data* frame);
+
+    HostOptions options_;
+    mutable std::mutex log_mutex_;
+    std::vector<std::string> log_;
+    obs_scene_t* scene_ = nullptr;
+    uint64_t signal_start_ = 0;
+
+    std::mutex frame_mutex_;
+    std::condition_variable frame_ready_;
+    uint64_t frames_out_ = 0;
+    bool want_frame_ = false;
+    Picture last_frame_;
+    uint64_t last_timestamp_ = 0;
+};
+
+// Creates a source through obs_source_create with settings as JSON ("{}" for none); the caller
+// releases it.
+obs_source_t* CreateSource(const char* id, const char* name, const std::string& json);
+
+} // namespace lumora::obs_test
