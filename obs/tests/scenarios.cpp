@@ -1,9 +1,17 @@
 #include "scenarios.h"
 
+#include "expected_show.h"
 #include "test_host.h"
 
+#include "output/png_io.h"
+
+#include <util/bmem.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace lumora::obs_test {
 
@@ -77,8 +85,422 @@ void PatternScenario(const ScenarioArgs&, Checks& checks) {
     obs_source_release(pattern);
 }
 
+// The Lumora source's settings as JSON: the sound source and the background; the size is the
+// canvas's.
+std::string LumoraSettings(const TestHost& host, const std::string& audio_source,
+                           Background background = Background::Black) {
+    return "{\"audio_source\": \"" + audio_source +
+           "\", \"width\": " + std::to_string(host.Options().width) +
+           ", \"height\": " + std::to_string(host.Options().height) +
+           ", \"trail\": \"clear\", \"samples\": \"offset\", \"programme\": \"cycling\", "
+           "\"background\": \"" +
+           (background == Background::Black ? "black" : "transparent") + "\"}";
+}
+
+// A host with the module loaded from the arguments; throws when it does not load.
+void LoadLumora(TestHost& host, const ScenarioArgs& args) {
+    if (!host.LoadModule(args.module, args.data)) {
+        throw std::runtime_error("the module " + args.module + " did not load");
+    }
+}
+
+obs_source_t* CreateLumora(TestHost& host, const char* name, const std::string& audio_source,
+                           Background background = Background::Black) {
+    obs_source_t* source =
+        CreateSource("lumora", name, LumoraSettings(host, audio_source, background));
+    if (source == nullptr) {
+        throw std::runtime_error("no source of id lumora could be created");
+    }
+    return source;
+}
+
+// Frames for the signal's first records to fill: the signal starts ten frames after its source,
+// and a record needs 512 samples of it.
+constexpr int WarmUpFrames = 16;
+
+// A picture read back until one has something drawn (a programme's blank frames draw nothing):
+// at most five tries.
+Picture ReadDrawn(const std::function<Picture()>& read, Background background) {
+    Picture picture;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        picture = read();
+        if (ExpectedShow::DrawnPixels(picture, background) > 0) {
+            break;
+        }
+    }
+    return picture;
+}
+
+// Whether what read gives is the cycling programme drawing samples: the frame number matched,
+// or 0.
+int CyclingFrame(ExpectedShow& expected, const std::function<Picture()>& read,
+                 const FrameSamples& samples, Background background = Background::Black) {
+    return expected.MatchCycling(ReadDrawn(read, background), samples, background);
+}
+
+// A source read back alone, at the canvas's size.
+std::function<Picture()> Alone(TestHost& host, obs_source_t* source) {
+    return [&host, source] {
+        return host.RenderSource(source, host.Options().width, host.Options().height);
+    };
+}
+std::function<Picture()> Output(TestHost& host) {
+    return [&host] { return host.NextOutputFrame(); };
+}
+
+// The signal's traces, read back through the program output and alone, equal what the Lumora
+// module draws for the 512 samples per trace that end at each frame's time; a source with no
+// sound source, and one whose sound source is muted, draw flat traces.
+void FramesScenario(const ScenarioArgs& args, Checks& checks) {
+    TestHost host(HostOptions{});
+    LoadLumora(host, args);
+    ExpectedShow expected(args.lumora, host.Options().width, host.Options().height);
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    obs_source_t* muted_signal = CreateSource(SignalSourceId, "Muted signal", "{}");
+    obs_source_set_muted(muted_signal, true);
+    obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
+    obs_source_t* quiet = CreateLumora(host, "Lumora without sound", "");
+    obs_source_t* muted = CreateLumora(host, "Lumora on a muted source", "Muted signal");
+    host.AddToScene(lumora);
+    host.WaitFrames(WarmUpFrames);
+
+    const FrameSamples signal_samples = SignalFrameSamples();
+    const FrameSamples silence = SilentFrameSamples();
+    for (int round = 0; round < 3; ++round) {
+        const int output = CyclingFrame(expected, Output(host), signal_samples);
+        checks.Check(output > 0, "program output: no frame of the cycling programme with the "
+                                 "signal's record");
+        const int alone = CyclingFrame(expected, Alone(host, lumora), signal_samples);
+        checks.Check(alone > 0, "the source alone: no frame of the cycling programme with the "
+                                "signal's record");
+        std::printf("round %d: program output is frame %d, the source alone frame %d\n", round,
+                    output, alone);
+        host.WaitFrames(7);
+    }
+    checks.Check(CyclingFrame(expected, Alone(host, quiet), silence) > 0,
+                 "no sound source: not flat traces");
+    checks.Check(CyclingFrame(expected, Alone(host, muted), silence) > 0,
+                 "a muted sound source: not flat traces");
+    for (obs_source_t* source : {lumora, quiet, muted, signal, muted_signal}) {
+        obs_source_release(source);
+    }
+}
+
+// The hotkey that a source registered (0 when none).
+obs_hotkey_id SourceHotkey(obs_source_t* source) {
+    struct Search {
+        obs_weak_source_t* source;
+        obs_hotkey_id found = 0;
+    } search{obs_source_get_weak_source(source)};
+    obs_enum_hotkeys(
+        [](void* data, obs_hotkey_id id, obs_hotkey_t* key) {
+            auto* search = static_cast<Search*>(data);
+            if (obs_hotkey_get_registerer_type(key) == OBS_HOTKEY_REGISTERER_SOURCE &&
+                obs_hotkey_get_registerer(key) == search->source) {
+                search->found = id;
+                return false;
+            }
+            return true;
+        },
+        &search);
+    obs_weak_source_release(search.source);
+    return search.found;
+}
+
+// The source's one button (the programme's toggle).
+bool ClickButton(obs_source_t* source) {
+    obs_properties_t* properties = obs_source_properties(source);
+    bool clicked = false;
+    for (obs_property_t* property = obs_properties_first(properties); property != nullptr;
+         obs_property_next(&property)) {
+        if (obs_property_get_type(property) == OBS_PROPERTY_BUTTON) {
+            obs_property_button_clicked(property, source);
+            clicked = true;
+            break;
+        }
+    }
+    obs_properties_destroy(properties);
+    return clicked;
+}
+
+void PressHotkey(obs_hotkey_id id) {
+    obs_hotkey_trigger_routed_callback(id, true);
+    obs_hotkey_trigger_routed_callback(id, false);
+}
+
+// The toggle, by its button and by its hotkey, switches to the palette programme (no frame of
+// the cycling programme any more) and back.
+void ToggleScenario(const ScenarioArgs& args, Checks& checks) {
+    TestHost host(HostOptions{});
+    LoadLumora(host, args);
+    ExpectedShow expected(args.lumora, host.Options().width, host.Options().height);
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
+    host.AddToScene(lumora);
+    host.WaitFrames(WarmUpFrames);
+    const FrameSamples samples = SignalFrameSamples();
+    const obs_hotkey_id hotkey = SourceHotkey(lumora);
+    checks.Check(hotkey != 0, "the source registered no hotkey");
+
+    const std::pair<const char*, std::function<void()>> toggles[] = {
+        {"button", [&] { checks.Check(ClickButton(lumora), "the source has no button"); }},
+        {"hotkey", [&] { PressHotkey(hotkey); }},
+    };
+    for (const auto& [name, toggle] : toggles) {
+        checks.Check(CyclingFrame(expected, Output(host), samples) > 0,
+                     std::string("before the ") + name + ": not the cycling programme");
+        toggle();
+        host.WaitFrames(2);
+        for (int i = 0; i < 3; ++i) {
+            const Picture picture = ReadDrawn(Output(host), Background::Black);
+            checks.Check(ExpectedShow::DrawnPixels(picture, Background::Black) > 0 &&
+                             expected.MatchCycling(picture, samples) == 0,
+                         std::string("after the ") + name + ": not the palette programme");
+            host.WaitFrames(5);
+        }
+        toggle();
+        host.WaitFrames(2);
+        checks.Check(CyclingFrame(expected, Output(host), samples) > 0,
+                     std::string("after the second ") + name + ": not the cycling programme");
+    }
+    obs_source_release(lumora);
+    obs_source_release(signal);
+}
+
+// The transparent background: what the source leaves undrawn has alpha 0, the rest is the
+// module's picture, and over another source the scene shows that source where nothing is drawn.
+// With --png, the program output is written there (the picture of docs/obs.md).
+void TransparentScenario(const ScenarioArgs& args, Checks& checks) {
+    HostOptions options;
+    options.width = 640;
+    options.height = 360;
+    TestHost host(options);
+    LoadLumora(host, args);
+    ExpectedShow expected(args.lumora, options.width, options.height);
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    obs_source_t* pattern =
+        CreateSource(PatternSourceId, "Pattern", "{\"width\": 640, \"height\": 360}");
+    obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal", Background::Transparent);
+    host.AddToScene(pattern);
+    host.AddToScene(lumora);
+    host.WaitFrames(WarmUpFrames);
+
+    const FrameSamples samples = SignalFrameSamples();
+    checks.Check(CyclingFrame(expected, Alone(host, lumora), samples, Background::Transparent) > 0,
+                 "the source alone: undrawn pixels not transparent, or not the module's frame");
+    const Picture output = ReadDrawn(Output(host), Background::Black);
+    int pattern_pixels = 0;
+    for (int y = 0; y < output.height; ++y) {
+        for (int x = 0; x < output.width; ++x) {
+            pattern_pixels += output.At(x, y) == PatternPixel(x, y, output.width, output.height);
+        }
+    }
+    const int total = output.width * output.height;
+    checks.Check(pattern_pixels > total * 9 / 10 && pattern_pixels < total,
+                 "the scene: " + std::to_string(pattern_pixels) + " of " + std::to_string(total) +
+                     " pixels show the source underneath (expected most, not all)");
+    if (!args.png.empty()) {
+        std::vector<LumoraPixel> pixels(output.pixels.begin(), output.pixels.end());
+        for (LumoraPixel& pixel : pixels) {
+            pixel &= 0x00FFFFFFu;
+        }
+        host::WritePng(args.png, output.width, output.height, pixels);
+        std::printf("wrote %s\n", args.png.c_str());
+    }
+    for (obs_source_t* source : {lumora, pattern, signal}) {
+        obs_source_release(source);
+    }
+}
+
+// Two sources at once each keep a show of their own: toggling one leaves the other in the
+// cycling programme.
+void TwoSourcesScenario(const ScenarioArgs& args, Checks& checks) {
+    TestHost host(HostOptions{});
+    LoadLumora(host, args);
+    ExpectedShow expected(args.lumora, host.Options().width, host.Options().height);
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    obs_source_t* first = CreateLumora(host, "Lumora 1", "Signal");
+    host.AddToScene(first);
+    host.WaitFrames(9);
+    obs_source_t* second = CreateLumora(host, "Lumora 2", "Signal");
+    host.AddToScene(second);
+    host.WaitFrames(WarmUpFrames);
+    const FrameSamples samples = SignalFrameSamples();
+
+    checks.Check(CyclingFrame(expected, Alone(host, first), samples) > 0,
+                 "the first source: not the cycling programme");
+    checks.Check(CyclingFrame(expected, Alone(host, second), samples) > 0,
+                 "the second source: not the cycling programme");
+    checks.Check(ClickButton(first), "the first source has no button");
+    host.WaitFrames(3);
+    for (int i = 0; i < 3; ++i) {
+        checks.Check(
+            expected.MatchCycling(ReadDrawn(Alone(host, first), Background::Black), samples) == 0,
+            "the first source, toggled: still the cycling programme");
+        checks.Check(CyclingFrame(expected, Alone(host, second), samples) > 0,
+                     "the second source: toggled with the first");
+        host.WaitFrames(4);
+    }
+    for (obs_source_t* source : {first, second, signal}) {
+        obs_source_release(source);
+    }
+}
+
+// The chosen sound source renamed (the source follows it), removed (flat traces) and created
+// again under its name (the traces come back), all while the show runs.
+void RebindScenario(const ScenarioArgs& args, Checks& checks) {
+    TestHost host(HostOptions{});
+    LoadLumora(host, args);
+    ExpectedShow expected(args.lumora, host.Options().width, host.Options().height);
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
+    host.AddToScene(lumora);
+    host.WaitFrames(WarmUpFrames);
+    const FrameSamples samples = SignalFrameSamples();
+    const FrameSamples silence = SilentFrameSamples();
+
+    checks.Check(CyclingFrame(expected, Output(host), samples) > 0, "at first: not the signal");
+    obs_source_set_name(signal, "Signal renamed");
+    host.WaitFrames(3);
+    checks.Check(CyclingFrame(expected, Output(host), samples) > 0,
+                 "the sound source renamed: the signal is no longer drawn");
+    obs_source_remove(signal);
+    obs_source_release(signal);
+    host.WaitFrames(3);
+    checks.Check(CyclingFrame(expected, Output(host), silence) > 0,
+                 "the sound source removed: not flat traces");
+    signal = CreateSource(SignalSourceId, "Signal renamed", "{}");
+    host.WaitFrames(WarmUpFrames);
+    checks.Check(CyclingFrame(expected, Output(host), samples) > 0,
+                 "the sound source created again: the signal is not drawn");
+    obs_source_release(lumora);
+    obs_source_release(signal);
+}
+
+// OBS shut down while the source draws the signal: no crash, and nothing of libobs's memory
+// left allocated afterwards.
+void ShutdownScenario(const ScenarioArgs& args, Checks& checks) {
+    {
+        TestHost host(HostOptions{});
+        LoadLumora(host, args);
+        obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+        obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
+        host.AddToScene(signal);
+        host.AddToScene(lumora);
+        obs_source_release(signal);
+        obs_source_release(lumora);
+        host.WaitFrames(WarmUpFrames);
+        checks.Check(ExpectedShow::DrawnPixels(ReadDrawn(Output(host), Background::Black),
+                                               Background::Black) > 0,
+                     "the source drew nothing before the shutdown");
+    }
+    checks.Check(bnum_allocs() == 0,
+                 std::to_string(bnum_allocs()) + " allocations of libobs left after obs_shutdown");
+}
+
+// The settings as properties with OBS's usual controls, named from the locale file; the sound
+// list offers the sources that carry sound (not a video-only one) and none; a new source is
+// 1280x720.
+void PropertiesScenario(const ScenarioArgs& args, Checks& checks) {
+    TestHost host(HostOptions{});
+    LoadLumora(host, args);
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    obs_source_t* pattern = CreateSource(PatternSourceId, "Pattern", "{}");
+    obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
+    const char* display = obs_source_get_display_name("lumora");
+    checks.Check(display != nullptr && std::string(display) == "Lumora",
+                 std::string("display name ") + (display ? display : "(none)"));
+
+    obs_properties_t* properties = obs_source_properties(lumora);
+    const std::pair<const char*, obs_property_type> expected[] = {
+        {"audio_source", OBS_PROPERTY_LIST}, {"width", OBS_PROPERTY_INT},
+        {"height", OBS_PROPERTY_INT},        {"trail", OBS_PROPERTY_LIST},
+        {"samples", OBS_PROPERTY_LIST},      {"programme", OBS_PROPERTY_LIST},
+        {"background", OBS_PROPERTY_LIST},
+    };
+    for (const auto& [name, type] : expected) {
+        obs_property_t* property = obs_properties_get(properties, name);
+        if (!checks.Check(property != nullptr, std::string("no property ") + name)) {
+            continue;
+        }
+        checks.Check(obs_property_get_type(property) == type,
+                     std::string("property ") + name + ": another kind of control");
+        const char* label = obs_property_description(property);
+        checks.Check(label != nullptr && *label != '\0' && std::string(label) != name,
+                     std::string("property ") + name + ": no translated name");
+    }
+    int buttons = 0;
+    for (obs_property_t* property = obs_properties_first(properties); property != nullptr;
+         obs_property_next(&property)) {
+        if (obs_property_get_type(property) == OBS_PROPERTY_BUTTON) {
+            ++buttons;
+            checks.Check(std::string(obs_property_description(property)) == "Toggle programme",
+                         std::string("the button reads ") + obs_property_description(property));
+        }
+    }
+    checks.Check(buttons == 1, std::to_string(buttons) + " buttons, not the one toggle");
+
+    if (obs_property_t* list = obs_properties_get(properties, "audio_source")) {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < obs_property_list_item_count(list); ++i) {
+            names.emplace_back(obs_property_list_item_string(list, i));
+        }
+        const auto has = [&](const std::string& name) {
+            return std::find(names.begin(), names.end(), name) != names.end();
+        };
+        checks.Check(has("Signal"), "the sound list lacks the sound source");
+        checks.Check(has(""), "the sound list offers no \"none\"");
+        checks.Check(!has("Pattern"), "the sound list offers a source without sound");
+        checks.Check(!has("Lumora"), "the sound list offers the source itself");
+    }
+    obs_properties_destroy(properties);
+
+    obs_data_t* defaults = obs_get_source_defaults("lumora");
+    checks.Check(obs_data_get_int(defaults, "width") == 1280 &&
+                     obs_data_get_int(defaults, "height") == 720,
+                 "a new source is not 1280x720");
+    obs_data_release(defaults);
+    for (obs_source_t* source : {lumora, pattern, signal}) {
+        obs_source_release(source);
+    }
+}
+
+// The Lumora module missing beside the OBS module (or not a module): the source is created and
+// drawn without a crash, draws nothing, and OBS's log has one line about it, not one per frame.
+void MissingModuleScenario(const ScenarioArgs& args, Checks& checks) {
+    TestHost host(HostOptions{});
+    LoadLumora(host, args);
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    const size_t before = host.Log().size();
+    obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
+    host.AddToScene(lumora);
+    host.WaitFrames(WarmUpFrames);
+    const Picture alone = host.RenderSource(lumora, host.Options().width, host.Options().height);
+    checks.Check(std::all_of(alone.pixels.begin(), alone.pixels.end(),
+                             [](uint32_t pixel) { return pixel == 0; }),
+                 "the source without its module drew something");
+    ClickButton(lumora);
+    host.WaitFrames(5);
+    const std::vector<std::string> problems = host.ProblemsSince(before);
+    for (const std::string& line : problems) {
+        std::printf("logged: %s\n", line.c_str());
+    }
+    checks.Check(problems.size() == 1,
+                 std::to_string(problems.size()) + " warnings logged, not one line");
+    obs_source_release(lumora);
+    obs_source_release(signal);
+}
+
 constexpr Scenario AllScenarios[] = {
     {"pattern", PatternScenario},
+    {"frames", FramesScenario},
+    {"toggle", ToggleScenario},
+    {"transparent", TransparentScenario},
+    {"two-sources", TwoSourcesScenario},
+    {"rebind", RebindScenario},
+    {"shutdown", ShutdownScenario},
+    {"properties", PropertiesScenario},
+    {"missing-module", MissingModuleScenario},
 };
 
 } // namespace

@@ -209,6 +209,7 @@ void TestHost::LogHandler(int level, const char* format, va_list args, void* par
     }
     std::lock_guard lock(host->log_mutex_);
     host->log_.emplace_back(line);
+    host->log_levels_.push_back(level);
 }
 
 TestHost::TestHost(const HostOptions& options) : options_(options) {
@@ -280,6 +281,17 @@ std::vector<std::string> TestHost::LogLinesWith(const std::string& text) const {
     for (const std::string& line : Log()) {
         if (line.find(text) != std::string::npos) {
             lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> TestHost::ProblemsSince(size_t first) const {
+    std::lock_guard lock(log_mutex_);
+    std::vector<std::string> lines;
+    for (size_t i = first; i < log_.size(); ++i) {
+        if (log_levels_[i] <= LOG_WARNING) {
+            lines.push_back(log_[i]);
         }
     }
     return lines;

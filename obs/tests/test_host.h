@@ -80,6 +80,8 @@ class TestHost {
     // The lines OBS logged so far, and those that contain text.
     std::vector<std::string> Log() const;
     std::vector<std::string> LogLinesWith(const std::string& text) const;
+    // The warnings and errors logged from line first on.
+    std::vector<std::string> ProblemsSince(size_t first) const;
 
     // A scene that is the program output (channel 0); sources are added to it at (x, y).
     obs_scene_t* Scene() const { return scene_; }
@@ -104,6 +106,7 @@ class TestHost {
     HostOptions options_;
     mutable std::mutex log_mutex_;
     std::vector<std::string> log_;
+    std::vector<int> log_levels_;
     obs_scene_t* scene_ = nullptr;
     uint64_t signal_start_ = 0;
 

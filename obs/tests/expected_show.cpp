@@ -1,0 +1,77 @@
+#include "expected_show.h"
+
+#include "frame/frame_buffer.h"
+#include "frame/sample_mapping.h"
+#include "frame/trail.h"
+
+#include <algorithm>
+
+namespace lumora::obs_test {
+
+FrameSamples SignalFrameSamples() {
+    // Frame times lie on whole periods of the signal after its start, so every such frame ends
+    // its record just before a period's first sample.
+    FrameSamples samples;
+    for (int i = 0; i < host::RecordSamples; ++i) {
+        const int64_t index = 100 * SignalPeriod - host::RecordSamples + i;
+        samples.upper.push_back(SignalSample(0, index));
+        samples.lower.push_back(SignalSample(1, index));
+    }
+    return samples;
+}
+
+FrameSamples SilentFrameSamples() {
+    return {std::vector<float>(host::RecordSamples), std::vector<float>(host::RecordSamples)};
+}
+
+ExpectedShow::ExpectedShow(const std::string& lumora_module, int width, int height)
+    : module_(lumora_module, host::PluginModule::Copy::Private), width_(width), height_(height) {
+    module_.RequireEntryPoints(true);
+}
+
+namespace {
+
+bool Undrawn(uint32_t pixel, Background background) {
+    return background == Background::Black ? pixel == 0xFF000000u : (pixel >> 24) == 0;
+}
+
+} // namespace
+
+int ExpectedShow::DrawnPixels(const Picture& got, Background background) {
+    return static_cast<int>(std::count_if(got.pixels.begin(), got.pixels.end(),
+                                          [&](uint32_t p) { return !Undrawn(p, background); }));
+}
+
+int ExpectedShow::MatchCycling(const Picture& got, const FrameSamples& samples,
+                               Background background) {
+    // A picture with nothing drawn is no frame of the show (a blank frame proves nothing).
+    if (got.width != width_ || got.height != height_ || DrawnPixels(got, background) == 0) {
+        return 0;
+    }
+    host::FrameStep step(module_.Descriptor(), host::SampleMapping::Offset);
+    step.Start();
+    // Undrawn pixels hold EmptyPixel, which the module never writes: a mark drawn black stays
+    // apart from the background.
+    const int32_t pitch = host::BufferPitch(width_);
+    std::vector<LumoraPixel> buffer(static_cast<size_t>(pitch) * height_);
+    for (int frame = 1; frame <= host::ProgrammeTimeline::LoopLength(host::Programme::Cycling);
+         ++frame) {
+        std::fill(buffer.begin(), buffer.end(), host::EmptyPixel);
+        step.Draw(samples.upper, samples.lower, buffer.data(), width_, height_);
+        bool same = true;
+        for (int y = 0; y < height_ && same; ++y) {
+            for (int x = 0; x < width_ && same; ++x) {
+                const LumoraPixel drawn = buffer[static_cast<size_t>(y) * pitch + x];
+                const uint32_t pixel = got.At(x, y);
+                same = drawn == host::EmptyPixel ? Undrawn(pixel, background)
+                                                 : pixel == (0xFF000000u | drawn);
+            }
+        }
+        if (same) {
+            return frame;
+        }
+    }
+    return 0;
+}
+
+} // namespace lumora::obs_test

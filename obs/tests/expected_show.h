@@ -1,0 +1,48 @@
+// What the Lumora module draws for the signal source's sound, called directly through the host's
+// own loader and frame step, as lumora render draws it: the OBS source's pictures are checked
+// against these.
+#pragma once
+
+#include "test_host.h"
+
+#include "frame/frame_step.h"
+#include "module/module_loader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumora::obs_test {
+
+// The record of a frame whose time lies on the signal's grid: the RecordSamples samples of each
+// channel that end at that time (silent: every sample 0).
+struct FrameSamples {
+    std::vector<float> upper;
+    std::vector<float> lower;
+};
+FrameSamples SignalFrameSamples();
+FrameSamples SilentFrameSamples();
+
+// The background under the traces: opaque black, or transparent (alpha 0).
+enum class Background { Black, Transparent };
+
+class ExpectedShow {
+  public:
+    ExpectedShow(const std::string& lumora_module, int width, int height);
+
+    // The frame number of the cycling programme, from ResetShow with trail clear and the same
+    // record every frame, whose picture equals got (0 when none of the loop's frames does). An
+    // undrawn pixel must be opaque black, or have alpha 0 over a transparent background; a drawn
+    // one must be the module's colour, opaque.
+    int MatchCycling(const Picture& got, const FrameSamples& samples,
+                     Background background = Background::Black);
+    // How many pixels of got the frame drew (those not undrawn as above).
+    static int DrawnPixels(const Picture& got, Background background);
+
+  private:
+    host::PluginModule module_;
+    int width_;
+    int height_;
+};
+
+} // namespace lumora::obs_test
