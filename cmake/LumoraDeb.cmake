@@ -2,7 +2,8 @@
 # cmake/LumoraInstall.cmake under /usr, with the dependencies that dpkg-shlibdeps computes from
 # the program and the module (the FFmpeg libraries that encode video among them). One package per
 # install component: lumora (the module, the program, the header), and with the GStreamer element
-# gstreamer1.0-lumora, which needs lumora's module of the same version.
+# gstreamer1.0-lumora, which needs lumora's module of the same version; with the OBS Studio source,
+# obs-lumora, which needs the same module and libobs (dpkg-shlibdeps names libobs0).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -49,6 +50,20 @@ if(TARGET gstlumora)
         "through a GStreamer pipeline with the Lumora module: any GStreamer player"
         "that offers visualisations can show it, and gst-launch-1.0 turns sound"
         "into video with it, frame for frame as lumora render draws it.")
+endif()
+if(TARGET lumora_obs)
+    list(APPEND CPACK_COMPONENTS_ALL obs)
+    set(CPACK_DEBIAN_OBS_PACKAGE_NAME obs-lumora)
+    set(CPACK_DEBIAN_OBS_PACKAGE_DEPENDS "lumora (= ${PROJECT_VERSION})")
+    set(CPACK_DEBIAN_OBS_PACKAGE_SECTION video)
+    set(CPACK_DEBIAN_OBS_PACKAGE_SOURCE lumora)
+    string(JOIN "\n" CPACK_DEBIAN_OBS_DESCRIPTION
+        "OBS Studio source drawing the sound of another source with Lumora"
+        "The source Lumora draws the sound of the source picked in its properties"
+        "(a desktop or microphone capture, a media source) with the Lumora module,"
+        "each source with a show of its own, on a black or transparent background"
+        "so that the marks sit over the rest of a scene. Its programme switches"
+        "from a button or a hotkey.")
 endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)

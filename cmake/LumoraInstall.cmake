@@ -109,3 +109,10 @@ if(TARGET gstlumora)
     install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${lumora_packaging}/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/gstreamer1.0-lumora COMPONENT gstreamer)
 endif()
+
+# The OBS module's own files are installed by obs/CMakeLists.txt (component obs); its package's
+# documentation goes here, beside the others'.
+if(TARGET lumora_obs)
+    install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${lumora_packaging}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/obs-lumora COMPONENT obs)
+endif()

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -491,6 +492,60 @@ void MissingModuleScenario(const ScenarioArgs& args, Checks& checks) {
     obs_source_release(signal);
 }
 
+// The installed module as OBS Studio finds it: libobs's own search of its plug-in folders
+// (obs_load_all_modules) loads lumora-obs from the folder given as --module with its data from
+// --data, the source is translated and draws the signal as the Lumora module given as --lumora
+// does.
+void InstalledScenario(const ScenarioArgs& args, Checks& checks) {
+    TestHost host(HostOptions{});
+    // libobs searches the system's folders by itself; another prefix's are added as OBS Studio
+    // adds a portable install's.
+    const std::filesystem::path module = std::filesystem::path(args.module).lexically_normal();
+    const std::filesystem::path data = std::filesystem::path(args.data).lexically_normal();
+    if (module.parent_path() != "/usr/lib/x86_64-linux-gnu/obs-plugins") {
+        obs_add_module_path(module.parent_path().c_str(),
+                            (data.parent_path() / "%module%").c_str());
+    }
+    obs_module_failure_info failures{};
+    obs_load_all_modules2(&failures);
+    obs_post_load_modules();
+    checks.Check(failures.count == 0, std::to_string(failures.count) + " modules failed to load");
+    obs_module_failure_info_free(&failures);
+    struct Found {
+        std::string binary;
+        std::string data;
+    } found;
+    obs_enum_modules(
+        [](void* param, obs_module_t* module) {
+            if (std::string(obs_get_module_file_name(module)) == "lumora-obs.so") {
+                auto* found = static_cast<Found*>(param);
+                found->binary = obs_get_module_binary_path(module);
+                found->data = obs_get_module_data_path(module);
+            }
+        },
+        &found);
+    std::printf("lumora-obs: %s, data %s\n", found.binary.c_str(), found.data.c_str());
+    checks.Check(std::filesystem::path(found.binary).lexically_normal() == module,
+                 "lumora-obs.so found at " + found.binary + ", not " + module.string());
+    checks.Check(std::filesystem::path(found.data).lexically_normal() == data,
+                 "its data found at " + found.data + ", not " + data.string());
+    const char* display = obs_source_get_display_name("lumora");
+    checks.Check(display != nullptr && std::string(display) == "Lumora",
+                 "no translated source lumora");
+    if (display == nullptr) {
+        return;
+    }
+    ExpectedShow expected(args.lumora, host.Options().width, host.Options().height);
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
+    host.AddToScene(lumora);
+    host.WaitFrames(WarmUpFrames);
+    checks.Check(CyclingFrame(expected, Output(host), SignalFrameSamples()) > 0,
+                 "the installed source does not draw the signal as the installed module does");
+    obs_source_release(lumora);
+    obs_source_release(signal);
+}
+
 constexpr Scenario AllScenarios[] = {
     {"pattern", PatternScenario},
     {"frames", FramesScenario},
@@ -501,6 +556,7 @@ constexpr Scenario AllScenarios[] = {
     {"shutdown", ShutdownScenario},
     {"properties", PropertiesScenario},
     {"missing-module", MissingModuleScenario},
+    {"installed", InstalledScenario},
 };
 
 } // namespace
