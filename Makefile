@@ -54,7 +54,7 @@ CTEST = scripts/ctest.sh
 all: build
 
 deps:
-	scripts/install-deps.sh build host player gst
+	scripts/install-deps.sh build host player gst obs
 
 build: deps
 	$(call preset,default)
@@ -175,7 +175,7 @@ dist: deps-cross deps-portable
 	ls -l dist
 
 deps-deb:
-	scripts/install-deps.sh build host player gst deb
+	scripts/install-deps.sh build host player gst obs deb
 
 # The package's dependencies are computed by dpkg-shlibdeps; lintian must find no error.
 deb: deps-deb

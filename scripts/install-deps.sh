@@ -3,7 +3,7 @@
 # missing. Idempotent: when everything is present it only asks dpkg and returns.
 #
 #   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player,
-#                                          web, deb, gst, catalogue
+#                                          web, deb, gst, obs, catalogue
 #
 # portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node
 # (llvm: the archiver for WebAssembly objects).
@@ -42,6 +42,9 @@ declare -A GROUP_PACKAGES=(
     # xfconf-query on a private D-Bus session) under the private X server, whose video sink is
     # ximagesink.
     [gst]="libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-pulseaudio gstreamer1.0-x parole xfconf dbus-x11"
+    # The OBS Studio source (obs/): libobs's headers, pkg-config file and library, which the
+    # module is built against (Debian 12's OBS Studio 29).
+    [obs]="libobs-dev"
     # The catalogue's tests: a private one-node Slurm cluster (scripts/slurm-cluster.sh: munged,
     # slurmctld, slurmd and the clients) and GNU Parallel run lumora as batch engines do.
     [catalogue]="slurm-wlm munge parallel python3"

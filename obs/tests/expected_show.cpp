@@ -45,6 +45,8 @@ int ExpectedShow::DrawnPixels(const Picture& got, Background background) {
 int ExpectedShow::MatchCycling(const Picture& got, const FrameSamples& samples,
                                Background background) {
     // A picture with nothing drawn is no frame of the show (a blank frame proves nothing).
+    closest_frame_ = 0;
+    closest_differing_ = 0;
     if (got.width != width_ || got.height != height_ || DrawnPixels(got, background) == 0) {
         return 0;
     }
@@ -58,17 +60,21 @@ int ExpectedShow::MatchCycling(const Picture& got, const FrameSamples& samples,
          ++frame) {
         std::fill(buffer.begin(), buffer.end(), host::EmptyPixel);
         step.Draw(samples.upper, samples.lower, buffer.data(), width_, height_);
-        bool same = true;
-        for (int y = 0; y < height_ && same; ++y) {
-            for (int x = 0; x < width_ && same; ++x) {
+        int differing = 0;
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
                 const LumoraPixel drawn = buffer[static_cast<size_t>(y) * pitch + x];
                 const uint32_t pixel = got.At(x, y);
-                same = drawn == host::EmptyPixel ? Undrawn(pixel, background)
-                                                 : pixel == (0xFF000000u | drawn);
+                differing += drawn == host::EmptyPixel ? !Undrawn(pixel, background)
+                                                       : pixel != (0xFF000000u | drawn);
             }
         }
-        if (same) {
+        if (differing == 0) {
             return frame;
+        }
+        if (closest_frame_ == 0 || differing < closest_differing_) {
+            closest_frame_ = frame;
+            closest_differing_ = differing;
         }
     }
     return 0;

@@ -36,6 +36,12 @@ class ExpectedShow {
     // one must be the module's colour, opaque.
     int MatchCycling(const Picture& got, const FrameSamples& samples,
                      Background background = Background::Black);
+    // After a MatchCycling that found none: the frame closest to the picture, and by how many
+    // pixels it differs (0 and 0 when nothing was drawn or the size differs).
+    std::string Closest() const {
+        return "closest frame " + std::to_string(closest_frame_) + ", " +
+               std::to_string(closest_differing_) + " pixels differ";
+    }
     // How many pixels of got the frame drew (those not undrawn as above).
     static int DrawnPixels(const Picture& got, Background background);
 
@@ -43,6 +49,8 @@ class ExpectedShow {
     host::PluginModule module_;
     int width_;
     int height_;
+    int closest_frame_ = 0;
+    int closest_differing_ = 0;
 };
 
 } // namespace lumora::obs_test

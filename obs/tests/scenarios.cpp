@@ -115,9 +115,17 @@ obs_source_t* CreateLumora(TestHost& host, const char* name, const std::string& 
     return source;
 }
 
-// Frames for the signal's first records to fill: the signal starts ten frames after its source,
-// and a record needs 512 samples of it.
+// Frames for a show to start.
 constexpr int WarmUpFrames = 16;
+
+// Waits until the program output has shown a frame whose record is all the signal's: two periods
+// after its start.
+void WaitForSignal(TestHost& host, obs_source_t* signal) {
+    obs_data_t* settings = obs_source_get_settings(signal);
+    const auto start = static_cast<uint64_t>(obs_data_get_int(settings, "start"));
+    obs_data_release(settings);
+    host.WaitUntil(start + 2 * 1'000'000'000ull * SignalPeriod / SignalRate);
+}
 
 // A picture read back until one has something drawn (a programme's blank frames draw nothing):
 // at most five tries.
@@ -136,7 +144,13 @@ Picture ReadDrawn(const std::function<Picture()>& read, Background background) {
 // or 0.
 int CyclingFrame(ExpectedShow& expected, const std::function<Picture()>& read,
                  const FrameSamples& samples, Background background = Background::Black) {
-    return expected.MatchCycling(ReadDrawn(read, background), samples, background);
+    const Picture picture = ReadDrawn(read, background);
+    const int frame = expected.MatchCycling(picture, samples, background);
+    if (frame == 0) {
+        std::fprintf(stderr, "no frame of the cycling programme: %d pixels drawn, %s\n",
+                     ExpectedShow::DrawnPixels(picture, background), expected.Closest().c_str());
+    }
+    return frame;
 }
 
 // A source read back alone, at the canvas's size.
@@ -164,6 +178,7 @@ void FramesScenario(const ScenarioArgs& args, Checks& checks) {
     obs_source_t* muted = CreateLumora(host, "Lumora on a muted source", "Muted signal");
     host.AddToScene(lumora);
     host.WaitFrames(WarmUpFrames);
+    WaitForSignal(host, signal);
 
     const FrameSamples signal_samples = SignalFrameSamples();
     const FrameSamples silence = SilentFrameSamples();
@@ -239,6 +254,7 @@ void ToggleScenario(const ScenarioArgs& args, Checks& checks) {
     obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
     host.AddToScene(lumora);
     host.WaitFrames(WarmUpFrames);
+    WaitForSignal(host, signal);
     const FrameSamples samples = SignalFrameSamples();
     const obs_hotkey_id hotkey = SourceHotkey(lumora);
     checks.Check(hotkey != 0, "the source registered no hotkey");
@@ -285,6 +301,7 @@ void TransparentScenario(const ScenarioArgs& args, Checks& checks) {
     host.AddToScene(pattern);
     host.AddToScene(lumora);
     host.WaitFrames(WarmUpFrames);
+    WaitForSignal(host, signal);
 
     const FrameSamples samples = SignalFrameSamples();
     checks.Check(CyclingFrame(expected, Alone(host, lumora), samples, Background::Transparent) > 0,
@@ -326,6 +343,7 @@ void TwoSourcesScenario(const ScenarioArgs& args, Checks& checks) {
     obs_source_t* second = CreateLumora(host, "Lumora 2", "Signal");
     host.AddToScene(second);
     host.WaitFrames(WarmUpFrames);
+    WaitForSignal(host, signal);
     const FrameSamples samples = SignalFrameSamples();
 
     checks.Check(CyclingFrame(expected, Alone(host, first), samples) > 0,
@@ -357,6 +375,7 @@ void RebindScenario(const ScenarioArgs& args, Checks& checks) {
     obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
     host.AddToScene(lumora);
     host.WaitFrames(WarmUpFrames);
+    WaitForSignal(host, signal);
     const FrameSamples samples = SignalFrameSamples();
     const FrameSamples silence = SilentFrameSamples();
 
@@ -372,6 +391,7 @@ void RebindScenario(const ScenarioArgs& args, Checks& checks) {
                  "the sound source removed: not flat traces");
     signal = CreateSource(SignalSourceId, "Signal renamed", "{}");
     host.WaitFrames(WarmUpFrames);
+    WaitForSignal(host, signal);
     checks.Check(CyclingFrame(expected, Output(host), samples) > 0,
                  "the sound source created again: the signal is not drawn");
     obs_source_release(lumora);
@@ -388,9 +408,11 @@ void ShutdownScenario(const ScenarioArgs& args, Checks& checks) {
         obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
         host.AddToScene(signal);
         host.AddToScene(lumora);
+        host.WaitFrames(WarmUpFrames);
+        WaitForSignal(host, signal);
+        // The scene keeps both: OBS shuts down with them live.
         obs_source_release(signal);
         obs_source_release(lumora);
-        host.WaitFrames(WarmUpFrames);
         checks.Check(ExpectedShow::DrawnPixels(ReadDrawn(Output(host), Background::Black),
                                                Background::Black) > 0,
                      "the source drew nothing before the shutdown");
@@ -476,6 +498,7 @@ void MissingModuleScenario(const ScenarioArgs& args, Checks& checks) {
     obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
     host.AddToScene(lumora);
     host.WaitFrames(WarmUpFrames);
+    WaitForSignal(host, signal);
     const Picture alone = host.RenderSource(lumora, host.Options().width, host.Options().height);
     checks.Check(std::all_of(alone.pixels.begin(), alone.pixels.end(),
                              [](uint32_t pixel) { return pixel == 0; }),
@@ -540,6 +563,7 @@ void InstalledScenario(const ScenarioArgs& args, Checks& checks) {
     obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
     host.AddToScene(lumora);
     host.WaitFrames(WarmUpFrames);
+    WaitForSignal(host, signal);
     checks.Check(CyclingFrame(expected, Output(host), SignalFrameSamples()) > 0,
                  "the installed source does not draw the signal as the installed module does");
     obs_source_release(lumora);

@@ -91,8 +91,9 @@ uint32_t PatternHeight(void* data) {
 }
 
 // The sound source: a thread that sends the signal SendAhead ahead of its timestamps, so the
-// samples of any frame's time have arrived before that frame is drawn.
-constexpr uint64_t SendAhead = 200'000'000;
+// samples of any frame's time have arrived before that frame is drawn, and not much more: a
+// source keeps only the newest third of a second, which must still hold a late frame's samples.
+constexpr uint64_t SendAhead = 100'000'000;
 
 struct SignalSource {
     obs_source_t* self = nullptr;
@@ -309,6 +310,7 @@ void TestHost::OutputFrame(void* param, video_data* frame) {
     auto* host = static_cast<TestHost*>(param);
     std::lock_guard lock(host->frame_mutex_);
     ++host->frames_out_;
+    host->newest_timestamp_ = frame->timestamp;
     if (host->want_frame_) {
         host->last_frame_ = CopyPicture(frame->data[0], frame->linesize[0], host->options_.width,
                                         host->options_.height);
@@ -324,6 +326,14 @@ void TestHost::WaitFrames(int frames) {
     if (!frame_ready_.wait_for(lock, std::chrono::seconds(30),
                                [&] { return frames_out_ >= until; })) {
         throw std::runtime_error("the program output sent no frame for 30 s");
+    }
+}
+
+void TestHost::WaitUntil(uint64_t time_ns) {
+    std::unique_lock lock(frame_mutex_);
+    if (!frame_ready_.wait_for(lock, std::chrono::seconds(30),
+                               [&] { return newest_timestamp_ >= time_ns; })) {
+        throw std::runtime_error("the program output reached no frame of the time waited for");
     }
 }
 

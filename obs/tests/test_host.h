@@ -93,6 +93,8 @@ class TestHost {
 
     // Waits until frames frames more have left the program output.
     void WaitFrames(int frames);
+    // Waits until a frame of time at least time_ns has left the program output.
+    void WaitUntil(uint64_t time_ns);
     // The next program output frame (raw video callback, BGRA), and its timestamp.
     Picture NextOutputFrame(uint64_t* timestamp = nullptr);
     // The source alone rendered into a texture of width x height and read back through a stage
@@ -113,6 +115,7 @@ class TestHost {
     std::mutex frame_mutex_;
     std::condition_variable frame_ready_;
     uint64_t frames_out_ = 0;
+    uint64_t newest_timestamp_ = 0;
     bool want_frame_ = false;
     Picture last_frame_;
     uint64_t last_timestamp_ = 0;

@@ -1,0 +1,138 @@
+#include "audio_binding.h"
+
+#include "trace_planes.h"
+
+namespace lumora::obs {
+
+AudioBinding::AudioBinding(obs_source_t* owner, SampleRing& ring) : owner_(owner), ring_(ring) {
+    signal_handler_t* signals = obs_get_signal_handler();
+    signal_handler_connect(signals, "source_create", SourceCreated, this);
+    signal_handler_connect(signals, "source_remove", SourceGone, this);
+    signal_handler_connect(signals, "source_destroy", SourceGone, this);
+    signal_handler_connect(signals, "source_rename", SourceRenamed, this);
+}
+
+AudioBinding::~AudioBinding() {
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+        Unbind();
+    }
+    signal_handler_t* signals = obs_get_signal_handler();
+    if (signals != nullptr) {
+        signal_handler_disconnect(signals, "source_create", SourceCreated, this);
+        signal_handler_disconnect(signals, "source_remove", SourceGone, this);
+        signal_handler_disconnect(signals, "source_destroy", SourceGone, this);
+        signal_handler_disconnect(signals, "source_rename", SourceRenamed, this);
+    }
+}
+
+void AudioBinding::Choose(const std::string& name) {
+    const std::lock_guard lock(mutex_);
+    if (closing_ || (name == name_ && bound_ != nullptr)) {
+        return;
+    }
+    Unbind();
+    name_ = name;
+    if (name_.empty()) {
+        return;
+    }
+    obs_source_t* source = obs_get_source_by_name(name_.c_str());
+    if (source != nullptr) {
+        if (!obs_source_removed(source)) {
+            Bind(source);
+        }
+        obs_source_release(source);
+    }
+}
+
+void AudioBinding::Bind(obs_source_t* source) {
+    if (source == owner_ || (obs_source_get_output_flags(source) & OBS_SOURCE_AUDIO) == 0) {
+        return;
+    }
+    obs_audio_info audio{};
+    if (!obs_get_audio_info(&audio)) {
+        return;
+    }
+    rate_.store(audio.samples_per_sec, std::memory_order_relaxed);
+    channels_.store(get_audio_channels(audio.speakers), std::memory_order_relaxed);
+    ring_.Clear();
+    weak_ = obs_source_get_weak_source(source);
+    bound_ = source;
+    obs_source_add_audio_capture_callback(source, Capture, this);
+}
+
+void AudioBinding::Unbind() {
+    if (bound_ == nullptr) {
+        return;
+    }
+    // After this returns the callback no longer runs (OBS takes the source's callback mutex).
+    obs_source_remove_audio_capture_callback(bound_, Capture, this);
+    obs_weak_source_release(weak_);
+    weak_ = nullptr;
+    bound_ = nullptr;
+    ring_.Clear();
+}
+
+bool AudioBinding::IsBound(obs_source_t* source) const {
+    return weak_ != nullptr && source != nullptr &&
+           obs_weak_source_references_source(weak_, source);
+}
+
+void AudioBinding::Capture(void* param, obs_source_t* /*source*/, const struct audio_data* data,
+                           bool muted) {
+    auto* self = static_cast<AudioBinding*>(param);
+    const size_t channels = self->channels_.load(std::memory_order_relaxed);
+    if (data == nullptr) {
+        return;
+    }
+    const TracePlanes planes = PlanesOf(data->data, channels, muted);
+    self->ring_.Write(planes.upper, planes.lower, data->frames, data->timestamp,
+                      self->rate_.load(std::memory_order_relaxed));
+}
+
+void AudioBinding::SourceCreated(void* param, calldata_t* data) {
+    auto* self = static_cast<AudioBinding*>(param);
+    auto* source = static_cast<obs_source_t*>(calldata_ptr(data, "source"));
+    const char* name = source == nullptr ? nullptr : obs_source_get_name(source);
+    const std::lock_guard lock(self->mutex_);
+    if (!self->closing_ && self->bound_ == nullptr && name != nullptr && !self->name_.empty() &&
+        self->name_ == name) {
+        self->Bind(source);
+    }
+}
+
+void AudioBinding::SourceGone(void* param, calldata_t* data) {
+    auto* self = static_cast<AudioBinding*>(param);
+    auto* source = static_cast<obs_source_t*>(calldata_ptr(data, "source"));
+    const std::lock_guard lock(self->mutex_);
+    if (self->IsBound(source)) {
+        // The name stays chosen: a source that comes back under it is drawn again.
+        self->Unbind();
+    }
+}
+
+void AudioBinding::SourceRenamed(void* param, calldata_t* data) {
+    auto* self = static_cast<AudioBinding*>(param);
+    auto* source = static_cast<obs_source_t*>(calldata_ptr(data, "source"));
+    const char* new_name = calldata_string(data, "new_name");
+    if (source == nullptr || new_name == nullptr) {
+        return;
+    }
+    const std::lock_guard lock(self->mutex_);
+    if (self->closing_) {
+        return;
+    }
+    if (self->IsBound(source)) {
+        // The same sound under its new name, which the settings keep from now on.
+        self->name_ = new_name;
+        obs_data_t* settings = obs_source_get_settings(self->owner_);
+        obs_data_set_string(settings, "audio_source", new_name);
+        obs_data_release(settings);
+    } else if (self->bound_ == nullptr && !self->name_.empty() && self->name_ == new_name &&
+               !obs_source_removed(source)) {
+        self->Bind(source);
+    }
+}
+
+} // namespace lumora::obs

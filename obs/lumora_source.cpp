@@ -1,0 +1,393 @@
+// The Lumora source. Each source loads a private copy of the Lumora module, so two sources are
+// two shows. Every call into the module, and everything the source keeps for drawing, belongs to
+// OBS's graphics thread: OBS defers a video source's updates to that thread, and the hotkey and
+// the button only change the settings. The sound arrives through the sample ring (sample_ring.h),
+// which the audio thread writes without a lock.
+//
+// A frame is drawn once per video frame, at its first render (a source shown in several views is
+// rendered several times a frame), into a buffer on the CPU; the rows the marks can reach
+// (mark_rows.h) are then uploaded into a dynamic texture and drawn, black or nothing around them.
+#include "lumora_source.h"
+
+#include <graphics/vec4.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cfenv>
+#include <exception>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "audio_binding.h"
+#include "base/message_line.h"
+#include "frame/frame_buffer.h"
+#include "frame/frame_step.h"
+#include "frame/trail.h"
+#include "frame/value_names.h"
+#include "mark_rows.h"
+#include "module_lookup.h"
+#include "sample_ring.h"
+#include "source_settings.h"
+
+namespace lumora::obs {
+
+namespace {
+
+using host::Programme;
+using host::SampleMapping;
+using host::Trail;
+
+// Keeps the calling thread's floating-point mode across a call that sets the show's (ResetShow
+// leaves it set), so OBS's graphics thread goes on in its own.
+class KeepFloatingPointMode {
+  public:
+    KeepFloatingPointMode() { std::fegetenv(&saved_); }
+    ~KeepFloatingPointMode() { std::fesetenv(&saved_); }
+    KeepFloatingPointMode(const KeepFloatingPointMode&) = delete;
+    KeepFloatingPointMode& operator=(const KeepFloatingPointMode&) = delete;
+
+  private:
+    std::fenv_t saved_{};
+};
+
+template <class Enum>
+Enum ValueOf(obs_data_t* settings, const host::EnumOption<Enum>& option, const char* key) {
+    return host::EnumFromName<Enum>(option.values, obs_data_get_string(settings, key))
+        .value_or(option.fallback);
+}
+
+int32_t SideOf(obs_data_t* settings, const char* key, int32_t least) {
+    const long long side = obs_data_get_int(settings, key);
+    return static_cast<int32_t>(std::clamp<long long>(side, least, host::MaxPictureSide));
+}
+
+// What the settings ask for; the drawing catches up at its next frame.
+struct Wanted {
+    int32_t width = DefaultWidth;
+    int32_t height = DefaultHeight;
+    Trail trail = host::TrailOption.fallback;
+    SampleMapping mapping = host::SampleMappingOption.fallback;
+    Programme programme = host::ProgrammeOption.fallback;
+    Background background = BackgroundOption.fallback;
+};
+
+class Source {
+  public:
+    Source(obs_data_t* settings, obs_source_t* source);
+    ~Source();
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    void Update(obs_data_t* settings);
+    void Render();
+    uint32_t Width() const { return width_.load(std::memory_order_relaxed); }
+    uint32_t Height() const { return height_.load(std::memory_order_relaxed); }
+    obs_source_t* Handle() const { return source_; }
+
+    // The hotkey's and the button's: the programme setting switched to the other programme.
+    static void RequestToggle(obs_source_t* source);
+
+  private:
+    // Brings the show and the buffer where the settings ask, then draws the frame at time_ns.
+    void DrawFrame(uint64_t time_ns);
+    void Reshape();
+
+    obs_source_t* source_;
+    SampleRing ring_;
+    std::unique_ptr<AudioBinding> binding_;
+    obs_hotkey_id hotkey_ = OBS_INVALID_HOTKEY_ID;
+
+    // The graphics thread's (and create's, before the first frame).
+    Wanted wanted_;
+    std::unique_ptr<host::PluginModule> module_;
+    std::unique_ptr<host::FrameStep> step_;
+    SampleMapping step_mapping_ = host::SampleMappingOption.fallback;
+    bool started_ = false;
+    Programme shown_ = Programme::Cycling;
+    bool toggle_warned_ = false;
+    Wanted drawn_shape_{0, 0};
+    std::unique_ptr<host::FrameTrail> trail_;
+    std::vector<LumoraPixel> buffer_;
+    std::vector<float> upper_ = std::vector<float>(host::RecordSamples);
+    std::vector<float> lower_ = std::vector<float>(host::RecordSamples);
+    gs_effect_t* effect_ = nullptr;
+    gs_texture_t* texture_ = nullptr;
+    bool drawn_ = false;
+    uint64_t drawn_time_ = 0;
+
+    // What OBS asks from any thread: 0 by 0 when there is no module to draw with.
+    std::atomic<uint32_t> width_{0};
+    std::atomic<uint32_t> height_{0};
+};
+
+void ToggleHotkey(void* data, obs_hotkey_id /*id*/, obs_hotkey_t* /*hotkey*/, bool pressed) {
+    if (pressed) {
+        Source::RequestToggle(static_cast<obs_source_t*>(data));
+    }
+}
+
+Source::Source(obs_data_t* settings, obs_source_t* source) : source_(source) {
+    const std::string path = DefaultModulePath();
+    try {
+        module_ = OpenModule(path);
+    } catch (const std::exception& e) {
+        blog(LOG_WARNING, "[lumora-obs] %s", host::MessageLine(e.what()).c_str());
+    }
+    if (module_) {
+        char* effect_path = obs_module_file("lumora.effect");
+        if (effect_path != nullptr) {
+            obs_enter_graphics();
+            effect_ = gs_effect_create_from_file(effect_path, nullptr);
+            obs_leave_graphics();
+        }
+        if (effect_ == nullptr) {
+            blog(LOG_WARNING, "[lumora-obs] cannot load %s: the source draws nothing",
+                 effect_path != nullptr ? effect_path : "lumora.effect (not in the module's data)");
+            module_.reset();
+        }
+        bfree(effect_path);
+    }
+    binding_ = std::make_unique<AudioBinding>(source_, ring_);
+    hotkey_ = obs_hotkey_register_source(source_, ToggleHotkeyName, obs_module_text(ToggleKey),
+                                         ToggleHotkey, source_);
+    Update(settings);
+}
+
+Source::~Source() {
+    if (hotkey_ != OBS_INVALID_HOTKEY_ID) {
+        obs_hotkey_unregister(hotkey_);
+    }
+    binding_.reset();
+    obs_enter_graphics();
+    if (texture_ != nullptr) {
+        gs_texture_destroy(texture_);
+    }
+    if (effect_ != nullptr) {
+        gs_effect_destroy(effect_);
+    }
+    obs_leave_graphics();
+    step_.reset();
+    module_.reset();
+}
+
+void Source::Update(obs_data_t* settings) {
+    wanted_.width = SideOf(settings, WidthKey, host::MinPictureWidth);
+    wanted_.height = SideOf(settings, HeightKey, host::MinPictureHeight);
+    wanted_.trail = ValueOf(settings, host::TrailOption, TrailKey);
+    wanted_.mapping = ValueOf(settings, host::SampleMappingOption, SamplesKey);
+    wanted_.programme = ValueOf(settings, host::ProgrammeOption, ProgrammeKey);
+    wanted_.background = ValueOf(settings, BackgroundOption, BackgroundKey);
+    if (module_) {
+        width_.store(static_cast<uint32_t>(wanted_.width), std::memory_order_relaxed);
+        height_.store(static_cast<uint32_t>(wanted_.height), std::memory_order_relaxed);
+    }
+    binding_->Choose(obs_data_get_string(settings, AudioSourceKey));
+}
+
+void Source::RequestToggle(obs_source_t* source) {
+    obs_data_t* settings = obs_source_get_settings(source);
+    const Programme running = ValueOf(settings, host::ProgrammeOption, ProgrammeKey);
+    obs_data_release(settings);
+    const Programme next = running == Programme::Cycling ? Programme::Palette : Programme::Cycling;
+    obs_data_t* change = obs_data_create();
+    obs_data_set_string(change, ProgrammeKey,
+                        host::NameOf<Programme>(host::ProgrammeNames, next).data());
+    obs_source_update(source, change);
+    obs_data_release(change);
+}
+
+void Source::Reshape() {
+    const bool resized =
+        wanted_.width != drawn_shape_.width || wanted_.height != drawn_shape_.height;
+    if (!resized && wanted_.background == drawn_shape_.background && trail_) {
+        trail_->Set(wanted_.trail);
+        return;
+    }
+    const LumoraPixel empty = wanted_.background == Background::Transparent ? host::EmptyPixel : 0;
+    const size_t pixels =
+        static_cast<size_t>(host::BufferPitch(wanted_.width)) * static_cast<size_t>(wanted_.height);
+    buffer_.assign(pixels, empty);
+    trail_ = std::make_unique<host::FrameTrail>(wanted_.trail, false, empty);
+    if (resized && texture_ != nullptr) {
+        gs_texture_destroy(texture_);
+        texture_ = nullptr;
+    }
+    drawn_shape_ = wanted_;
+}
+
+void Source::DrawFrame(uint64_t time_ns) {
+    const KeepFloatingPointMode keep_mode;
+    if (!step_ || wanted_.mapping != step_mapping_) {
+        step_ = std::make_unique<host::FrameStep>(module_->Descriptor(), wanted_.mapping);
+        step_mapping_ = wanted_.mapping;
+    }
+    if (!started_) {
+        step_->Start();
+        started_ = true;
+        shown_ = Programme::Cycling;
+    }
+    if (wanted_.programme != shown_) {
+        if (step_->CanToggle()) {
+            step_->Toggle();
+            shown_ = wanted_.programme;
+        } else if (!toggle_warned_) {
+            toggle_warned_ = true;
+            blog(LOG_WARNING,
+                 "[lumora-obs] module %s exports no ToggleMode: it cannot switch "
+                 "programme",
+                 host::MessageLine(module_->Path().string()).c_str());
+        }
+    }
+    Reshape();
+    // A window the audio thread kept overwriting: the frame draws the one before again.
+    ring_.Window(time_ns, upper_, lower_);
+    const int32_t width = drawn_shape_.width;
+    const int32_t height = drawn_shape_.height;
+    const int32_t pitch = host::BufferPitch(width);
+    const RowSpan rows = MarkRows(height);
+    LumoraPixel* band = buffer_.data() + static_cast<size_t>(rows.first) * pitch;
+    trail_->Prepare(std::span(band, static_cast<size_t>(rows.count) * pitch));
+    step_->Draw(upper_, lower_, buffer_.data(), width, height, pitch);
+    if (texture_ == nullptr) {
+        texture_ =
+            gs_texture_create(static_cast<uint32_t>(width), static_cast<uint32_t>(rows.count),
+                              GS_BGRA, 1, nullptr, GS_DYNAMIC);
+    }
+    if (texture_ != nullptr) {
+        gs_texture_set_image(texture_, reinterpret_cast<const uint8_t*>(band),
+                             static_cast<uint32_t>(pitch) * sizeof(LumoraPixel), false);
+    }
+}
+
+void Source::Render() {
+    if (!module_) {
+        return;
+    }
+    const uint64_t now = obs_get_video_frame_time();
+    if (!drawn_ || now != drawn_time_) {
+        DrawFrame(now);
+        drawn_ = true;
+        drawn_time_ = now;
+    }
+    if (texture_ == nullptr) {
+        return;
+    }
+    const int32_t width = drawn_shape_.width;
+    const int32_t height = drawn_shape_.height;
+    const RowSpan rows = MarkRows(height);
+    const bool clear = drawn_shape_.background == Background::Transparent;
+    gs_blend_state_push();
+    // The module's colours darken as its marks clear: premultiplied colour.
+    gs_blend_function(GS_BLEND_ONE, GS_BLEND_INVSRCALPHA);
+    if (!clear) {
+        gs_effect_t* solid = obs_get_base_effect(OBS_EFFECT_SOLID);
+        vec4 black{};
+        vec4_set(&black, 0.0F, 0.0F, 0.0F, 1.0F);
+        gs_effect_set_vec4(gs_effect_get_param_by_name(solid, "color"), &black);
+        while (gs_effect_loop(solid, "Solid")) {
+            gs_draw_sprite(nullptr, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        }
+    }
+    gs_effect_set_texture(gs_effect_get_param_by_name(effect_, "image"), texture_);
+    gs_matrix_push();
+    gs_matrix_translate3f(0.0F, static_cast<float>(rows.first), 0.0F);
+    while (gs_effect_loop(effect_, clear ? "Clear" : "Opaque")) {
+        gs_draw_sprite(texture_, 0, static_cast<uint32_t>(width),
+                       static_cast<uint32_t>(rows.count));
+    }
+    gs_matrix_pop();
+    gs_blend_state_pop();
+}
+
+// The list of sources that carry sound, by name.
+bool AddSoundSource(void* data, obs_source_t* source) {
+    if ((obs_source_get_output_flags(source) & OBS_SOURCE_AUDIO) != 0) {
+        const char* name = obs_source_get_name(source);
+        obs_property_list_add_string(static_cast<obs_property_t*>(data), name, name);
+    }
+    return true;
+}
+
+template <class Enum>
+void AddChoice(obs_properties_t* props, const char* key, const host::EnumOption<Enum>& option) {
+    obs_property_t* list = obs_properties_add_list(props, key, obs_module_text(key),
+                                                   OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);
+    for (const host::EnumName<Enum>& entry : option.values) {
+        if (!host::IsFirstName(option.values, entry)) {
+            continue;
+        }
+        const std::string label = std::string(key) + "." + std::string(entry.name);
+        obs_property_list_add_string(list, obs_module_text(label.c_str()), entry.name.data());
+    }
+}
+
+bool ToggleClicked(obs_properties_t* /*props*/, obs_property_t* /*property*/, void* data) {
+    Source::RequestToggle(static_cast<obs_source_t*>(data));
+    return true;
+}
+
+} // namespace
+
+obs_source_info SourceInfo() {
+    obs_source_info info{};
+    info.id = SourceId;
+    info.type = OBS_SOURCE_TYPE_INPUT;
+    // The source draws its own texture with its own effect (the module's pixel layout).
+    info.output_flags = OBS_SOURCE_VIDEO | OBS_SOURCE_CUSTOM_DRAW;
+    info.get_name = [](void*) { return obs_module_text(NameText); };
+    info.create = [](obs_data_t* settings, obs_source_t* source) -> void* {
+        return new Source(settings, source);
+    };
+    info.destroy = [](void* data) { delete static_cast<Source*>(data); };
+    info.get_width = [](void* data) { return static_cast<Source*>(data)->Width(); };
+    info.get_height = [](void* data) { return static_cast<Source*>(data)->Height(); };
+    info.update = [](void* data, obs_data_t* settings) {
+        static_cast<Source*>(data)->Update(settings);
+    };
+    info.video_render = [](void* data, gs_effect_t*) { static_cast<Source*>(data)->Render(); };
+    info.get_defaults = [](obs_data_t* settings) {
+        obs_data_set_default_string(settings, AudioSourceKey, "");
+        obs_data_set_default_int(settings, WidthKey, DefaultWidth);
+        obs_data_set_default_int(settings, HeightKey, DefaultHeight);
+        obs_data_set_default_string(
+            settings, TrailKey,
+            host::NameOf<Trail>(host::TrailNames, host::TrailOption.fallback).data());
+        obs_data_set_default_string(settings, SamplesKey,
+                                    host::NameOf<SampleMapping>(host::SampleMappingNames,
+                                                                host::SampleMappingOption.fallback)
+                                        .data());
+        obs_data_set_default_string(
+            settings, ProgrammeKey,
+            host::NameOf<Programme>(host::ProgrammeNames, host::ProgrammeOption.fallback).data());
+        obs_data_set_default_string(
+            settings, BackgroundKey,
+            host::NameOf<Background>(BackgroundNames, BackgroundOption.fallback).data());
+    };
+    info.get_properties = [](void* data) {
+        obs_properties_t* props = obs_properties_create();
+        obs_property_t* sound =
+            obs_properties_add_list(props, AudioSourceKey, obs_module_text(AudioSourceKey),
+                                    OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);
+        obs_property_list_add_string(sound, obs_module_text(NoSoundText), "");
+        obs_enum_sources(AddSoundSource, sound);
+        obs_properties_add_int(props, WidthKey, obs_module_text(WidthKey), host::MinPictureWidth,
+                               host::MaxPictureSide, 1);
+        obs_properties_add_int(props, HeightKey, obs_module_text(HeightKey), host::MinPictureHeight,
+                               host::MaxPictureSide, 1);
+        AddChoice(props, TrailKey, host::TrailOption);
+        AddChoice(props, SamplesKey, host::SampleMappingOption);
+        AddChoice(props, ProgrammeKey, host::ProgrammeOption);
+        AddChoice(props, BackgroundKey, BackgroundOption);
+        // The button acts on the source itself (data is null when listed without one).
+        if (data != nullptr) {
+            obs_properties_add_button2(props, ToggleKey, obs_module_text(ToggleKey), ToggleClicked,
+                                       static_cast<Source*>(data)->Handle());
+        }
+        return props;
+    };
+    return info;
+}
+
+} // namespace lumora::obs

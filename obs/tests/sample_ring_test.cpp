@@ -1,0 +1,251 @@
+// The sample ring and the window each frame takes: where a frame's window ends for its time,
+// which samples it holds, silence where there is no sound, and windows read whole while the
+// audio thread writes. The planes the traces show and the bytes the module gets from them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "frame/sample_mapping.h"
+#include "sample_ring.h"
+#include "trace_planes.h"
+
+namespace lumora::obs {
+namespace {
+
+constexpr uint64_t Second = 1'000'000'000;
+constexpr size_t Window = host::RecordSamples;
+
+TEST(PlaceWindowTest, EndsWithTheLastSampleBeforeTheFrame) {
+    struct Case {
+        const char* what;
+        uint64_t time_ns;
+        BlockStamp newest;
+        uint64_t written;
+        int64_t end;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"nothing written", Second, {0, 0, 0}, 0, 0, true},
+        {"no rate", Second, {0, Second, 0}, 4800, 0, true},
+        // 48 kHz from 1 s: 50 ms later, samples 0..2399 are before the frame.
+        {"inside the newest block", Second + 50'000'000, {0, Second, 48000}, 4800, 2400, false},
+        {"one nanosecond later", Second + 50'000'001, {0, Second, 48000}, 4800, 2401, false},
+        {"at the block's first sample", Second, {0, Second, 48000}, 4800, 0, false},
+        // Before the newest block: timed back from its stamp at its rate.
+        {"before the newest block",
+         Second + 50'000'000,
+         {4800, Second + 100'000'000, 48000},
+         9600,
+         2400,
+         false},
+        {"44.1 kHz, a third of a sample", 1'000'007, {0, 0, 44100}, 4410, 45, false},
+        // The sound has not reached the frame yet: its newest samples.
+        {"after the newest sample",
+         2 * Second,
+         {0, Second + 900'000'000, 48000},
+         4800,
+         4800,
+         false},
+        // The sound stopped more than a second before the frame: silence.
+        {"stale", 3 * Second, {0, Second, 48000}, 4800, 4800, true},
+        {"far in the future", UINT64_MAX, {0, Second, 48000}, 4800, 4800, true},
+        {"far in the past", 0, {0, 100 * Second, 48000}, 4800, -480000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WindowPlace place = PlaceWindow(c.time_ns, c.newest, c.written);
+        EXPECT_EQ(place.stale, c.stale);
+        if (!c.stale) {
+            EXPECT_EQ(place.end, c.end);
+        }
+    }
+}
+
+// Sample p of the test signal: its position, exact in a float, on the upper trace, negated on
+// the lower one.
+float Upper(int64_t p) {
+    return static_cast<float>(p);
+}
+
+// Writes positions [from, to) in blocks of block samples at rate, sample 0 at time 0, or every
+// block stamped at time 0 when restamp is false.
+void WriteRamp(SampleRing& ring, int64_t from, int64_t to, int64_t block, uint32_t rate,
+               bool restamp = true) {
+    std::vector<float> upper;
+    std::vector<float> lower;
+    for (int64_t first = from; first < to; first += block) {
+        const int64_t count = std::min(block, to - first);
+        upper.resize(static_cast<size_t>(count));
+        lower.resize(static_cast<size_t>(count));
+        for (int64_t i = 0; i < count; ++i) {
+            upper[static_cast<size_t>(i)] = Upper(first + i);
+            lower[static_cast<size_t>(i)] = -Upper(first + i);
+        }
+        ring.Write(upper.data(), lower.data(), static_cast<size_t>(count),
+                   restamp ? static_cast<uint64_t>(first) * Second / rate : 0, rate);
+    }
+}
+
+TEST(SampleRingTest, AFrameTakesTheSamplesThatEndAtItsTime) {
+    struct Case {
+        const char* what;
+        int64_t written;  // positions 0..written-1 at 48 kHz, in blocks of 480
+        uint64_t time_ns; // the frame's time
+        int64_t end;      // the window's end; -1: silence throughout
+    };
+    const Case cases[] = {
+        {"frame inside the sound", 48000, Second / 2, 24000},
+        {"frame 512 samples in", 48000, 512 * Second / 48000, 512},
+        {"frame before 512 samples: silence first", 48000, 100 * Second / 48000, 100},
+        {"frame past the sound: the newest", 48000, Second + Second / 10, 48000},
+        {"frame long past the sound: silence", 48000, 3 * Second, -1},
+        {"window overwritten since: silence", 48000, Second / 10, -1},
+        {"nothing written: silence", 0, Second, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleRing ring;
+        WriteRamp(ring, 0, c.written, 480, 48000);
+        std::vector<float> upper(Window, 99.0F);
+        std::vector<float> lower(Window, 99.0F);
+        ASSERT_TRUE(ring.Window(c.time_ns, upper, lower));
+        const int64_t oldest = c.written - static_cast<int64_t>(SampleRing::Capacity);
+        for (size_t i = 0; i < Window; ++i) {
+            const int64_t p = c.end - static_cast<int64_t>(Window) + static_cast<int64_t>(i);
+            const bool sound = c.end >= 0 && p >= 0 && p >= oldest;
+            ASSERT_EQ(upper[i], sound ? Upper(p) : 0.0F) << "sample " << i;
+            ASSERT_EQ(lower[i], sound ? -Upper(p) : 0.0F) << "sample " << i;
+        }
+    }
+}
+
+TEST(SampleRingTest, SilenceWhereThereIsNoSound) {
+    struct Case {
+        const char* what;
+        bool muted_block; // the last block written muted
+        bool cleared;     // the ring cleared after writing (the source let go)
+    };
+    const Case cases[] = {
+        {"muted", true, false},
+        {"cleared", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleRing ring;
+        WriteRamp(ring, 0, 4800, 480, 48000);
+        if (c.muted_block) {
+            ring.Write(nullptr, nullptr, 4800, Second / 10, 48000);
+        }
+        if (c.cleared) {
+            ring.Clear();
+        }
+        std::vector<float> upper(Window, 99.0F);
+        std::vector<float> lower(Window, 99.0F);
+        ASSERT_TRUE(ring.Window(Second / 5, upper, lower));
+        for (size_t i = 0; i < Window; ++i) {
+            ASSERT_EQ(upper[i], 0.0F) << i;
+            ASSERT_EQ(lower[i], 0.0F) << i;
+        }
+    }
+}
+
+TEST(SampleRingTest, ABlockLongerThanTheRingKeepsItsEnd) {
+    const auto count = static_cast<int64_t>(SampleRing::Capacity) * 2 + 100;
+    std::vector<float> upper(static_cast<size_t>(count));
+    std::vector<float> lower(static_cast<size_t>(count));
+    for (int64_t p = 0; p < count; ++p) {
+        upper[static_cast<size_t>(p)] = Upper(p);
+        lower[static_cast<size_t>(p)] = -Upper(p);
+    }
+    SampleRing ring;
+    ring.Write(upper.data(), lower.data(), upper.size(), 0, 48000);
+    std::vector<float> window_upper(Window);
+    std::vector<float> window_lower(Window);
+    // The frame at the block's end takes its last 512 samples, timed from the block's start.
+    ASSERT_TRUE(
+        ring.Window(static_cast<uint64_t>(count) * Second / 48000, window_upper, window_lower));
+    for (size_t i = 0; i < Window; ++i) {
+        ASSERT_EQ(window_upper[i], Upper(count - static_cast<int64_t>(Window - i))) << i;
+        ASSERT_EQ(window_lower[i], -Upper(count - static_cast<int64_t>(Window - i))) << i;
+    }
+}
+
+// The audio thread writes blocks while the graphics thread reads windows: every window read is
+// one run of consecutive samples from one moment, never parts of two.
+TEST(SampleRingTest, WindowsAreWholeWhileTheAudioThreadWrites) {
+    SampleRing ring;
+    constexpr int64_t Total = 4'000'000; // exact in a float
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        WriteRamp(ring, 0, Total, 441, 44100, false);
+        done.store(true);
+    });
+    std::vector<float> upper(Window);
+    std::vector<float> lower(Window);
+    int64_t windows = 0;
+    int64_t refused = 0;
+    while (!done.load()) {
+        // Every block is stamped at 0, so the frame at 0.5 s always takes the newest samples.
+        if (!ring.Window(Second / 2, upper, lower)) {
+            ++refused;
+            continue;
+        }
+        if (upper[0] == 0.0F) {
+            continue; // nothing written yet
+        }
+        ++windows;
+        for (size_t i = 0; i < Window; ++i) {
+            ASSERT_EQ(upper[i], upper[0] + static_cast<float>(i)) << "window " << windows;
+            ASSERT_EQ(lower[i], -upper[i]) << "window " << windows;
+        }
+    }
+    writer.join();
+    EXPECT_GT(windows, 0);
+    RecordProperty("refused", static_cast<int>(refused));
+}
+
+TEST(TracePlanesTest, TheFirstTwoChannelsBecomeTheRecordsBytes) {
+    // Planes of one sample each; the record's first byte of each trace.
+    const float planes[6] = {0.5F, -1.0F, 0.25F, 0.0F, 1.0F, 0.0F};
+    const uint8_t* pointers[6];
+    for (size_t i = 0; i < 6; ++i) {
+        pointers[i] = reinterpret_cast<const uint8_t*>(&planes[i]);
+    }
+    struct Case {
+        const char* what;
+        size_t channels;
+        bool muted;
+        host::SampleMapping mapping;
+        uint8_t upper;
+        uint8_t lower;
+    };
+    const Case cases[] = {
+        {"stereo", 2, false, host::SampleMapping::Offset, 192, 0},
+        {"5.1: front left and right", 6, false, host::SampleMapping::Offset, 192, 0},
+        {"mono: both traces", 1, false, host::SampleMapping::Offset, 192, 192},
+        {"signed bytes", 2, false, host::SampleMapping::Signed, 64, 128},
+        {"muted: flat", 2, true, host::SampleMapping::Offset, 128, 128},
+        {"muted, signed: flat", 2, true, host::SampleMapping::Signed, 0, 0},
+        {"no channels: flat", 0, false, host::SampleMapping::Offset, 128, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TracePlanes traces = PlanesOf(pointers, c.channels, c.muted);
+        SampleRing ring;
+        ring.Write(traces.upper, traces.lower, 1, 0, 48000);
+        std::vector<float> upper(Window);
+        std::vector<float> lower(Window);
+        ASSERT_TRUE(ring.Window(Second / 48000, upper, lower));
+        HostSampleRecord record{};
+        host::FillSampleRecord(record, upper, lower, c.mapping);
+        EXPECT_EQ(record.Samples[0][Window - 1], c.upper);
+        EXPECT_EQ(record.Samples[1][Window - 1], c.lower);
+    }
+}
+
+} // namespace
+} // namespace lumora::obs
