@@ -8,8 +8,9 @@
 #                  DLL header checks and the unit suite under qemu-aarch64 and node, and requires
 #                  every target to draw the same frames (part of make test)
 # make dist   writes the release archives into dist/
-# make deb    writes the Debian packages dist/lumora_VERSION_amd64.deb and
-#             dist/gstreamer1.0-lumora_VERSION_amd64.deb and runs lintian on them
+# make deb    writes the Debian packages dist/lumora_VERSION_amd64.deb,
+#             dist/gstreamer1.0-lumora_VERSION_amd64.deb and dist/obs-lumora_VERSION_amd64.deb and
+#             runs lintian on them
 # make test-deb  builds the package, checks `cmake --install` under a prefix, then (as root or
 #                with sudo) installs it, uses it from PATH and removes it (part of make test)
 # make demo   installs what is missing, builds, and renders out/demo.mp4 and out/demo-sheet.png
@@ -23,6 +24,8 @@
 # make bench-web  DrawFrame and the ImageData upload per frame at 1920x1080 in headless chromium
 # make bench-gst  the GStreamer element against wavescope: 60 s of stereo at 1920x1080 and 60 fps
 #                 into fakesink (bench/gst_bench.sh)
+# make bench-obs  the OBS source at 1920x1080 and 60 fps in the tests' headless OBS: OBS's average
+#                 frame time and its graphics thread's CPU per frame with and without the source
 # make bench-decode  decoding 60 s of FLAC and AAC against the whole -f null render
 #                    (bench/decode_vs_render.sh)
 # make bench-catalogue  files per hour for 20 one-minute songs at 1280x720 with --jobs 1, 2 and
@@ -48,7 +51,8 @@ CTEST = scripts/ctest.sh
 
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
-	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst format \
+	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst \
+	bench-obs format \
 	clean deps-web web serve-web test-web test-js bench-web deps-catalogue bench-catalogue
 
 all: build
@@ -179,14 +183,17 @@ deps-deb:
 
 # The package's dependencies are computed by dpkg-shlibdeps; lintian must find no error.
 deb: deps-deb
-	rm -f dist/lumora_*.deb dist/gstreamer1.0-lumora_*.deb
+	rm -f dist/lumora_*.deb dist/gstreamer1.0-lumora_*.deb dist/obs-lumora_*.deb
 	$(call preset,deb)
 	cpack --preset deb
 	rm -rf dist/_CPack_Packages
-	lintian --fail-on error dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb
-	ls -l dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb
+	lintian --fail-on error dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb \
+		dist/obs-lumora_*_amd64.deb
+	ls -l dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb dist/obs-lumora_*_amd64.deb
 
-test-deb: deb
+# The OBS source's package is loaded by the tests' headless OBS host (build/default).
+test-deb: deb build
+	cmake --build --preset default -j $(JOBS) --target lumora_obs_host
 	scripts/test-deb.sh
 
 # The built-in signal through the whole 900-frame cycling programme (15 s at 60 fps), then the
@@ -209,6 +216,12 @@ bench-decode: build
 
 bench-gst: build
 	bench/gst_bench.sh
+
+bench-obs: build
+	cmake --build --preset default -j $(JOBS) --target lumora_obs_host
+	LUMORA_SCRIPTS=scripts obs/tests/obs_host_test.sh build/default/obs/tests/lumora_obs_host \
+		bench --module build/default/obs/lumora-obs.so --data obs/data \
+		--lumora build/default/lumora.so
 
 # Files per hour for 20 one-minute songs at 1280x720 (--jobs 1, --jobs 2, two Slurm array tasks)
 # and what Slurm adds per file; runs a private Slurm cluster, as root (not in make test).

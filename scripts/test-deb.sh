@@ -9,16 +9,22 @@
 #     host compiles against the installed header through pkg-config and through find_package,
 #     and each loads the installed module and draws a frame; with gstreamer1.0-lumora,
 #     gst-inspect-1.0 finds the element in GStreamer's plug-in folder, loading the installed
-#     module, and a pipeline draws frames with it; `dpkg -r` then leaves none of the
-#     package's files behind. Where that cannot run (not root, or a lumora package installed)
+#     module, and a pipeline draws frames with it; with obs-lumora, libobs's own search of its
+#     plug-in folders finds the OBS module and its data, and the source draws what the installed
+#     module draws (the tests' headless OBS host); `dpkg -r` then leaves none of the packages'
+#     files behind. Where that cannot run (not root, or a lumora package installed)
 #     this half is skipped and says why; in CI (CI=true) that fails the test.
 #
-#   scripts/test-deb.sh            after `make deb` (make test-deb runs both)
+#   scripts/test-deb.sh            after `make deb` and the default build's lumora_obs_host
+#                                  (make test-deb runs all three)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 deb=$(ls dist/lumora_*_amd64.deb 2>/dev/null | head -n 1 || true)
 gstdeb=$(ls dist/gstreamer1.0-lumora_*_amd64.deb 2>/dev/null | head -n 1 || true)
+obsdeb=$(ls dist/obs-lumora_*_amd64.deb 2>/dev/null | head -n 1 || true)
+obs_host=build/default/obs/tests/lumora_obs_host
+[ -x "$obs_host" ] || { echo "test-deb: no $obs_host (make test-deb builds it)" >&2; exit 1; }
 [ -n "$deb" ] || { echo "test-deb: no dist/lumora_*_amd64.deb (run make deb)" >&2; exit 1; }
 work=$(mktemp -d)
 installed=""
@@ -31,7 +37,7 @@ fail() {
 
 cleanup() {
     if [ -n "$installed" ]; then
-        $sudo dpkg -r gstreamer1.0-lumora lumora >/dev/null 2>&1 || true
+        $sudo dpkg -r obs-lumora gstreamer1.0-lumora lumora >/dev/null 2>&1 || true
     fi
     rm -rf "$work"
 }
@@ -49,6 +55,31 @@ grep -qx "$plugins/libgstlumora.so" "$work/gst-package.txt" ||
     fail "no $plugins/libgstlumora.so in gstreamer1.0-lumora"
 dpkg-deb -f "$gstdeb" Depends | grep -q "lumora (= $(dpkg-deb -f "$deb" Version))" ||
     fail "gstreamer1.0-lumora does not depend on lumora of its version"
+# The OBS source's package: the module in libobs's plug-in folder, its data where libobs looks for
+# it, and dependencies on lumora of the same version and on libobs.
+[ -n "$obsdeb" ] || fail "no dist/obs-lumora_*_amd64.deb (run make deb)"
+dpkg-deb -c "$obsdeb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/obs-package.txt"
+obs_plugins=/usr/lib/x86_64-linux-gnu/obs-plugins
+obs_data=/usr/share/obs/obs-plugins/lumora-obs
+grep -qx "$obs_plugins/lumora-obs.so" "$work/obs-package.txt" ||
+    fail "no $obs_plugins/lumora-obs.so in obs-lumora"
+grep -qx "$obs_data/locale/en-US.ini" "$work/obs-package.txt" ||
+    fail "no $obs_data/locale/en-US.ini in obs-lumora"
+obs_depends=$(dpkg-deb -f "$obsdeb" Depends)
+grep -q "lumora (= $(dpkg-deb -f "$deb" Version))" <<<"$obs_depends" ||
+    fail "obs-lumora does not depend on lumora of its version: $obs_depends"
+grep -q "libobs0" <<<"$obs_depends" || fail "obs-lumora does not depend on libobs0: $obs_depends"
+
+# Runs the headless OBS host's installed scenario: libobs searches its plug-in folders (and
+# MODULE's) for lumora-obs, which must come from MODULE with its data from DATA and draw what
+# LUMORA draws.
+probe_obs() {
+    local module=$1 data=$2 lumora=$3
+    LUMORA_SCRIPTS=scripts obs/tests/obs_host_test.sh "$obs_host" installed --module "$module" \
+        --data "$data" --lumora "$lumora" >"$work/obs-probe.log" 2>&1 ||
+        { cat "$work/obs-probe.log" >&2; fail "OBS does not find and load $module"; }
+    grep "^lumora-obs: " "$work/obs-probe.log"
+}
 
 # Builds the find_package host project against PREFIX and runs it; it loads the module that the
 # CMake package names.
@@ -65,7 +96,8 @@ echo "== cmake --install under a prefix"
 prefix="$work/prefix"
 cmake --install build/deb --prefix "$prefix" >/dev/null
 (cd "$prefix" && find . -type f -o -type l | sed 's|^\.|/usr|' | sort) >"$work/prefix.txt"
-cat "$work/package.txt" "$work/gst-package.txt" | grep -v '/$' | sort >"$work/package-files.txt"
+cat "$work/package.txt" "$work/gst-package.txt" "$work/obs-package.txt" | grep -v '/$' |
+    sort >"$work/package-files.txt"
 diff -u "$work/package-files.txt" "$work/prefix.txt" ||
     fail "cmake --install lays out other files than the package"
 "$prefix/bin/lumora" --version | grep -q "module $prefix/lib/.*/lumora/lumora.so (" ||
@@ -81,6 +113,10 @@ gst_text=$(GST_PLUGIN_PATH="$(dirname "$(find "$prefix" -name libgstlumora.so)")
     fail "gst-inspect-1.0 does not find the element under the prefix"
 grep -q "Default: \"$prefix/lib/.*/lumora/lumora.so\"" <<<"$gst_text" ||
     fail "the element under the prefix does not default to the module under the prefix"
+# The OBS module under the prefix, found by libobs in the prefix's plug-in folder, loads the
+# Lumora module under the prefix.
+probe_obs "$prefix/lib/x86_64-linux-gnu/obs-plugins/lumora-obs.so" \
+    "$prefix/share/obs/obs-plugins/lumora-obs" "$prefix/lib/x86_64-linux-gnu/lumora/lumora.so"
 
 # Every long option of every subcommand's help is completed by each shell, and the man page
 # (made from the same help) names it.
@@ -112,13 +148,13 @@ if [ "$(id -u)" -ne 0 ]; then
         skip "not root and no password-less sudo"
     fi
 fi
-if dpkg-query -W -f='${Status}' lumora gstreamer1.0-lumora 2>/dev/null |
+if dpkg-query -W -f='${Status}' lumora gstreamer1.0-lumora obs-lumora 2>/dev/null |
     grep -q 'install ok installed'; then
     skip "a lumora package is already installed, and this test would remove it"
 fi
 
-echo "== dpkg -i $deb $gstdeb"
-$sudo dpkg -i "$deb" "$gstdeb"
+echo "== dpkg -i $deb $gstdeb $obsdeb"
+$sudo dpkg -i "$deb" "$gstdeb" "$obsdeb"
 installed=yes
 
 echo "== from PATH"
@@ -159,8 +195,11 @@ gst-launch-1.0 -q audiotestsrc num-buffers=20 ! audioconvert ! lumora ! \
     multifilesink location="$work/gst-%03d.png" || fail "a pipeline with the element failed"
 [ -s "$work/gst-000.png" ] || fail "the element drew no frame"
 
-echo "== dpkg -r gstreamer1.0-lumora lumora"
-$sudo dpkg -r gstreamer1.0-lumora lumora
+echo "== the OBS source, from libobs's plug-in folder"
+probe_obs "$obs_plugins/lumora-obs.so" "$obs_data" /usr/lib/x86_64-linux-gnu/lumora/lumora.so
+
+echo "== dpkg -r obs-lumora gstreamer1.0-lumora lumora"
+$sudo dpkg -r obs-lumora gstreamer1.0-lumora lumora
 installed=""
 left=()
 while read -r path; do
@@ -172,7 +211,7 @@ while read -r path; do
         continue
     fi
     left+=("$path")
-done < <(cat "$work/package.txt" "$work/gst-package.txt")
+done < <(cat "$work/package.txt" "$work/gst-package.txt" "$work/obs-package.txt")
 [ ${#left[@]} -eq 0 ] || fail "left behind after dpkg -r: ${left[*]}"
 ! pkg-config --exists lumora-plugin || fail "lumora-plugin.pc still found after dpkg -r"
 echo "test-deb: the package installs, works from PATH and leaves nothing behind"

@@ -3,15 +3,19 @@
 #include "expected_show.h"
 #include "test_host.h"
 
+#include "frame/frame_buffer.h"
 #include "output/png_io.h"
 
 #include <util/bmem.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lumora::obs_test {
@@ -570,6 +574,106 @@ void InstalledScenario(const ScenarioArgs& args, Checks& checks) {
     obs_source_release(signal);
 }
 
+// The graphics thread's CPU time so far, in nanoseconds (from the scheduler's own count).
+uint64_t GraphicsThreadCpuNs() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("libobs: graphic", 0) == 0) {
+            std::ifstream schedstat(task.path() / "schedstat");
+            uint64_t on_cpu = 0;
+            schedstat >> on_cpu;
+            return on_cpu;
+        }
+    }
+    throw std::runtime_error("no libobs graphics thread in /proc/self/task");
+}
+
+struct FrameCost {
+    double average_frame_ms = 0; // obs_get_average_frame_time_ns, averaged over the seconds
+    double graphics_cpu_ms = 0;  // the graphics thread's CPU time per frame
+    uint32_t frames = 0;
+    uint32_t lagged = 0;
+};
+
+// Seconds of OBS running as it is: OBS's own average frame time (a figure per second) and the
+// graphics thread's CPU time per frame.
+FrameCost MeasureFrames(int seconds) {
+    FrameCost cost;
+    const uint32_t frames_before = obs_get_total_frames();
+    const uint32_t lagged_before = obs_get_lagged_frames();
+    const uint64_t cpu_before = GraphicsThreadCpuNs();
+    for (int second = 0; second < seconds; ++second) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        cost.average_frame_ms += static_cast<double>(obs_get_average_frame_time_ns()) / 1e6;
+    }
+    cost.average_frame_ms /= seconds;
+    cost.frames = obs_get_total_frames() - frames_before;
+    cost.lagged = obs_get_lagged_frames() - lagged_before;
+    cost.graphics_cpu_ms =
+        static_cast<double>(GraphicsThreadCpuNs() - cpu_before) / 1e6 / std::max(1u, cost.frames);
+    return cost;
+}
+
+void PrintCost(const char* what, const FrameCost& cost) {
+    std::printf("%-34s OBS average frame time %6.3f ms, graphics thread CPU %6.3f ms/frame "
+                "(%u frames, %u lagged)\n",
+                what, cost.average_frame_ms, cost.graphics_cpu_ms, cost.frames, cost.lagged);
+}
+
+// make bench-obs: at 1920x1080 and 60 fps, OBS's own average frame time and the graphics
+// thread's CPU time per frame, first with an empty scene, then with a Lumora source drawing the
+// signal (each trail), and the module's DrawFrame alone for the same size.
+void BenchScenario(const ScenarioArgs& args, Checks& checks) {
+    HostOptions options;
+    options.width = 1920;
+    options.height = 1080;
+    options.fps_num = 60;
+    options.echo_log = false;
+    options.read_output = false;
+    TestHost host(options);
+    LoadLumora(host, args);
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    constexpr int Seconds = 5;
+    const FrameCost idle = MeasureFrames(Seconds);
+    PrintCost("empty scene", idle);
+    obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
+    obs_sceneitem_t* item = host.AddToScene(lumora);
+    for (const char* trail : {"clear", "fade", "keep"}) {
+        obs_data_t* change = obs_data_create();
+        obs_data_set_string(change, "trail", trail);
+        obs_source_update(lumora, change);
+        obs_data_release(change);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const FrameCost with = MeasureFrames(Seconds);
+        PrintCost((std::string("with Lumora, trail ") + trail).c_str(), with);
+        std::printf("%-34s %6.3f ms/frame more on the graphics thread\n",
+                    "  the source's share:", with.graphics_cpu_ms - idle.graphics_cpu_ms);
+        checks.Check(with.frames > 0, "no frames with the source");
+    }
+    obs_sceneitem_remove(item);
+    obs_source_release(lumora);
+    obs_source_release(signal);
+
+    // DrawFrame alone at the same size, on this thread.
+    host::PluginModule module(args.lumora, host::PluginModule::Copy::Private);
+    host::FrameStep step(module.Descriptor(), host::SampleMapping::Offset);
+    step.Start();
+    const FrameSamples samples = SignalFrameSamples();
+    std::vector<LumoraPixel> buffer(static_cast<size_t>(host::BufferPitch(1920)) * 1080);
+    constexpr int Frames = 900;
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < Frames; ++frame) {
+        step.Draw(samples.upper, samples.lower, buffer.data(), 1920, 1080);
+    }
+    const std::chrono::duration<double, std::milli> spent =
+        std::chrono::steady_clock::now() - start;
+    std::printf("%-34s %6.3f ms/frame (%d frames of the cycling programme)\n",
+                "DrawFrame alone, 1920x1080:", spent.count() / Frames, Frames);
+}
+
 constexpr Scenario AllScenarios[] = {
     {"pattern", PatternScenario},
     {"frames", FramesScenario},
@@ -581,6 +685,7 @@ constexpr Scenario AllScenarios[] = {
     {"properties", PropertiesScenario},
     {"missing-module", MissingModuleScenario},
     {"installed", InstalledScenario},
+    {"bench", BenchScenario},
 };
 
 } // namespace

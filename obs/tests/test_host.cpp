@@ -249,13 +249,17 @@ TestHost::TestHost(const HostOptions& options) : options_(options) {
     RegisterSources();
     scene_ = obs_scene_create("Test scene");
     obs_set_output_source(0, obs_scene_get_source(scene_));
-    obs_add_raw_video_callback(nullptr, OutputFrame, this);
+    if (options.read_output) {
+        obs_add_raw_video_callback(nullptr, OutputFrame, this);
+    }
     // Hotkeys are pressed by the tests through the routed callback.
     obs_hotkey_enable_callback_rerouting(true);
 }
 
 TestHost::~TestHost() {
-    obs_remove_raw_video_callback(OutputFrame, this);
+    if (options_.read_output) {
+        obs_remove_raw_video_callback(OutputFrame, this);
+    }
     obs_set_output_source(0, nullptr);
     obs_scene_release(scene_);
     obs_shutdown();

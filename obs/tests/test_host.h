@@ -59,6 +59,9 @@ struct HostOptions {
     uint32_t fps_den = 1;
     // Every OBS log line goes to stderr as well as into the host's log.
     bool echo_log = true;
+    // The program output read through a raw video callback (which makes OBS download every
+    // frame); off for the benchmark, which needs no picture.
+    bool read_output = true;
 };
 
 class TestHost {
