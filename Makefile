@@ -26,6 +26,8 @@
 #                 into fakesink (bench/gst_bench.sh)
 # make bench-obs  the OBS source at 1920x1080 and 60 fps in the tests' headless OBS: OBS's average
 #                 frame time and its graphics thread's CPU per frame with and without the source
+# make obs-screenshot  docs/obs-scene.png: a scene of the tests' headless OBS with Lumora over
+#                      another source (the obs_host_transparent scenario, written out)
 # make bench-decode  decoding 60 s of FLAC and AAC against the whole -f null render
 #                    (bench/decode_vs_render.sh)
 # make bench-catalogue  files per hour for 20 one-minute songs at 1280x720 with --jobs 1, 2 and
@@ -52,7 +54,7 @@ CTEST = scripts/ctest.sh
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
 	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst \
-	bench-obs format \
+	bench-obs obs-screenshot format \
 	clean deps-web web serve-web test-web test-js bench-web deps-catalogue bench-catalogue
 
 all: build
@@ -216,6 +218,12 @@ bench-decode: build
 
 bench-gst: build
 	bench/gst_bench.sh
+
+obs-screenshot: build
+	cmake --build --preset default -j $(JOBS) --target lumora_obs_host
+	LUMORA_SCRIPTS=scripts obs/tests/obs_host_test.sh build/default/obs/tests/lumora_obs_host \
+		transparent --module build/default/obs/lumora-obs.so --data obs/data \
+		--lumora build/default/lumora.so --png docs/obs-scene.png
 
 bench-obs: build
 	cmake --build --preset default -j $(JOBS) --target lumora_obs_host

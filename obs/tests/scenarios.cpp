@@ -168,8 +168,9 @@ std::function<Picture()> Output(TestHost& host) {
 }
 
 // The signal's traces, read back through the program output and alone, equal what the Lumora
-// module draws for the 512 samples per trace that end at each frame's time; a source with no
-// sound source, and one whose sound source is muted, draw flat traces.
+// module draws for the 512 samples per trace that end at each frame's time, also after a new
+// size mid-show; a source with no sound source, and one whose sound source is muted, draw flat
+// traces.
 void FramesScenario(const ScenarioArgs& args, Checks& checks) {
     TestHost host(HostOptions{});
     LoadLumora(host, args);
@@ -197,6 +198,17 @@ void FramesScenario(const ScenarioArgs& args, Checks& checks) {
                     output, alone);
         host.WaitFrames(7);
     }
+    // A new size while the show runs: the next frames are the module's at that size.
+    obs_data_t* resize = obs_data_create_from_json("{\"width\": 200, \"height\": 100}");
+    obs_source_update(lumora, resize);
+    obs_data_release(resize);
+    host.WaitFrames(3);
+    ExpectedShow resized(args.lumora, 200, 100);
+    checks.Check(CyclingFrame(resized, [&] { return host.RenderSource(lumora, 200, 100); },
+                              signal_samples) > 0,
+                 "resized to 200x100: not the module's frame at that size");
+    checks.Check(obs_source_get_width(lumora) == 200 && obs_source_get_height(lumora) == 100,
+                 "resized to 200x100: the source answers another size");
     checks.Check(CyclingFrame(expected, Alone(host, quiet), silence) > 0,
                  "no sound source: not flat traces");
     checks.Check(CyclingFrame(expected, Alone(host, muted), silence) > 0,
