@@ -10,6 +10,7 @@
 #include "lumora_source.h"
 
 #include <graphics/vec4.h>
+#include <util/profiler.h>
 
 #include <algorithm>
 #include <atomic>
@@ -51,6 +52,11 @@ class KeepFloatingPointMode {
   private:
     std::fenv_t saved_{};
 };
+
+// OBS's profiler names of the source's work per frame (its summary at exit, and profiler
+// snapshots, show their times): the drawing on the CPU, and the upload of the drawn rows.
+constexpr const char* DrawProfile = "lumora: draw";
+constexpr const char* UploadProfile = "lumora: upload";
 
 template <class Enum>
 Enum ValueOf(obs_data_t* settings, const host::EnumOption<Enum>& option, const char* key) {
@@ -241,6 +247,7 @@ void Source::DrawFrame(uint64_t time_ns) {
         }
     }
     Reshape();
+    profile_start(DrawProfile);
     // A window the audio thread kept overwriting: the frame draws the one before again.
     ring_.Window(time_ns, upper_, lower_);
     const int32_t width = drawn_shape_.width;
@@ -250,6 +257,8 @@ void Source::DrawFrame(uint64_t time_ns) {
     LumoraPixel* band = buffer_.data() + static_cast<size_t>(rows.first) * pitch;
     trail_->Prepare(std::span(band, static_cast<size_t>(rows.count) * pitch));
     step_->Draw(upper_, lower_, buffer_.data(), width, height, pitch);
+    profile_end(DrawProfile);
+    profile_start(UploadProfile);
     if (texture_ == nullptr) {
         texture_ =
             gs_texture_create(static_cast<uint32_t>(width), static_cast<uint32_t>(rows.count),
@@ -259,6 +268,7 @@ void Source::DrawFrame(uint64_t time_ns) {
         gs_texture_set_image(texture_, reinterpret_cast<const uint8_t*>(band),
                              static_cast<uint32_t>(pitch) * sizeof(LumoraPixel), false);
     }
+    profile_end(UploadProfile);
 }
 
 void Source::Render() {
