@@ -5,8 +5,9 @@
 // which the audio thread writes without a lock.
 //
 // A frame is drawn once per video frame, at its first render (a source shown in several views is
-// rendered several times a frame), into a buffer on the CPU; the rows the marks can reach
-// (mark_rows.h) are then uploaded into a dynamic texture and drawn, black or nothing around them.
+// rendered several times a frame), into a buffer on the CPU. Only the rows the marks can reach
+// (mark_rows.h) are ever prepared, drawn and uploaded, in strips (band_strips.h): a strip is a
+// dynamic texture, uploaded when the frame changed it; they are drawn black or nothing around.
 #include "lumora_source.h"
 
 #include <graphics/vec4.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "audio_binding.h"
+#include "band_strips.h"
 #include "base/message_line.h"
 #include "frame/frame_buffer.h"
 #include "frame/frame_step.h"
@@ -99,6 +101,9 @@ class Source {
     // Brings the show and the buffer where the settings ask, then draws the frame at time_ns.
     void DrawFrame(uint64_t time_ns);
     void Reshape();
+    // In the graphics context.
+    void DestroyTextures();
+    void Upload();
 
     obs_source_t* source_;
     SampleRing ring_;
@@ -119,7 +124,10 @@ class Source {
     std::vector<float> upper_ = std::vector<float>(host::RecordSamples);
     std::vector<float> lower_ = std::vector<float>(host::RecordSamples);
     gs_effect_t* effect_ = nullptr;
-    gs_texture_t* texture_ = nullptr;
+    // The band's strips, each a texture, uploaded when a frame changed it.
+    BandStrips strips_;
+    host::Trail strips_trail_ = host::TrailOption.fallback;
+    std::vector<gs_texture_t*> textures_;
     bool drawn_ = false;
     uint64_t drawn_time_ = 0;
 
@@ -167,9 +175,7 @@ Source::~Source() {
     }
     binding_.reset();
     obs_enter_graphics();
-    if (texture_ != nullptr) {
-        gs_texture_destroy(texture_);
-    }
+    DestroyTextures();
     if (effect_ != nullptr) {
         gs_effect_destroy(effect_);
     }
@@ -204,11 +210,23 @@ void Source::RequestToggle(obs_source_t* source) {
     obs_data_release(change);
 }
 
+void Source::DestroyTextures() {
+    for (gs_texture_t* texture : textures_) {
+        gs_texture_destroy(texture);
+    }
+    textures_.clear();
+}
+
 void Source::Reshape() {
     const bool resized =
         wanted_.width != drawn_shape_.width || wanted_.height != drawn_shape_.height;
     if (!resized && wanted_.background == drawn_shape_.background && trail_) {
-        trail_->Set(wanted_.trail);
+        if (wanted_.trail != strips_trail_) {
+            // What the strips hold under the trail before is not known: all are prepared anew.
+            trail_->Set(wanted_.trail);
+            strips_.Reset(drawn_shape_.height);
+            strips_trail_ = wanted_.trail;
+        }
         return;
     }
     const LumoraPixel empty = wanted_.background == Background::Transparent ? host::EmptyPixel : 0;
@@ -216,11 +234,38 @@ void Source::Reshape() {
         static_cast<size_t>(host::BufferPitch(wanted_.width)) * static_cast<size_t>(wanted_.height);
     buffer_.assign(pixels, empty);
     trail_ = std::make_unique<host::FrameTrail>(wanted_.trail, false, empty);
-    if (resized && texture_ != nullptr) {
-        gs_texture_destroy(texture_);
-        texture_ = nullptr;
+    strips_.Reset(wanted_.height);
+    strips_trail_ = wanted_.trail;
+    if (resized) {
+        DestroyTextures();
     }
     drawn_shape_ = wanted_;
+}
+
+void Source::Upload() {
+    const int32_t width = drawn_shape_.width;
+    const int32_t pitch = host::BufferPitch(width);
+    if (textures_.empty()) {
+        for (int32_t i = 0; i < strips_.Count(); ++i) {
+            gs_texture_t* texture = gs_texture_create(static_cast<uint32_t>(width),
+                                                      static_cast<uint32_t>(strips_.Rows(i).count),
+                                                      GS_BGRA, 1, nullptr, GS_DYNAMIC);
+            if (texture == nullptr) {
+                DestroyTextures();
+                return;
+            }
+            textures_.push_back(texture);
+        }
+    }
+    for (int32_t i = 0; i < strips_.Count(); ++i) {
+        if (strips_.Changed(i)) {
+            const LumoraPixel* rows =
+                buffer_.data() + static_cast<size_t>(strips_.Rows(i).first) * pitch;
+            gs_texture_set_image(textures_[static_cast<size_t>(i)],
+                                 reinterpret_cast<const uint8_t*>(rows),
+                                 static_cast<uint32_t>(pitch) * sizeof(LumoraPixel), false);
+        }
+    }
 }
 
 void Source::DrawFrame(uint64_t time_ns) {
@@ -253,21 +298,18 @@ void Source::DrawFrame(uint64_t time_ns) {
     const int32_t width = drawn_shape_.width;
     const int32_t height = drawn_shape_.height;
     const int32_t pitch = host::BufferPitch(width);
-    const RowSpan rows = MarkRows(height);
-    LumoraPixel* band = buffer_.data() + static_cast<size_t>(rows.first) * pitch;
-    trail_->Prepare(std::span(band, static_cast<size_t>(rows.count) * pitch));
+    for (int32_t i = 0; i < strips_.Count(); ++i) {
+        if (strips_.Holds(i, strips_trail_)) {
+            const RowSpan rows = strips_.Rows(i);
+            trail_->Prepare(std::span(buffer_.data() + static_cast<size_t>(rows.first) * pitch,
+                                      static_cast<size_t>(rows.count) * pitch));
+        }
+    }
     step_->Draw(upper_, lower_, buffer_.data(), width, height, pitch);
+    strips_.Drawn(step_->Record(), strips_trail_);
     profile_end(DrawProfile);
     profile_start(UploadProfile);
-    if (texture_ == nullptr) {
-        texture_ =
-            gs_texture_create(static_cast<uint32_t>(width), static_cast<uint32_t>(rows.count),
-                              GS_BGRA, 1, nullptr, GS_DYNAMIC);
-    }
-    if (texture_ != nullptr) {
-        gs_texture_set_image(texture_, reinterpret_cast<const uint8_t*>(band),
-                             static_cast<uint32_t>(pitch) * sizeof(LumoraPixel), false);
-    }
+    Upload();
     profile_end(UploadProfile);
 }
 
@@ -281,12 +323,11 @@ void Source::Render() {
         drawn_ = true;
         drawn_time_ = now;
     }
-    if (texture_ == nullptr) {
+    if (textures_.empty()) {
         return;
     }
     const int32_t width = drawn_shape_.width;
     const int32_t height = drawn_shape_.height;
-    const RowSpan rows = MarkRows(height);
     const bool clear = drawn_shape_.background == Background::Transparent;
     gs_blend_state_push();
     // The module's colours darken as its marks clear: premultiplied colour.
@@ -300,14 +341,23 @@ void Source::Render() {
             gs_draw_sprite(nullptr, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
         }
     }
-    gs_effect_set_texture(gs_effect_get_param_by_name(effect_, "image"), texture_);
-    gs_matrix_push();
-    gs_matrix_translate3f(0.0F, static_cast<float>(rows.first), 0.0F);
-    while (gs_effect_loop(effect_, clear ? "Clear" : "Opaque")) {
-        gs_draw_sprite(texture_, 0, static_cast<uint32_t>(width),
-                       static_cast<uint32_t>(rows.count));
+    gs_eparam_t* image = gs_effect_get_param_by_name(effect_, "image");
+    gs_technique_t* technique = gs_effect_get_technique(effect_, clear ? "Clear" : "Opaque");
+    const size_t passes = gs_technique_begin(technique);
+    for (size_t pass = 0; pass < passes; ++pass) {
+        gs_technique_begin_pass(technique, pass);
+        for (int32_t i = 0; i < strips_.Count(); ++i) {
+            const RowSpan rows = strips_.Rows(i);
+            gs_effect_set_texture(image, textures_[static_cast<size_t>(i)]);
+            gs_matrix_push();
+            gs_matrix_translate3f(0.0F, static_cast<float>(rows.first), 0.0F);
+            gs_draw_sprite(textures_[static_cast<size_t>(i)], 0, static_cast<uint32_t>(width),
+                           static_cast<uint32_t>(rows.count));
+            gs_matrix_pop();
+        }
+        gs_technique_end_pass(technique);
     }
-    gs_matrix_pop();
+    gs_technique_end(technique);
     gs_blend_state_pop();
 }
 
