@@ -6,8 +6,9 @@
 //
 // A frame is drawn once per video frame, at its first render (a source shown in several views is
 // rendered several times a frame), into a buffer on the CPU. Only the rows the marks can reach
-// (mark_rows.h) are ever prepared, drawn and uploaded, in strips (band_strips.h): a strip is a
-// dynamic texture, uploaded when the frame changed it; they are drawn black or nothing around.
+// (mark_rows.h) are ever prepared, drawn and uploaded, in tiles (band_tiles.h): a tile is a
+// dynamic texture, uploaded when the frame changed it and drawn while it can hold marks, over
+// black or nothing.
 #include "lumora_source.h"
 
 #include <graphics/vec4.h>
@@ -23,7 +24,7 @@
 #include <vector>
 
 #include "audio_binding.h"
-#include "band_strips.h"
+#include "band_tiles.h"
 #include "base/message_line.h"
 #include "frame/frame_buffer.h"
 #include "frame/frame_step.h"
@@ -124,9 +125,10 @@ class Source {
     std::vector<float> upper_ = std::vector<float>(host::RecordSamples);
     std::vector<float> lower_ = std::vector<float>(host::RecordSamples);
     gs_effect_t* effect_ = nullptr;
-    // The band's strips, each a texture, uploaded when a frame changed it.
-    BandStrips strips_;
-    host::Trail strips_trail_ = host::TrailOption.fallback;
+    // The band's tiles, each a texture, uploaded when a frame changed it (null: no picture
+    // columns).
+    BandTiles tiles_;
+    host::Trail tiles_trail_ = host::TrailOption.fallback;
     std::vector<gs_texture_t*> textures_;
     bool drawn_ = false;
     uint64_t drawn_time_ = 0;
@@ -212,7 +214,9 @@ void Source::RequestToggle(obs_source_t* source) {
 
 void Source::DestroyTextures() {
     for (gs_texture_t* texture : textures_) {
-        gs_texture_destroy(texture);
+        if (texture != nullptr) {
+            gs_texture_destroy(texture);
+        }
     }
     textures_.clear();
 }
@@ -221,11 +225,10 @@ void Source::Reshape() {
     const bool resized =
         wanted_.width != drawn_shape_.width || wanted_.height != drawn_shape_.height;
     if (!resized && wanted_.background == drawn_shape_.background && trail_) {
-        if (wanted_.trail != strips_trail_) {
-            // What the strips hold under the trail before is not known: all are prepared anew.
+        if (wanted_.trail != tiles_trail_) {
             trail_->Set(wanted_.trail);
-            strips_.Reset(drawn_shape_.height);
-            strips_trail_ = wanted_.trail;
+            tiles_.Retrail();
+            tiles_trail_ = wanted_.trail;
         }
         return;
     }
@@ -234,8 +237,8 @@ void Source::Reshape() {
         static_cast<size_t>(host::BufferPitch(wanted_.width)) * static_cast<size_t>(wanted_.height);
     buffer_.assign(pixels, empty);
     trail_ = std::make_unique<host::FrameTrail>(wanted_.trail, false, empty);
-    strips_.Reset(wanted_.height);
-    strips_trail_ = wanted_.trail;
+    tiles_.Reset(wanted_.width, wanted_.height);
+    tiles_trail_ = wanted_.trail;
     if (resized) {
         DestroyTextures();
     }
@@ -243,27 +246,28 @@ void Source::Reshape() {
 }
 
 void Source::Upload() {
-    const int32_t width = drawn_shape_.width;
-    const int32_t pitch = host::BufferPitch(width);
+    const int32_t pitch = host::BufferPitch(drawn_shape_.width);
     if (textures_.empty()) {
-        for (int32_t i = 0; i < strips_.Count(); ++i) {
-            gs_texture_t* texture = gs_texture_create(static_cast<uint32_t>(width),
-                                                      static_cast<uint32_t>(strips_.Rows(i).count),
-                                                      GS_BGRA, 1, nullptr, GS_DYNAMIC);
-            if (texture == nullptr) {
-                DestroyTextures();
-                return;
+        textures_.assign(static_cast<size_t>(tiles_.Count()), nullptr);
+        for (int32_t i = 0; i < tiles_.Count(); ++i) {
+            const BandTiles::Area& area = tiles_.At(i);
+            if (area.picture_columns > 0) {
+                textures_[static_cast<size_t>(i)] = gs_texture_create(
+                    static_cast<uint32_t>(area.picture_columns),
+                    static_cast<uint32_t>(area.rows.count), GS_BGRA, 1, nullptr, GS_DYNAMIC);
             }
-            textures_.push_back(texture);
         }
     }
-    for (int32_t i = 0; i < strips_.Count(); ++i) {
-        if (strips_.Changed(i)) {
-            const LumoraPixel* rows =
-                buffer_.data() + static_cast<size_t>(strips_.Rows(i).first) * pitch;
-            gs_texture_set_image(textures_[static_cast<size_t>(i)],
-                                 reinterpret_cast<const uint8_t*>(rows),
+    for (int32_t i = 0; i < tiles_.Count(); ++i) {
+        gs_texture_t* texture = textures_[static_cast<size_t>(i)];
+        if (texture != nullptr && tiles_.Uploads(i)) {
+            // The tile's rows from its first column: libobs copies the texture's width of each.
+            const BandTiles::Area& area = tiles_.At(i);
+            const LumoraPixel* first =
+                buffer_.data() + static_cast<size_t>(area.rows.first) * pitch + area.first_column;
+            gs_texture_set_image(texture, reinterpret_cast<const uint8_t*>(first),
                                  static_cast<uint32_t>(pitch) * sizeof(LumoraPixel), false);
+            tiles_.Uploaded(i);
         }
     }
 }
@@ -298,15 +302,18 @@ void Source::DrawFrame(uint64_t time_ns) {
     const int32_t width = drawn_shape_.width;
     const int32_t height = drawn_shape_.height;
     const int32_t pitch = host::BufferPitch(width);
-    for (int32_t i = 0; i < strips_.Count(); ++i) {
-        if (strips_.Holds(i, strips_trail_)) {
-            const RowSpan rows = strips_.Rows(i);
-            trail_->Prepare(std::span(buffer_.data() + static_cast<size_t>(rows.first) * pitch,
-                                      static_cast<size_t>(rows.count) * pitch));
+    for (int32_t i = 0; i < tiles_.Count(); ++i) {
+        if (tiles_.Prepares(i, tiles_trail_)) {
+            const BandTiles::Area& area = tiles_.At(i);
+            for (int32_t y = area.rows.first; y < area.rows.first + area.rows.count; ++y) {
+                trail_->Prepare(
+                    std::span(buffer_.data() + static_cast<size_t>(y) * pitch + area.first_column,
+                              static_cast<size_t>(area.columns)));
+            }
         }
     }
     step_->Draw(upper_, lower_, buffer_.data(), width, height, pitch);
-    strips_.Drawn(step_->Record(), strips_trail_);
+    tiles_.Drawn(step_->Record(), tiles_trail_);
     profile_end(DrawProfile);
     profile_start(UploadProfile);
     Upload();
@@ -346,13 +353,18 @@ void Source::Render() {
     const size_t passes = gs_technique_begin(technique);
     for (size_t pass = 0; pass < passes; ++pass) {
         gs_technique_begin_pass(technique, pass);
-        for (int32_t i = 0; i < strips_.Count(); ++i) {
-            const RowSpan rows = strips_.Rows(i);
-            gs_effect_set_texture(image, textures_[static_cast<size_t>(i)]);
+        for (int32_t i = 0; i < tiles_.Count(); ++i) {
+            gs_texture_t* texture = textures_[static_cast<size_t>(i)];
+            if (texture == nullptr || !tiles_.Shows(i)) {
+                continue; // empty: the background alone
+            }
+            const BandTiles::Area& area = tiles_.At(i);
+            gs_effect_set_texture(image, texture);
             gs_matrix_push();
-            gs_matrix_translate3f(0.0F, static_cast<float>(rows.first), 0.0F);
-            gs_draw_sprite(textures_[static_cast<size_t>(i)], 0, static_cast<uint32_t>(width),
-                           static_cast<uint32_t>(rows.count));
+            gs_matrix_translate3f(static_cast<float>(area.first_column),
+                                  static_cast<float>(area.rows.first), 0.0F);
+            gs_draw_sprite(texture, 0, static_cast<uint32_t>(area.picture_columns),
+                           static_cast<uint32_t>(area.rows.count));
             gs_matrix_pop();
         }
         gs_technique_end_pass(technique);
