@@ -28,21 +28,23 @@ AudioBinding::~AudioBinding() {
 }
 
 void AudioBinding::Choose(const std::string& name) {
-    const std::lock_guard lock(mutex_);
-    if (closing_ || (name == name_ && bound_ != nullptr)) {
-        return;
-    }
-    Unbind();
-    name_ = name;
-    if (name_.empty()) {
-        return;
-    }
-    obs_source_t* source = obs_get_source_by_name(name_.c_str());
-    if (source != nullptr) {
-        if (!obs_source_removed(source)) {
-            Bind(source);
+    obs_source_t* found = nullptr;
+    {
+        const std::lock_guard lock(mutex_);
+        if (closing_ || (name == name_ && bound_ != nullptr)) {
+            return;
         }
-        obs_source_release(source);
+        Unbind();
+        name_ = name;
+        found = name_.empty() ? nullptr : obs_get_source_by_name(name_.c_str());
+        if (found != nullptr && !obs_source_removed(found)) {
+            Bind(found);
+        }
+    }
+    // Outside the lock: the last reference destroys the source, whose source_destroy signal
+    // takes the lock.
+    if (found != nullptr) {
+        obs_source_release(found);
     }
 }
 

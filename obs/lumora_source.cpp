@@ -5,11 +5,14 @@
 // which the audio thread writes without a lock.
 //
 // A frame is drawn once per video frame, at its first render (a source shown in several views is
-// rendered several times a frame), into a buffer on the CPU; the rows the marks can reach
-// (mark_rows.h) are then uploaded into a dynamic texture and drawn, black or nothing around them.
+// rendered several times a frame), into a buffer on the CPU. Only the rows the marks can reach
+// (mark_rows.h) are ever prepared, drawn and uploaded, in tiles (band_tiles.h): a tile is a
+// dynamic texture, uploaded when the frame changed it and drawn while it can hold marks, over
+// black or nothing.
 #include "lumora_source.h"
 
 #include <graphics/vec4.h>
+#include <util/profiler.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "audio_binding.h"
+#include "band_tiles.h"
 #include "base/message_line.h"
 #include "frame/frame_buffer.h"
 #include "frame/frame_step.h"
@@ -51,6 +55,11 @@ class KeepFloatingPointMode {
   private:
     std::fenv_t saved_{};
 };
+
+// OBS's profiler names of the source's work per frame (its summary at exit, and profiler
+// snapshots, show their times): the drawing on the CPU, and the upload of the drawn rows.
+constexpr const char* DrawProfile = "lumora: draw";
+constexpr const char* UploadProfile = "lumora: upload";
 
 template <class Enum>
 Enum ValueOf(obs_data_t* settings, const host::EnumOption<Enum>& option, const char* key) {
@@ -93,6 +102,9 @@ class Source {
     // Brings the show and the buffer where the settings ask, then draws the frame at time_ns.
     void DrawFrame(uint64_t time_ns);
     void Reshape();
+    // In the graphics context.
+    void DestroyTextures();
+    void Upload();
 
     obs_source_t* source_;
     SampleRing ring_;
@@ -113,7 +125,11 @@ class Source {
     std::vector<float> upper_ = std::vector<float>(host::RecordSamples);
     std::vector<float> lower_ = std::vector<float>(host::RecordSamples);
     gs_effect_t* effect_ = nullptr;
-    gs_texture_t* texture_ = nullptr;
+    // The band's tiles, each a texture, uploaded when a frame changed it (null: no picture
+    // columns).
+    BandTiles tiles_;
+    host::Trail tiles_trail_ = host::TrailOption.fallback;
+    std::vector<gs_texture_t*> textures_;
     bool drawn_ = false;
     uint64_t drawn_time_ = 0;
 
@@ -161,9 +177,7 @@ Source::~Source() {
     }
     binding_.reset();
     obs_enter_graphics();
-    if (texture_ != nullptr) {
-        gs_texture_destroy(texture_);
-    }
+    DestroyTextures();
     if (effect_ != nullptr) {
         gs_effect_destroy(effect_);
     }
@@ -198,11 +212,24 @@ void Source::RequestToggle(obs_source_t* source) {
     obs_data_release(change);
 }
 
+void Source::DestroyTextures() {
+    for (gs_texture_t* texture : textures_) {
+        if (texture != nullptr) {
+            gs_texture_destroy(texture);
+        }
+    }
+    textures_.clear();
+}
+
 void Source::Reshape() {
     const bool resized =
         wanted_.width != drawn_shape_.width || wanted_.height != drawn_shape_.height;
     if (!resized && wanted_.background == drawn_shape_.background && trail_) {
-        trail_->Set(wanted_.trail);
+        if (wanted_.trail != tiles_trail_) {
+            trail_->Set(wanted_.trail);
+            tiles_.Retrail();
+            tiles_trail_ = wanted_.trail;
+        }
         return;
     }
     const LumoraPixel empty = wanted_.background == Background::Transparent ? host::EmptyPixel : 0;
@@ -210,11 +237,39 @@ void Source::Reshape() {
         static_cast<size_t>(host::BufferPitch(wanted_.width)) * static_cast<size_t>(wanted_.height);
     buffer_.assign(pixels, empty);
     trail_ = std::make_unique<host::FrameTrail>(wanted_.trail, false, empty);
-    if (resized && texture_ != nullptr) {
-        gs_texture_destroy(texture_);
-        texture_ = nullptr;
+    tiles_.Reset(wanted_.width, wanted_.height);
+    tiles_trail_ = wanted_.trail;
+    if (resized) {
+        DestroyTextures();
     }
     drawn_shape_ = wanted_;
+}
+
+void Source::Upload() {
+    const int32_t pitch = host::BufferPitch(drawn_shape_.width);
+    if (textures_.empty()) {
+        textures_.assign(static_cast<size_t>(tiles_.Count()), nullptr);
+        for (int32_t i = 0; i < tiles_.Count(); ++i) {
+            const BandTiles::Area& area = tiles_.At(i);
+            if (area.picture_columns > 0) {
+                textures_[static_cast<size_t>(i)] = gs_texture_create(
+                    static_cast<uint32_t>(area.picture_columns),
+                    static_cast<uint32_t>(area.rows.count), GS_BGRA, 1, nullptr, GS_DYNAMIC);
+            }
+        }
+    }
+    for (int32_t i = 0; i < tiles_.Count(); ++i) {
+        gs_texture_t* texture = textures_[static_cast<size_t>(i)];
+        if (texture != nullptr && tiles_.Uploads(i)) {
+            // The tile's rows from its first column: libobs copies the texture's width of each.
+            const BandTiles::Area& area = tiles_.At(i);
+            const LumoraPixel* first =
+                buffer_.data() + static_cast<size_t>(area.rows.first) * pitch + area.first_column;
+            gs_texture_set_image(texture, reinterpret_cast<const uint8_t*>(first),
+                                 static_cast<uint32_t>(pitch) * sizeof(LumoraPixel), false);
+            tiles_.Uploaded(i);
+        }
+    }
 }
 
 void Source::DrawFrame(uint64_t time_ns) {
@@ -241,24 +296,28 @@ void Source::DrawFrame(uint64_t time_ns) {
         }
     }
     Reshape();
+    profile_start(DrawProfile);
     // A window the audio thread kept overwriting: the frame draws the one before again.
     ring_.Window(time_ns, upper_, lower_);
     const int32_t width = drawn_shape_.width;
     const int32_t height = drawn_shape_.height;
     const int32_t pitch = host::BufferPitch(width);
-    const RowSpan rows = MarkRows(height);
-    LumoraPixel* band = buffer_.data() + static_cast<size_t>(rows.first) * pitch;
-    trail_->Prepare(std::span(band, static_cast<size_t>(rows.count) * pitch));
+    for (int32_t i = 0; i < tiles_.Count(); ++i) {
+        if (tiles_.Prepares(i, tiles_trail_)) {
+            const BandTiles::Area& area = tiles_.At(i);
+            for (int32_t y = area.rows.first; y < area.rows.first + area.rows.count; ++y) {
+                trail_->Prepare(
+                    std::span(buffer_.data() + static_cast<size_t>(y) * pitch + area.first_column,
+                              static_cast<size_t>(area.columns)));
+            }
+        }
+    }
     step_->Draw(upper_, lower_, buffer_.data(), width, height, pitch);
-    if (texture_ == nullptr) {
-        texture_ =
-            gs_texture_create(static_cast<uint32_t>(width), static_cast<uint32_t>(rows.count),
-                              GS_BGRA, 1, nullptr, GS_DYNAMIC);
-    }
-    if (texture_ != nullptr) {
-        gs_texture_set_image(texture_, reinterpret_cast<const uint8_t*>(band),
-                             static_cast<uint32_t>(pitch) * sizeof(LumoraPixel), false);
-    }
+    tiles_.Drawn(step_->Record(), tiles_trail_);
+    profile_end(DrawProfile);
+    profile_start(UploadProfile);
+    Upload();
+    profile_end(UploadProfile);
 }
 
 void Source::Render() {
@@ -271,12 +330,11 @@ void Source::Render() {
         drawn_ = true;
         drawn_time_ = now;
     }
-    if (texture_ == nullptr) {
+    if (textures_.empty()) {
         return;
     }
     const int32_t width = drawn_shape_.width;
     const int32_t height = drawn_shape_.height;
-    const RowSpan rows = MarkRows(height);
     const bool clear = drawn_shape_.background == Background::Transparent;
     gs_blend_state_push();
     // The module's colours darken as its marks clear: premultiplied colour.
@@ -290,14 +348,28 @@ void Source::Render() {
             gs_draw_sprite(nullptr, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
         }
     }
-    gs_effect_set_texture(gs_effect_get_param_by_name(effect_, "image"), texture_);
-    gs_matrix_push();
-    gs_matrix_translate3f(0.0F, static_cast<float>(rows.first), 0.0F);
-    while (gs_effect_loop(effect_, clear ? "Clear" : "Opaque")) {
-        gs_draw_sprite(texture_, 0, static_cast<uint32_t>(width),
-                       static_cast<uint32_t>(rows.count));
+    gs_eparam_t* image = gs_effect_get_param_by_name(effect_, "image");
+    gs_technique_t* technique = gs_effect_get_technique(effect_, clear ? "Clear" : "Opaque");
+    const size_t passes = gs_technique_begin(technique);
+    for (size_t pass = 0; pass < passes; ++pass) {
+        gs_technique_begin_pass(technique, pass);
+        for (int32_t i = 0; i < tiles_.Count(); ++i) {
+            gs_texture_t* texture = textures_[static_cast<size_t>(i)];
+            if (texture == nullptr || !tiles_.Shows(i)) {
+                continue; // empty: the background alone
+            }
+            const BandTiles::Area& area = tiles_.At(i);
+            gs_effect_set_texture(image, texture);
+            gs_matrix_push();
+            gs_matrix_translate3f(static_cast<float>(area.first_column),
+                                  static_cast<float>(area.rows.first), 0.0F);
+            gs_draw_sprite(texture, 0, static_cast<uint32_t>(area.picture_columns),
+                           static_cast<uint32_t>(area.rows.count));
+            gs_matrix_pop();
+        }
+        gs_technique_end_pass(technique);
     }
-    gs_matrix_pop();
+    gs_technique_end(technique);
     gs_blend_state_pop();
 }
 

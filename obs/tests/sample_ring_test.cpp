@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -175,37 +176,57 @@ TEST(SampleRingTest, ABlockLongerThanTheRingKeepsItsEnd) {
 }
 
 // The audio thread writes blocks while the graphics thread reads windows: every window read is
-// one run of consecutive samples from one moment, never parts of two.
+// one run of consecutive samples from one moment, never parts of two. Blocks as long as the ring
+// rewrite the window's samples while it is read; a window read then must be refused.
 TEST(SampleRingTest, WindowsAreWholeWhileTheAudioThreadWrites) {
-    SampleRing ring;
-    constexpr int64_t Total = 4'000'000; // exact in a float
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        WriteRamp(ring, 0, Total, 441, 44100, false);
-        done.store(true);
-    });
-    std::vector<float> upper(Window);
-    std::vector<float> lower(Window);
-    int64_t windows = 0;
-    int64_t refused = 0;
-    while (!done.load()) {
-        // Every block is stamped at 0, so the frame at 0.5 s always takes the newest samples.
-        if (!ring.Window(Second / 2, upper, lower)) {
-            ++refused;
-            continue;
+    struct Case {
+        const char* what;
+        int64_t block;
+        int64_t total; // samples written at least
+        bool pause;    // a pause after each block, as a capture's callbacks have
+    };
+    const Case cases[] = {
+        {"blocks of 441, back to back", 441, 4'000'000, false},
+        {"blocks as long as the ring", static_cast<int64_t>(SampleRing::Capacity),
+         500 * static_cast<int64_t>(SampleRing::Capacity), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleRing ring;
+        std::atomic<bool> done{false};
+        std::atomic<int64_t> windows{0};
+        // The writer goes on until the reader has read some windows (on a busy machine it may
+        // start late), as long as positions stay exact in a float.
+        constexpr int64_t ExactFloats = int64_t{1} << 24;
+        std::thread writer([&] {
+            for (int64_t from = 0;
+                 from + c.block <= ExactFloats && (from < c.total || windows.load() < 100);
+                 from += c.block) {
+                // Every block stamped at 0: the frame at 0.5 s takes the newest samples.
+                WriteRamp(ring, from, from + c.block, c.block, 44100, false);
+                if (c.pause) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+                }
+            }
+            done.store(true);
+        });
+        std::vector<float> upper(Window);
+        std::vector<float> lower(Window);
+        bool whole = true;
+        while (!done.load() && whole) {
+            if (!ring.Window(Second / 2, upper, lower) || upper[0] == 0.0F) {
+                continue; // refused, or nothing written yet
+            }
+            windows.fetch_add(1);
+            for (size_t i = 0; i < Window && whole; ++i) {
+                whole = upper[i] == upper[0] + static_cast<float>(i) && lower[i] == -upper[i];
+                EXPECT_TRUE(whole) << "window " << windows.load() << " sample " << i << ": "
+                                   << upper[i] << " after " << upper[0];
+            }
         }
-        if (upper[0] == 0.0F) {
-            continue; // nothing written yet
-        }
-        ++windows;
-        for (size_t i = 0; i < Window; ++i) {
-            ASSERT_EQ(upper[i], upper[0] + static_cast<float>(i)) << "window " << windows;
-            ASSERT_EQ(lower[i], -upper[i]) << "window " << windows;
-        }
+        writer.join();
+        EXPECT_GT(windows.load(), 0);
     }
-    writer.join();
-    EXPECT_GT(windows, 0);
-    RecordProperty("refused", static_cast<int>(refused));
 }
 
 TEST(TracePlanesTest, TheFirstTwoChannelsBecomeTheRecordsBytes) {
