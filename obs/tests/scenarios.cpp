@@ -204,8 +204,9 @@ void FramesScenario(const ScenarioArgs& args, Checks& checks) {
     obs_data_release(resize);
     host.WaitFrames(3);
     ExpectedShow resized(args.lumora, 200, 100);
-    checks.Check(CyclingFrame(resized, [&] { return host.RenderSource(lumora, 200, 100); },
-                              signal_samples) > 0,
+    checks.Check(CyclingFrame(
+                     resized, [&] { return host.RenderSource(lumora, 200, 100); }, signal_samples) >
+                     0,
                  "resized to 200x100: not the module's frame at that size");
     checks.Check(obs_source_get_width(lumora) == 200 && obs_source_get_height(lumora) == 100,
                  "resized to 200x100: the source answers another size");
