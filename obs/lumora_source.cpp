@@ -19,6 +19,7 @@
 #include <cfenv>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -111,7 +112,13 @@ class Source {
     std::unique_ptr<AudioBinding> binding_;
     obs_hotkey_id hotkey_ = OBS_INVALID_HOTKEY_ID;
 
-    // The graphics thread's (and create's, before the first frame).
+    // What the settings ask for, under its mutex (Update may run on another thread than a
+    // render, as when something renders the source in its own graphics context); each frame
+    // takes a copy.
+    std::mutex settings_mutex_;
+    Wanted settings_;
+
+    // The drawing's: the graphics thread's, or whichever holds the graphics context.
     Wanted wanted_;
     std::unique_ptr<host::PluginModule> module_;
     std::unique_ptr<host::FrameStep> step_;
@@ -187,15 +194,20 @@ Source::~Source() {
 }
 
 void Source::Update(obs_data_t* settings) {
-    wanted_.width = SideOf(settings, WidthKey, host::MinPictureWidth);
-    wanted_.height = SideOf(settings, HeightKey, host::MinPictureHeight);
-    wanted_.trail = ValueOf(settings, host::TrailOption, TrailKey);
-    wanted_.mapping = ValueOf(settings, host::SampleMappingOption, SamplesKey);
-    wanted_.programme = ValueOf(settings, host::ProgrammeOption, ProgrammeKey);
-    wanted_.background = ValueOf(settings, BackgroundOption, BackgroundKey);
+    Wanted wanted;
+    wanted.width = SideOf(settings, WidthKey, host::MinPictureWidth);
+    wanted.height = SideOf(settings, HeightKey, host::MinPictureHeight);
+    wanted.trail = ValueOf(settings, host::TrailOption, TrailKey);
+    wanted.mapping = ValueOf(settings, host::SampleMappingOption, SamplesKey);
+    wanted.programme = ValueOf(settings, host::ProgrammeOption, ProgrammeKey);
+    wanted.background = ValueOf(settings, BackgroundOption, BackgroundKey);
+    {
+        const std::lock_guard lock(settings_mutex_);
+        settings_ = wanted;
+    }
     if (module_) {
-        width_.store(static_cast<uint32_t>(wanted_.width), std::memory_order_relaxed);
-        height_.store(static_cast<uint32_t>(wanted_.height), std::memory_order_relaxed);
+        width_.store(static_cast<uint32_t>(wanted.width), std::memory_order_relaxed);
+        height_.store(static_cast<uint32_t>(wanted.height), std::memory_order_relaxed);
     }
     binding_->Choose(obs_data_get_string(settings, AudioSourceKey));
 }
@@ -274,6 +286,10 @@ void Source::Upload() {
 
 void Source::DrawFrame(uint64_t time_ns) {
     const KeepFloatingPointMode keep_mode;
+    {
+        const std::lock_guard lock(settings_mutex_);
+        wanted_ = settings_;
+    }
     if (!step_ || wanted_.mapping != step_mapping_) {
         step_ = std::make_unique<host::FrameStep>(module_->Descriptor(), wanted_.mapping);
         step_mapping_ = wanted_.mapping;
