@@ -42,8 +42,10 @@ WindowPlace PlaceWindow(uint64_t time_ns, const BlockStamp& newest, uint64_t wri
 
 class SampleRing {
   public:
-    // Samples kept per trace: a third of a second at 48 kHz, far more than a window and a block.
-    static constexpr size_t Capacity = 16384;
+    // Samples kept per trace: 1.36 s at 48 kHz. A frame's window may lie that far behind the
+    // newest sample: a source may send its sound ahead of its time, and a frame may be rendered
+    // (in a screenshot, say) well after the graphics thread set its time.
+    static constexpr size_t Capacity = 65536;
 
     SampleRing();
 

@@ -104,7 +104,8 @@ TEST(SampleRingTest, AFrameTakesTheSamplesThatEndAtItsTime) {
         {"frame before 512 samples: silence first", 48000, 100 * Second / 48000, 100},
         {"frame past the sound: the newest", 48000, Second + Second / 10, 48000},
         {"frame long past the sound: silence", 48000, 3 * Second, -1},
-        {"window overwritten since: silence", 48000, Second / 10, -1},
+        {"window overwritten since: silence", 2 * static_cast<int64_t>(SampleRing::Capacity),
+         Second / 10, -1},
         {"nothing written: silence", 0, Second, -1},
     };
     for (const Case& c : cases) {
