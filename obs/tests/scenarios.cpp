@@ -122,13 +122,14 @@ obs_source_t* CreateLumora(TestHost& host, const char* name, const std::string& 
 // Frames for a show to start.
 constexpr int WarmUpFrames = 16;
 
-// Waits until the program output has shown a frame whose record is all the signal's: two periods
-// after its start.
+// Waits until the program output shows a frame whose record is all the signal's: rendered two
+// periods (two frames at 50 fps) after its start.
 void WaitForSignal(TestHost& host, obs_source_t* signal) {
     obs_data_t* settings = obs_source_get_settings(signal);
     const auto start = static_cast<uint64_t>(obs_data_get_int(settings, "start"));
     obs_data_release(settings);
-    host.WaitUntil(start + 2 * 1'000'000'000ull * SignalPeriod / SignalRate);
+    host.WaitUntil(start + (2 * 1'000'000'000ull * SignalPeriod / SignalRate) +
+                   OutputDelayFrames * 1'000'000'000ull * SignalPeriod / SignalRate);
 }
 
 // A picture read back until one has something drawn (a programme's blank frames draw nothing):

@@ -92,7 +92,7 @@ uint32_t PatternHeight(void* data) {
 
 // The sound source: a thread that sends the signal SendAhead ahead of its timestamps, so the
 // samples of any frame's time have arrived before that frame is drawn, and not much more: a
-// source keeps only the newest third of a second, which must still hold a late frame's samples.
+// source keeps only the newest samples, which must still hold a late frame's.
 constexpr uint64_t SendAhead = 100'000'000;
 
 struct SignalSource {
@@ -325,15 +325,19 @@ void TestHost::OutputFrame(void* param, video_data* frame) {
 }
 
 void TestHost::WaitFrames(int frames) {
-    std::unique_lock lock(frame_mutex_);
-    const uint64_t until = frames_out_ + static_cast<uint64_t>(frames);
-    if (!frame_ready_.wait_for(lock, std::chrono::seconds(30),
-                               [&] { return frames_out_ >= until; })) {
-        throw std::runtime_error("the program output sent no frame for 30 s");
-    }
+    // Frames rendered from now on: the program output hands a frame on a few frames after it
+    // was rendered (the download from the GPU is deferred), under its output time.
+    WaitUntil(obs_get_video_frame_time() +
+              static_cast<uint64_t>(frames + OutputDelayFrames) * FrameInterval());
 }
 
 void TestHost::WaitUntil(uint64_t time_ns) {
+    if (!options_.read_output) {
+        while (obs_get_video_frame_time() < time_ns) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return;
+    }
     std::unique_lock lock(frame_mutex_);
     if (!frame_ready_.wait_for(lock, std::chrono::seconds(30),
                                [&] { return newest_timestamp_ >= time_ns; })) {

@@ -44,6 +44,10 @@ inline constexpr int SignalBlock = 480;
 // Each channel repeats every SignalPeriod samples: 20 ms, one frame at 50 fps, so at that rate
 // every frame whose time lies on the signal's grid sees the same samples.
 inline constexpr int SignalPeriod = 960;
+// How many frames after its render a frame leaves the program output, at most (libobs downloads
+// a frame from the GPU a few frames later and hands it on under the later frame's time), with
+// room for a loaded machine.
+inline constexpr int OutputDelayFrames = 6;
 // Sample i of channel 0 (upper) or 1 (lower): a shape with no symmetry, so that a record taken a
 // sample early or late draws other rows.
 float SignalSample(int channel, int64_t i);
@@ -94,9 +98,9 @@ class TestHost {
     // frame times are exact multiples of the frame's samples after it.
     uint64_t SignalStart() const { return signal_start_; }
 
-    // Waits until frames frames more have left the program output.
+    // Waits until the program output shows frames frames rendered after this call.
     void WaitFrames(int frames);
-    // Waits until a frame of time at least time_ns has left the program output.
+    // Waits until the program output shows a frame rendered at time_ns or later.
     void WaitUntil(uint64_t time_ns);
     // The next program output frame (raw video callback, BGRA), and its timestamp.
     Picture NextOutputFrame(uint64_t* timestamp = nullptr);
