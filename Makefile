@@ -17,7 +17,8 @@
 # make bench-play the live player's speed under a private X server (bench/play_bench.sh)
 # make web   builds the page that hosts the WebAssembly module into build/web
 # make serve-web  serves build/web on http://127.0.0.1:8000/
-# make test-web   the page in headless chromium (part of make test); screenshots in build/web-test
+# make test-web   the page in headless chromium, and as an app offline (part of make test);
+#                 screenshots in build/web-test
 # make test-js    the page's JavaScript against prettier and eslint (part of make test); to rewrite
 #                 it to prettier's layout: cd web && npm run format
 # make bench-web  DrawFrame and the ImageData upload per frame at 1920x1080 in headless chromium
@@ -138,7 +139,7 @@ serve-web: web
 	scripts/serve-web.py build/web 8000
 
 test-web: web
-	node --test web/tests/page.test.mjs
+	node --test web/tests/page.test.mjs web/tests/app.test.mjs
 
 # prettier and eslint as web/package-lock.json pins them (web/eslint.config.js, .prettierrc.json).
 test-js:

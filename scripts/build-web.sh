@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Assembles the page into build/web: index.html, the style, the JavaScript modules, the
-# WebAssembly module, rgba.wasm (the page's picture converter, built here with clang), and
+# WebAssembly module, rgba.wasm (the page's picture converter, built here with clang),
 # native-digests.js, the native scenario driver's digest lines that the
-# page's self-test compares with. Needs build/wasm32/lumora.wasm and the native scenario driver
+# page's self-test compares with, the app's manifest and icons (drawn by the module), and last
+# sw.js, the service worker that keeps every other file for offline use. Needs build/wasm32/lumora.wasm and the native scenario driver
 # and module in build/default (make web builds them). Written beside build/web and moved into
 # place when complete.
 set -euo pipefail
@@ -18,7 +19,7 @@ done
 staging=build/web.partial
 rm -rf "$staging"
 mkdir -p "$staging/src"
-cp web/index.html web/style.css "$staging/"
+cp web/index.html web/style.css web/manifest.webmanifest "$staging/"
 cp web/src/*.js "$staging/src/"
 cp "$wasm" "$staging/"
 
@@ -42,6 +43,11 @@ fs.writeFileSync(process.argv[2],
 ' "$staging/native-digests.txt" "$staging/src/native-digests.js"
 frames=$(grep -c '^[0-9]' "$staging/native-digests.txt")
 rm "$staging/native-digests.txt"
+
+node web/tools/icons.mjs "$wasm" "$staging/icons"
+
+# The last step: the service worker lists every file above and is versioned by their hash.
+node web/tools/precache.mjs "$staging"
 
 rm -rf build/web
 mv "$staging" build/web

@@ -1,0 +1,211 @@
+// The page as an installable app in Debian's chromium, headless: its manifest is one chromium
+// accepts for installing, with icons of the sizes it names; after one visit the page loads from
+// its service worker with the network gone and the module draws; a changed build replaces the
+// cached page on the next visit. Each case serves its own copy of build/web, made as `make web`
+// leaves it, to a chromium with a fresh profile of its own, so that no worker or cache carries
+// over.
+//
+//     node --test web/tests/app.test.mjs        (after make web; make test-web does both)
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { describe, test } from 'node:test';
+
+import { launchChromiumProfile, startServer } from './browser.mjs';
+
+const Shots = 'build/web-test';
+
+// Runs check(context, served) with a copy of the built page served on a free port (served:
+// directory, address) and a chromium with a fresh profile; removes both afterwards.
+async function withPageCopy(options, check) {
+    const scratch = mkdtempSync(join(tmpdir(), 'lumora-app-'));
+    const directory = join(scratch, 'page');
+    cpSync('build/web', directory, { recursive: true });
+    const server = await startServer(directory);
+    let context;
+    try {
+        context = await launchChromiumProfile(join(scratch, 'profile'), options);
+        await check(context, { directory, address: server.address });
+    } finally {
+        await context?.close();
+        await server.stop();
+        rmSync(scratch, { recursive: true, force: true });
+    }
+}
+
+// Polls fn in the page until it answers something other than null.
+async function pollPage(page, fn, arg) {
+    for (let tries = 0; tries < 300; ++tries) {
+        const answer = await page.evaluate(fn, arg);
+        if (answer !== null) {
+            return answer;
+        }
+        await page.waitForTimeout(100);
+    }
+    throw new Error(`no answer from ${fn}`);
+}
+
+// A PNG's width and height (its IHDR), or null when the bytes are not a PNG.
+function pngSize(bytes) {
+    const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+    if (
+        !signature.every((byte, i) => bytes[i] === byte) ||
+        bytes.toString('latin1', 12, 16) !== 'IHDR'
+    ) {
+        return null;
+    }
+    return `${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`;
+}
+
+// Waits until the page is controlled by a service worker and its cache is the only one other
+// than `previous`: answers that cache's name.
+async function waitForOneCache(page, previous = null) {
+    return pollPage(
+        page,
+        async (previous) => {
+            const names = await caches.keys();
+            const ready = navigator.serviceWorker.controller && names.length === 1;
+            return ready && names[0] !== previous ? names[0] : null;
+        },
+        previous,
+    );
+}
+
+// Reloads the page with the network gone; answers the URLs that did not come from the worker.
+async function reloadOffline(context, page) {
+    await context.setOffline(true);
+    const fromNetwork = [];
+    page.on('response', (response) => {
+        if (!response.fromServiceWorker()) {
+            fromNetwork.push(response.url());
+        }
+    });
+    await page.reload();
+    return fromNetwork;
+}
+
+async function framesLater(page, count) {
+    const start = Number(await page.evaluate(() => document.body.dataset.frames || 0));
+    await page.waitForFunction(
+        (target) => Number(document.body.dataset.frames) >= target,
+        start + count,
+    );
+}
+
+describe('the page as an app in chromium', () => {
+    test('its manifest makes it installable, with icons of the sizes it names', async () => {
+        await withPageCopy({}, async (context, served) => {
+            const page = await context.newPage();
+            await page.goto(served.address);
+            await waitForOneCache(page);
+
+            const href = await page.getAttribute('link[rel=manifest]', 'href');
+            const manifestUrl = new URL(href, served.address);
+            const response = await fetch(manifestUrl);
+            assert.equal(response.headers.get('content-type'), 'application/manifest+json');
+            const manifest = await response.json();
+            assert.equal(manifest.name, 'Lumora');
+            assert.equal(manifest.short_name, 'Lumora');
+            assert.equal(manifest.display, 'standalone');
+            assert.equal(new URL(manifest.start_url, manifestUrl).href, served.address);
+            assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/);
+            assert.match(manifest.background_color, /^#[0-9a-f]{6}$/);
+
+            const sizes = [];
+            for (const icon of manifest.icons) {
+                const url = new URL(icon.src, manifestUrl);
+                const fetched = await fetch(url);
+                assert.equal(fetched.status, 200, `${url}`);
+                assert.equal(fetched.headers.get('content-type'), icon.type);
+                const bytes = Buffer.from(await fetched.arrayBuffer());
+                assert.equal(pngSize(bytes), icon.sizes, `${icon.src} is a PNG of its size`);
+                sizes.push(icon.sizes);
+                writeFileSync(`${Shots}/icon-${icon.sizes}.png`, bytes);
+            }
+            assert.deepEqual(sizes.sort(), ['192x192', '512x512']);
+
+            // Chromium's own reading: the manifest parses cleanly and nothing stops installing.
+            const devtools = await context.newCDPSession(page);
+            const { errors } = await devtools.send('Page.getAppManifest');
+            assert.deepEqual(errors, []);
+            const { installabilityErrors } = await devtools.send('Page.getInstallabilityErrors');
+            assert.deepEqual(installabilityErrors, []);
+        });
+    });
+
+    test('after one visit it loads from its service worker offline and draws', async () => {
+        const viewport = { width: 640, height: 360 };
+        await withPageCopy({ viewport }, async (context, served) => {
+            const page = await context.newPage();
+            await page.goto(served.address);
+            await framesLater(page, 2);
+            await waitForOneCache(page);
+
+            const fromNetwork = await reloadOffline(context, page);
+            await framesLater(page, 2);
+            assert.deepEqual(fromNetwork, [], 'every file came from the service worker');
+            const missing = await page.evaluate(() =>
+                fetch('not-in-the-page.txt').then(
+                    () => 'answered',
+                    () => 'failed',
+                ),
+            );
+            assert.equal(missing, 'failed', 'the network is gone');
+
+            await page.click('#demo-button');
+            await page.waitForFunction(() => document.body.dataset.source === 'the demo signal');
+            // The module draws: the traces leave silence's flat lines.
+            await page.waitForFunction(
+                () => {
+                    const canvas = document.getElementById('picture');
+                    const { width, height } = canvas;
+                    const { data } = canvas.getContext('2d').getImageData(0, 0, width, height);
+                    const rows = new Set();
+                    for (let i = 0; i < data.length; i += 4) {
+                        if (data[i] | data[i + 1] | data[i + 2])
+                            rows.add(Math.floor(i / 4 / width));
+                    }
+                    return rows.size > 40;
+                },
+                null,
+                { timeout: 30000 },
+            );
+            await page.screenshot({ path: `${Shots}/offline-demo.png` });
+            assert.equal(await page.isVisible('#message'), false);
+        });
+    });
+
+    test('a changed build replaces the cached page on the next visit', async () => {
+        await withPageCopy({}, async (context, served) => {
+            const page = await context.newPage();
+            await page.goto(served.address);
+            const first = await waitForOneCache(page);
+
+            // The page changes and the build's last step runs again over it.
+            const index = join(served.directory, 'index.html');
+            const changed = readFileSync(index, 'utf8').replace(
+                '<head>',
+                '<head>\n<meta name="edition" content="second">',
+            );
+            writeFileSync(index, changed);
+            execFileSync('node', ['web/tools/precache.mjs', served.directory]);
+
+            await page.goto(served.address);
+            const second = await waitForOneCache(page, first);
+            const version = /"version": "(\w+)"/.exec(
+                readFileSync(join(served.directory, 'sw.js'), 'utf8'),
+            )[1];
+            assert.equal(second, `lumora-${version}`);
+
+            const fromNetwork = await reloadOffline(context, page);
+            assert.deepEqual(fromNetwork, []);
+            assert.equal(
+                await page.getAttribute('meta[name=edition]', 'content'),
+                'second',
+                'offline, the page is the changed one',
+            );
+        });
+    });
+});
