@@ -35,16 +35,18 @@ async function withPageCopy(options, check) {
     }
 }
 
-// Polls fn in the page until it answers something other than null.
-async function pollPage(page, fn, arg) {
+// Polls fn in the page for 30 s until it answers { done: true, value }; else says what was
+// awaited and fn's last answer.
+async function pollPage(page, what, fn, arg) {
+    let answer;
     for (let tries = 0; tries < 300; ++tries) {
-        const answer = await page.evaluate(fn, arg);
-        if (answer !== null) {
-            return answer;
+        answer = await page.evaluate(fn, arg);
+        if (answer.done) {
+            return answer.value;
         }
         await page.waitForTimeout(100);
     }
-    throw new Error(`no answer from ${fn}`);
+    throw new Error(`${what}; at last: ${JSON.stringify(answer.value)}`);
 }
 
 // A PNG's width and height (its IHDR), or null when the bytes are not a PNG.
@@ -64,26 +66,30 @@ function pngSize(bytes) {
 async function waitForOneCache(page, previous = null) {
     return pollPage(
         page,
+        `a service worker in control and one cache other than ${previous}`,
         async (previous) => {
             const names = await caches.keys();
-            const ready = navigator.serviceWorker.controller && names.length === 1;
-            return ready && names[0] !== previous ? names[0] : null;
+            const controlled = Boolean(navigator.serviceWorker.controller);
+            const done = controlled && names.length === 1 && names[0] !== previous;
+            return { done, value: done ? names[0] : { controlled, names } };
         },
         previous,
     );
 }
 
-// Reloads the page with the network gone; answers the URLs that did not come from the worker.
+// Reloads the page with the network gone; answers the URLs that came from elsewhere than the
+// service worker, and those that failed.
 async function reloadOffline(context, page) {
     await context.setOffline(true);
-    const fromNetwork = [];
+    const offline = { fromNetwork: [], failed: [] };
     page.on('response', (response) => {
         if (!response.fromServiceWorker()) {
-            fromNetwork.push(response.url());
+            offline.fromNetwork.push(response.url());
         }
     });
+    page.on('requestfailed', (request) => offline.failed.push(request.url()));
     await page.reload();
-    return fromNetwork;
+    return offline;
 }
 
 async function framesLater(page, count) {
@@ -143,9 +149,17 @@ describe('the page as an app in chromium', () => {
             await framesLater(page, 2);
             await waitForOneCache(page);
 
-            const fromNetwork = await reloadOffline(context, page);
+            const offline = await reloadOffline(context, page);
+            await page.waitForFunction(
+                () => document.body.dataset.frames || !document.getElementById('message').hidden,
+            );
+            assert.deepEqual(offline, { fromNetwork: [], failed: [] }, 'all from the worker');
+            assert.equal(
+                await page.isVisible('#message'),
+                false,
+                await page.textContent('#message'),
+            );
             await framesLater(page, 2);
-            assert.deepEqual(fromNetwork, [], 'every file came from the service worker');
             const missing = await page.evaluate(() =>
                 fetch('not-in-the-page.txt').then(
                     () => 'answered',
@@ -199,8 +213,8 @@ describe('the page as an app in chromium', () => {
             )[1];
             assert.equal(second, `lumora-${version}`);
 
-            const fromNetwork = await reloadOffline(context, page);
-            assert.deepEqual(fromNetwork, []);
+            const offline = await reloadOffline(context, page);
+            assert.deepEqual(offline, { fromNetwork: [], failed: [] });
             assert.equal(
                 await page.getAttribute('meta[name=edition]', 'content'),
                 'second',
