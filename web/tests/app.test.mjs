@@ -159,6 +159,9 @@ describe('the page as an app in chromium', () => {
                 false,
                 await page.textContent('#message'),
             );
+            // The cached answers keep the server's headers: the page is still cross-origin
+            // isolated, as the speed figure's precise timer needs.
+            assert.equal(await page.evaluate(() => crossOriginIsolated), true);
             await framesLater(page, 2);
             const missing = await page.evaluate(() =>
                 fetch('not-in-the-page.txt').then(
