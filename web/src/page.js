@@ -32,12 +32,14 @@ async function main() {
         return;
     }
     const plugin = readDescriptor(exports, exports.QueryModule());
+    let onSavedFrame = null;
     if (params.has('tap')) {
-        const { tapPlugin } = await import('./tap.js');
+        const { tapPlugin, tapSavedFrames } = await import('./tap.js');
         tapPlugin(exports, plugin);
+        onSavedFrame = tapSavedFrames();
     }
     const { Player } = await import('./player.js');
-    new Player(exports, plugin, converter, params).start();
+    new Player(exports, plugin, converter, params, loadModule, onSavedFrame).start();
 }
 
 main().catch((error) => showMessage(error.message || String(error)));
