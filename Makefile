@@ -139,7 +139,9 @@ serve-web: web
 	scripts/serve-web.py build/web 8000
 
 test-web: web
-	node --test web/tests/page.test.mjs web/tests/app.test.mjs
+	cmake --build --preset default -j $(JOBS) --target lumora_host
+	node --test web/tests/page.test.mjs web/tests/save.test.mjs \
+		web/tests/app.test.mjs
 
 # prettier and eslint as web/package-lock.json pins them (web/eslint.config.js, .prettierrc.json).
 test-js:

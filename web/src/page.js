@@ -33,12 +33,14 @@ async function main() {
         return;
     }
     const plugin = readDescriptor(exports, exports.QueryModule());
+    let onSavedFrame = null;
     if (params.has('tap')) {
-        const { tapPlugin } = await import('./tap.js');
+        const { tapPlugin, tapSavedFrames } = await import('./tap.js');
         tapPlugin(exports, plugin);
+        onSavedFrame = tapSavedFrames();
     }
     const { Player } = await import('./player.js');
-    new Player(exports, plugin, converter, params).start();
+    new Player(exports, plugin, converter, params, loadModule, onSavedFrame).start();
 }
 
 // Where the browser has service workers (and the page is served over http(s)), the page keeps its
