@@ -1,17 +1,16 @@
 /* global Precache */
 // sw.js: the page's service worker, so that the page works with the network gone. The build
-// (web/tools/precache.mjs) puts before this source `Precache`: every file of the built page and a
-// version hashed from their contents. Installing fetches them all, afresh, into the cache named
-// after that version; activating deletes the caches of earlier versions and takes over the open
-// pages. Requests go to the network first, so a page loaded online is always the server's; only
-// when the network fails does the answer come from the cache, which holds one whole version.
+// (web/tools/precache.mjs) puts before this source `Precache`: every file of the built page (the
+// build's list, page-files.json, with "./") and a version hashed from their contents. Installing
+// fetches them all, afresh, into the cache named after that version; activating deletes the
+// caches of earlier versions and takes over the open pages. Requests go to the network first, so
+// a page loaded online is always the server's; only when the network fails does the answer come
+// from the cache, which holds one whole version.
 const CachePrefix = 'lumora-';
 const CacheName = CachePrefix + Precache.version;
 
 self.addEventListener('install', (event) => {
-    const requests = ['./', ...Precache.files].map(
-        (file) => new Request(file, { cache: 'reload' }),
-    );
+    const requests = Precache.files.map((file) => new Request(file, { cache: 'reload' }));
     event.waitUntil(
         caches
             .open(CacheName)

@@ -1,6 +1,7 @@
 // The page as an installable app in Debian's chromium, headless: its manifest is one chromium
 // accepts for installing, with icons of the sizes it names; after one visit the page loads from
-// its service worker with the network gone and the module draws; a changed build replaces the
+// its service worker with the network gone, the module draws and Save video saves a song; a
+// changed build replaces the
 // cached page on the next visit. Each case serves its own copy of build/web, made as `make web`
 // leaves it, to a chromium with a fresh profile of its own, so that no worker or cache carries
 // over.
@@ -47,6 +48,30 @@ async function pollPage(page, what, fn, arg) {
         await page.waitForTimeout(100);
     }
     throw new Error(`${what}; at last: ${JSON.stringify(answer.value)}`);
+}
+
+// A second of 16-bit stereo WAV at 44.1 kHz: a tone on each channel.
+function toneWav() {
+    const rate = 44100;
+    const data = Buffer.alloc(rate * 4);
+    for (let i = 0; i < rate; ++i) {
+        data.writeInt16LE(Math.round(12000 * Math.sin((2 * Math.PI * 220 * i) / rate)), 4 * i);
+        data.writeInt16LE(Math.round(9000 * Math.sin((2 * Math.PI * 330 * i) / rate)), 4 * i + 2);
+    }
+    const header = Buffer.alloc(44);
+    header.write('RIFF', 0);
+    header.writeUInt32LE(36 + data.length, 4);
+    header.write('WAVEfmt ', 8);
+    header.writeUInt32LE(16, 16);
+    header.writeUInt16LE(1, 20);
+    header.writeUInt16LE(2, 22);
+    header.writeUInt32LE(rate, 24);
+    header.writeUInt32LE(rate * 4, 28);
+    header.writeUInt16LE(4, 32);
+    header.writeUInt16LE(16, 34);
+    header.write('data', 36);
+    header.writeUInt32LE(data.length, 40);
+    return Buffer.concat([header, data]);
 }
 
 // A PNG's width and height (its IHDR), or null when the bytes are not a PNG.
@@ -141,11 +166,11 @@ describe('the page as an app in chromium', () => {
         });
     });
 
-    test('after one visit it loads from its service worker offline and draws', async () => {
+    test('after one visit, offline, it loads from its service worker, draws and saves', async () => {
         const viewport = { width: 640, height: 360 };
         await withPageCopy({ viewport }, async (context, served) => {
             const page = await context.newPage();
-            await page.goto(served.address);
+            await page.goto(`${served.address}?size=320x240&fps=10`);
             await framesLater(page, 2);
             await waitForOneCache(page);
 
@@ -191,6 +216,35 @@ describe('the page as an app in chromium', () => {
             );
             await page.screenshot({ path: `${Shots}/offline-demo.png` });
             assert.equal(await page.isVisible('#message'), false);
+
+            // A song saved as a video, with its sound, the network still gone.
+            await page.setInputFiles('#file', {
+                name: 'offline.wav',
+                mimeType: 'audio/wav',
+                buffer: toneWav(),
+            });
+            const saved = page.waitForEvent('download', { timeout: 120000 });
+            const said = page.waitForSelector('#message', { state: 'visible', timeout: 120000 });
+            await page.getByRole('button', { name: 'Save video' }).click();
+            const download = await Promise.race([
+                saved,
+                said.then(async () => `the page said: ${await page.textContent('#message')}`),
+            ]);
+            assert.equal(typeof download, 'object', download);
+            assert.equal(download.suggestedFilename(), 'offline.mp4');
+            const path = join(Shots, 'offline.mp4');
+            await download.saveAs(path);
+            const found = JSON.parse(
+                execFileSync('ffprobe', [
+                    ...['-v', 'error', '-count_packets', '-of', 'json'],
+                    ...['-show_entries', 'stream=codec_type,width,height,nb_read_packets'],
+                    path,
+                ]),
+            );
+            const kind = (type) => found.streams.find((s) => s.codec_type === type) ?? {};
+            const { width, height, nb_read_packets: frames } = kind('video');
+            assert.deepEqual([width, height, frames], [320, 240, '10'], 'a second at 10 fps');
+            assert.ok(Number(kind('audio').nb_read_packets) > 0, 'the video has sound');
         });
     });
 
