@@ -109,10 +109,19 @@ async function openWith(browser, address, query, song) {
     return { page, seen };
 }
 
+// A toolbar button pressed as a user does: the pointer moves onto the toolbar first, which shows
+// it again if it hid while the pointer was still.
+async function pressTool(page, name) {
+    await page.mouse.move(1, 1);
+    await page.mouse.move(2, 2);
+    await page.waitForSelector('#toolbar:not(.hidden)', { state: 'attached' });
+    await page.getByRole('button', { name }).click();
+}
+
 // Save video as a user presses it, and the download it gives.
 async function saveVideo(page, name) {
     const download = page.waitForEvent('download', { timeout: 180000 });
-    await page.getByRole('button', { name: 'Save video' }).click();
+    await pressTool(page, 'Save video');
     const file = await download;
     assert.equal(file.suggestedFilename(), name);
     const path = resolve(Shots, name);
@@ -271,10 +280,22 @@ describe('Save video in chromium', () => {
             {
                 what: 'cancel',
                 song: long,
+                query: 'size=640x360&fps=60',
                 act: async (page) => {
-                    await page.getByRole('button', { name: 'Save video' }).click();
+                    await pressTool(page, 'Save video');
                     await page.waitForSelector('#saving', { state: 'visible' });
                     assert.ok(await page.getByRole('progressbar').isVisible());
+                    assert.match(await page.textContent('#save-left'), /left|starting/);
+                    // The live show goes on meanwhile.
+                    const drawn = await page.evaluate(() => Number(document.body.dataset.frames));
+                    await page.waitForFunction(
+                        (before) => Number(document.body.dataset.frames) > before + 2,
+                        drawn,
+                    );
+                    assert.equal(
+                        await page.evaluate(() => document.body.dataset.saving),
+                        'running',
+                    );
                     await page.getByRole('button', { name: 'Cancel' }).click();
                 },
                 says: 'cancelled',
@@ -282,14 +303,14 @@ describe('Save video in chromium', () => {
             {
                 what: 'not sound',
                 song: notSound,
-                act: (page) => page.getByRole('button', { name: 'Save video' }).click(),
+                act: (page) => pressTool(page, 'Save video'),
                 says: 'notes.txt is not a sound file',
             },
             {
                 what: 'no VideoEncoder',
                 song: wav,
                 before: (page) => page.addInitScript(() => delete window.VideoEncoder),
-                act: (page) => page.getByRole('button', { name: 'Save video' }).click(),
+                act: (page) => pressTool(page, 'Save video'),
                 says: 'needs WebCodecs (VideoEncoder)',
             },
         ];
@@ -298,7 +319,7 @@ describe('Save video in chromium', () => {
             const downloads = [];
             page.on('download', (download) => downloads.push(download));
             await c.before?.(page);
-            await page.goto(`${server.address}?size=320x240`);
+            await page.goto(`${server.address}?${c.query || 'size=320x240'}`);
             await page.waitForFunction(() => Number(document.body.dataset.frames) > 1);
             await page.setInputFiles('#file', c.song);
             await page.waitForTimeout(300);

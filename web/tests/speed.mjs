@@ -21,6 +21,8 @@ async function timeSave(browser, address, song, query) {
     await page.waitForFunction(() => Number(document.body.dataset.frames) > 1);
     await page.setInputFiles('#file', song);
     const download = page.waitForEvent('download', { timeout: 600000 });
+    await page.mouse.move(1, 1);
+    await page.mouse.move(2, 2);
     await page.getByRole('button', { name: 'Save video' }).click();
     await download;
     const saved = await page.evaluate(() => window.lumoraSaved);
