@@ -13,21 +13,36 @@ import { launchChromium, startServer } from './browser.mjs';
 import { writeSong } from './song-file.mjs';
 
 const SaveGoalSeconds = 10;
+const LongSongMinutes = 30;
 
-// Save video of song with the look in query, as a user presses it; the page's own figures.
+// Save video of song with the look in query, as a user presses it; the page's own figures and
+// the tab's largest JavaScript heap meanwhile (chromium's own count, every quarter second).
 async function timeSave(browser, address, song, query) {
     const page = await browser.newPage({ viewport: { width: 800, height: 450 } });
     await page.goto(`${address}?${query}`);
     await page.waitForFunction(() => Number(document.body.dataset.frames) > 1);
     await page.setInputFiles('#file', song);
-    const download = page.waitForEvent('download', { timeout: 600000 });
+    const devtools = await page.context().newCDPSession(page);
+    await devtools.send('Performance.enable');
+    let heap = 0;
+    let sampling = true;
+    const sample = (async () => {
+        while (sampling) {
+            const { metrics } = await devtools.send('Performance.getMetrics');
+            heap = Math.max(heap, metrics.find((m) => m.name === 'JSHeapUsedSize').value);
+            await new Promise((resolve) => setTimeout(resolve, 250));
+        }
+    })();
+    const download = page.waitForEvent('download', { timeout: 1200000 });
     await page.mouse.move(1, 1);
     await page.mouse.move(2, 2);
     await page.getByRole('button', { name: 'Save video' }).click();
     await download;
+    sampling = false;
+    await sample;
     const saved = await page.evaluate(() => window.lumoraSaved);
     await page.close();
-    return saved;
+    return { ...saved, heap };
 }
 
 const frames = Number(process.argv[2] || 1200);
@@ -81,6 +96,17 @@ try {
             console.log(`bench-web: over the goal of ${SaveGoalSeconds} s`);
         }
     }
+    // A long song, small and slow pictures: what the tab holds is the sound's part.
+    const long = resolve('build/web-test/bench-long.wav');
+    writeSong(long, LongSongMinutes * 60, 44100, 2);
+    const s = await timeSave(browser, server.address, long, 'size=160x120&fps=5');
+    const mb = (bytes) => `${(bytes / 1e6).toFixed(0)} MB`;
+    console.log(
+        `bench-web: Save video of a ${LongSongMinutes}-minute song (a ${mb(
+            LongSongMinutes * 60 * 44100 * 4,
+        )} WAV), 160x120, 5 fps: ${s.seconds.toFixed(1)} s, the tab's JavaScript heap at most ` +
+            `${mb(s.heap)}, the video ${mb(s.bytes)}`,
+    );
 } finally {
     await browser.close();
     await server.stop();
