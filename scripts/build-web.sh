@@ -3,9 +3,9 @@
 # WebAssembly module, rgba.wasm (the page's picture converter, built here with clang),
 # native-digests.js, the native scenario driver's digest lines that the page's self-test compares
 # with, src/mediabunny.js (the container library of web/package.json, bundled by esbuild) and
-# page-files.json, the list of every file the page needs. Needs build/wasm32/lumora.wasm and the native scenario driver
-# and module in build/default (make web builds them). Written beside build/web and moved into
-# place when complete.
+# page-files.json, the list of every file the page needs. Needs build/wasm32/lumora.wasm and the
+# native scenario driver and module in build/default (make web builds them), and web/node_modules
+# (make deps-web). Written beside build/web and moved into place when complete.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
