@@ -17,11 +17,12 @@
 # make bench-play the live player's speed under a private X server (bench/play_bench.sh)
 # make web   builds the page that hosts the WebAssembly module into build/web
 # make serve-web  serves build/web on http://127.0.0.1:8000/
-# make test-web   the page in headless chromium, and as an app offline (part of make test);
-#                 screenshots in build/web-test
+# make test-web   the page in headless chromium (part of make test), Save video against lumora
+#                 render, the page as an app offline; screenshots and saved videos in build/web-test
 # make test-js    the page's JavaScript against prettier and eslint (part of make test); to rewrite
 #                 it to prettier's layout: cd web && npm run format
-# make bench-web  DrawFrame and the ImageData upload per frame at 1920x1080 in headless chromium
+# make bench-web  DrawFrame and the ImageData upload per frame at 1920x1080 in headless chromium,
+#                 and Save video: a 20 s song at 720p 30 fps and 1080p 60 fps, a long one's heap
 # make bench-gst  the GStreamer element against wavescope: 60 s of stereo at 1920x1080 and 60 fps
 #                 into fakesink (bench/gst_bench.sh)
 # make bench-decode  decoding 60 s of FLAC and AAC against the whole -f null render

@@ -6,7 +6,8 @@
 # app's manifest and icons (drawn by the module), page-files.json, the list of every file the page
 # needs, and last sw.js, the service worker that keeps those files for offline use. Needs
 # build/wasm32/lumora.wasm and the native scenario driver and module in build/default (make web
-# builds them). Written beside build/web and moved into place when complete.
+# builds them), and web/node_modules (make deps-web). Written beside build/web and moved into
+# place when complete.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

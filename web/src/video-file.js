@@ -223,9 +223,11 @@ export class VideoFile {
         return this.writer.blob(this.mimeType);
     }
 
+    // Stops the encoders and drops the file. The container is let go without waiting: it may
+    // still wait for packets that the closed encoders will never give.
     async cancel() {
         this.close();
-        await this.output.cancel().catch(() => {});
+        this.output.cancel().catch(() => {});
     }
 
     close() {

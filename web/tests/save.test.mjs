@@ -14,43 +14,13 @@ import { resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { launchChromium, startServer } from './browser.mjs';
+import { writeSong } from './song-file.mjs';
 
 const Shots = 'build/web-test';
 const Lumora = 'build/default/lumora';
 
 const run = (program, args) =>
     execFileSync(program, args, { encoding: 'utf8', maxBuffer: 1 << 28 });
-
-// A 16-bit WAV: noise spanning the whole range on the left (every rounding of a sample to its
-// byte, clamping included) and a tone on the right, at rate, or the tone alone (mono).
-function writeSong(path, seconds, rate, channels) {
-    const frames = Math.round(rate * seconds);
-    const data = Buffer.alloc(frames * 2 * channels);
-    let seed = 12345;
-    for (let i = 0, at = 0; i < frames; ++i) {
-        seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
-        const tone = Math.round(9000 * Math.sin((2 * Math.PI * 330 * i) / rate));
-        const values = channels === 2 ? [((seed >>> 8) - 0x800000) >> 8, tone] : [tone];
-        for (const value of values) {
-            data.writeInt16LE(Math.max(-32768, Math.min(32767, value)), at);
-            at += 2;
-        }
-    }
-    const header = Buffer.alloc(44);
-    header.write('RIFF', 0);
-    header.writeUInt32LE(36 + data.length, 4);
-    header.write('WAVEfmt ', 8);
-    header.writeUInt32LE(16, 16);
-    header.writeUInt16LE(1, 20);
-    header.writeUInt16LE(channels, 22);
-    header.writeUInt32LE(rate, 24);
-    header.writeUInt32LE(rate * 2 * channels, 28);
-    header.writeUInt16LE(2 * channels, 32);
-    header.writeUInt16LE(16, 34);
-    header.write('data', 36);
-    header.writeUInt32LE(data.length, 40);
-    writeFileSync(path, Buffer.concat([header, data]));
-}
 
 // The SHA-256 of each frame `lumora render` draws, as RGBA, with the options given.
 function renderDigests(song, options) {
@@ -139,10 +109,19 @@ async function openWith(browser, address, query, song) {
     return { page, seen };
 }
 
+// A toolbar button pressed as a user does: the pointer moves onto the toolbar first, which shows
+// it again if it hid while the pointer was still.
+async function pressTool(page, name) {
+    await page.mouse.move(1, 1);
+    await page.mouse.move(2, 2);
+    await page.waitForSelector('#toolbar:not(.hidden)', { state: 'attached' });
+    await page.getByRole('button', { name }).click();
+}
+
 // Save video as a user presses it, and the download it gives.
 async function saveVideo(page, name) {
     const download = page.waitForEvent('download', { timeout: 180000 });
-    await page.getByRole('button', { name: 'Save video' }).click();
+    await pressTool(page, 'Save video');
     const file = await download;
     assert.equal(file.suggestedFilename(), name);
     const path = resolve(Shots, name);
@@ -301,10 +280,22 @@ describe('Save video in chromium', () => {
             {
                 what: 'cancel',
                 song: long,
+                query: 'size=640x360&fps=60',
                 act: async (page) => {
-                    await page.getByRole('button', { name: 'Save video' }).click();
+                    await pressTool(page, 'Save video');
                     await page.waitForSelector('#saving', { state: 'visible' });
                     assert.ok(await page.getByRole('progressbar').isVisible());
+                    assert.match(await page.textContent('#save-left'), /left|starting/);
+                    // The live show goes on meanwhile.
+                    const drawn = await page.evaluate(() => Number(document.body.dataset.frames));
+                    await page.waitForFunction(
+                        (before) => Number(document.body.dataset.frames) > before + 2,
+                        drawn,
+                    );
+                    assert.equal(
+                        await page.evaluate(() => document.body.dataset.saving),
+                        'running',
+                    );
                     await page.getByRole('button', { name: 'Cancel' }).click();
                 },
                 says: 'cancelled',
@@ -312,14 +303,14 @@ describe('Save video in chromium', () => {
             {
                 what: 'not sound',
                 song: notSound,
-                act: (page) => page.getByRole('button', { name: 'Save video' }).click(),
+                act: (page) => pressTool(page, 'Save video'),
                 says: 'notes.txt is not a sound file',
             },
             {
                 what: 'no VideoEncoder',
                 song: wav,
                 before: (page) => page.addInitScript(() => delete window.VideoEncoder),
-                act: (page) => page.getByRole('button', { name: 'Save video' }).click(),
+                act: (page) => pressTool(page, 'Save video'),
                 says: 'needs WebCodecs (VideoEncoder)',
             },
         ];
@@ -328,7 +319,7 @@ describe('Save video in chromium', () => {
             const downloads = [];
             page.on('download', (download) => downloads.push(download));
             await c.before?.(page);
-            await page.goto(`${server.address}?size=320x240`);
+            await page.goto(`${server.address}?${c.query || 'size=320x240'}`);
             await page.waitForFunction(() => Number(document.body.dataset.frames) > 1);
             await page.setInputFiles('#file', c.song);
             await page.waitForTimeout(300);
