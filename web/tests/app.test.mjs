@@ -1,15 +1,14 @@
 // The page as an installable app in Debian's chromium, headless: its manifest is one chromium
 // accepts for installing, with icons of the sizes it names; after one visit the page loads from
 // its service worker with the network gone, the module draws and Save video saves a song; a
-// changed build replaces the
-// cached page on the next visit. Each case serves its own copy of build/web, made as `make web`
-// leaves it, to a chromium with a fresh profile of its own, so that no worker or cache carries
-// over.
+// changed build replaces the cached page on the next visit. Each case serves its own copy of
+// build/web, made as `make web` leaves it, to a chromium with a fresh profile of its own, so that
+// no worker or cache carries over. Icons, screenshots and the saved video go to build/web-test/.
 //
 //     node --test web/tests/app.test.mjs        (after make web; make test-web does both)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
@@ -21,6 +20,7 @@ const Shots = 'build/web-test';
 // Runs check(context, served) with a copy of the built page served on a free port (served:
 // directory, address) and a chromium with a fresh profile; removes both afterwards.
 async function withPageCopy(options, check) {
+    mkdirSync(Shots, { recursive: true });
     const scratch = mkdtempSync(join(tmpdir(), 'lumora-app-'));
     const directory = join(scratch, 'page');
     cpSync('build/web', directory, { recursive: true });
