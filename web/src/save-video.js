@@ -123,13 +123,40 @@ export class VideoSaver {
         started(output);
         const backdrop = isComposed(look) ? await this.backdrop(look, song, image) : null;
         const frames = frameCount(song.length, song.rate, look.fps);
-        const { exports, converter } = await this.loadModule();
+        this.module ??= await this.loadModule();
+        const { exports, converter } = this.module;
         const plugin = readDescriptor(exports, exports.QueryModule());
         const samples = new SongSamples(song, look.samples, (block) => output.addSound(block));
         await output.start();
         const progress = new Progress(name, frames);
         const stats = { frames, draw: 0, decode: 0, start: performance.now() };
         const drawer = new FrameDrawer(exports, plugin, converter, look, backdrop);
+        try {
+            return await this.drawAll(
+                song,
+                look,
+                output,
+                samples,
+                drawer,
+                plugin,
+                progress,
+                stats,
+                {
+                    name,
+                    video,
+                    audio,
+                },
+            );
+        } finally {
+            drawer.release();
+        }
+    }
+
+    // Every frame into the video, then the rest of the sound; the file, or null when cancelled.
+    async drawAll(song, look, output, samples, drawer, plugin, progress, stats, what) {
+        const { name, video, audio } = what;
+        const [width, height] = look.size;
+        const frames = stats.frames;
         plugin.ResetShow();
         if (look.programme !== 'cycling') {
             plugin.ToggleMode();
@@ -228,6 +255,13 @@ class FrameDrawer {
         this.composer =
             backdrop &&
             new Composer(width, height, backdrop, look.background.kind === 'transparent');
+    }
+
+    // The blocks back to the module, which the next save uses again.
+    release() {
+        for (const block of [this.buffer, this.rgbaBlock, this.recordBlock]) {
+            this.exports.LumoraRelease(block);
+        }
     }
 
     // Fresh views: the module's memory may have grown.
