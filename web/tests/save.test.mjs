@@ -248,8 +248,15 @@ describe('Save video in chromium', () => {
     }
 
     test('a named size, the title from the tags drawn, the cover art under the traces', async () => {
-        const query = 'size=720p&fps=10&title=auto&background=cover';
+        // The size and the background from the address, the title from the Video panel.
+        const query = 'size=720p&fps=10&background=cover';
         const { page, seen } = await openWith(browser, server.address, query, covered);
+        await pressTool(page, 'Video…');
+        assert.equal(await page.inputValue('#look-panel input[name=size]'), '720p');
+        await page.fill('#look-panel input[name=title]', 'auto');
+        await page.press('#look-panel input[name=title]', 'Enter');
+        assert.match(await page.evaluate(() => location.search), /title=auto/);
+        await page.screenshot({ path: `${Shots}/video-panel.png` });
         const path = await saveVideo(page, 'covered.mp4');
         const { video } = probe(path);
         assert.deepEqual([video.width, video.height], [1280, 720]);
