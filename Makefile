@@ -18,10 +18,12 @@
 # make bench-play the live player's speed under a private X server (bench/play_bench.sh)
 # make web   builds the page that hosts the WebAssembly module into build/web
 # make serve-web  serves build/web on http://127.0.0.1:8000/
-# make test-web   the page in headless chromium (part of make test); screenshots in build/web-test
+# make test-web   the page in headless chromium (part of make test), Save video against lumora
+#                 render, the page as an app offline; screenshots and saved videos in build/web-test
 # make test-js    the page's JavaScript against prettier and eslint (part of make test); to rewrite
 #                 it to prettier's layout: cd web && npm run format
-# make bench-web  DrawFrame and the ImageData upload per frame at 1920x1080 in headless chromium
+# make bench-web  DrawFrame and the ImageData upload per frame at 1920x1080 in headless chromium,
+#                 and Save video: a 20 s song at 720p 30 fps and 1080p 60 fps, a long one's heap
 # make bench-gst  the GStreamer element against wavescope: 60 s of stereo at 1920x1080 and 60 fps
 #                 into fakesink (bench/gst_bench.sh)
 # make bench-obs  the OBS source at 1920x1080 and 60 fps in the tests' headless OBS: OBS's average
@@ -144,7 +146,9 @@ serve-web: web
 	scripts/serve-web.py build/web 8000
 
 test-web: web
-	node --test web/tests/page.test.mjs
+	cmake --build --preset default -j $(JOBS) --target lumora_host
+	node --test web/tests/page.test.mjs web/tests/save.test.mjs \
+		web/tests/app.test.mjs
 
 # prettier and eslint as web/package-lock.json pins them (web/eslint.config.js, .prettierrc.json).
 test-js:

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Assembles the page into build/web: index.html, the style, the JavaScript modules, the
-# WebAssembly module, rgba.wasm (the page's picture converter, built here with clang), and
-# native-digests.js, the native scenario driver's digest lines that the
-# page's self-test compares with. Needs build/wasm32/lumora.wasm and the native scenario driver
-# and module in build/default (make web builds them). Written beside build/web and moved into
+# WebAssembly module, rgba.wasm (the page's picture converter, built here with clang),
+# native-digests.js, the native scenario driver's digest lines that the page's self-test compares
+# with, src/mediabunny.js (the container library of web/package.json, bundled by esbuild), the
+# app's manifest and icons (drawn by the module), page-files.json, the list of every file the page
+# needs, and last sw.js, the service worker that keeps those files for offline use. Needs
+# build/wasm32/lumora.wasm and the native scenario driver and module in build/default (make web
+# builds them), and web/node_modules (make deps-web). Written beside build/web and moved into
 # place when complete.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,9 +21,14 @@ done
 staging=build/web.partial
 rm -rf "$staging"
 mkdir -p "$staging/src"
-cp web/index.html web/style.css "$staging/"
+cp web/index.html web/style.css web/manifest.webmanifest "$staging/"
 cp web/src/*.js "$staging/src/"
 cp "$wasm" "$staging/"
+
+# The container library (demuxing, tags, muxing) as one module the page imports as
+# ./mediabunny.js, from the version web/package-lock.json pins.
+echo "export * from 'mediabunny';" | (cd web && node_modules/.bin/esbuild --bundle --format=esm \
+    --platform=browser --minify --log-level=warning --outfile="../$staging/src/mediabunny.js")
 
 # The converter shares the plug-in module's memory, so it must bring no data and use no stack
 # there: no data section, no global (the stack pointer) touched.
@@ -42,6 +50,18 @@ fs.writeFileSync(process.argv[2],
 ' "$staging/native-digests.txt" "$staging/src/native-digests.js"
 frames=$(grep -c '^[0-9]' "$staging/native-digests.txt")
 rm "$staging/native-digests.txt"
+
+node web/tools/icons.mjs "$wasm" "$staging/icons"
+
+# Every file the page needs, from the page's folder, for whatever caches or copies the page.
+(cd "$staging" && find . -type f ! -name page-files.json | sed 's|^\./||' | LC_ALL=C sort) |
+    node -e '
+const names = require("fs").readFileSync(0, "utf8").split("\n").filter(Boolean);
+process.stdout.write(JSON.stringify(["./", ...names], null, 1) + "\n");
+' >"$staging/page-files.json"
+
+# The last step: the service worker keeps the files of that list and is versioned by their hash.
+node web/tools/precache.mjs "$staging"
 
 rm -rf build/web
 mv "$staging" build/web

@@ -18,6 +18,7 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         ".js": "text/javascript",
         ".wasm": "application/wasm",
         ".wav": "audio/wav",
+        ".webmanifest": "application/manifest+json",
     }
 
     def end_headers(self):

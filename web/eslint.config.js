@@ -14,7 +14,11 @@ export default [
         languageOptions: { globals: globals.browser },
     },
     {
-        files: ['tests/**/*.mjs', 'eslint.config.js'],
+        files: ['sw.js'],
+        languageOptions: { globals: globals.serviceworker },
+    },
+    {
+        files: ['tests/**/*.mjs', 'tools/**/*.mjs', 'eslint.config.js'],
         languageOptions: { globals: { ...globals.node, ...globals.browser } },
     },
     {

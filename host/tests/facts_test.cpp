@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/help_text.h"
 #include "cli/look_options.h"
 #include "cli/named_sizes.h"
 #include "cli/option_values.h"
@@ -278,6 +279,64 @@ TEST(FactsTest, DocsStateTheLimitsAndDefaultsOfTheHeaders) {
     }
     EXPECT_GE(renders, 2) << "the docs' plain renders were not found";
     EXPECT_EQ(brackets, static_cast<int>(defaults.size())) << "the render page's defaults";
+}
+
+// The page's copy (web/src/look-tables.js): "export const NAME = VALUE;", compared with the
+// value written from the tables, white space and a trailing comma aside.
+std::map<std::string, std::string> PageFacts() {
+    const std::string text = ReadSource("web/src/look-tables.js");
+    static const std::regex fact(R"(export const (\w+) = ([^;]*);)");
+    std::map<std::string, std::string> facts;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), fact);
+         it != std::sregex_iterator(); ++it) {
+        std::string value;
+        for (char c : (*it)[2].str()) {
+            if (c != ' ' && c != '\n') {
+                value += c;
+            }
+        }
+        facts[(*it)[1].str()] = std::regex_replace(value, std::regex(",([\\]])"), "$1");
+    }
+    return facts;
+}
+
+template <class Enum> std::string QuotedWords(const EnumOption<Enum>& option) {
+    std::string list;
+    for (const std::string& word : FirstNames(option.values)) {
+        list += (list.empty() ? "'" : ",'") + word + "'";
+    }
+    return "[" + list + "]";
+}
+
+TEST(FactsTest, PageCopiesTheLookTables) {
+    std::string sizes;
+    for (const NamedSize& size : NamedSizes) {
+        sizes += (sizes.empty() ? "['" : ",['") + std::string(size.name) + "'," +
+                 std::to_string(size.width) + "," + std::to_string(size.height) + "]";
+    }
+    const auto number = [](double value) { return NumberText(value); };
+    const std::map<std::string, std::string> expected = {
+        {"TrailWords", QuotedWords(TrailOption)},
+        {"TrailFallback", "'" + Default(TrailOption) + "'"},
+        {"SamplesWords", QuotedWords(SampleMappingOption)},
+        {"SamplesFallback", "'" + Default(SampleMappingOption) + "'"},
+        {"ProgrammeWords", QuotedWords(ProgrammeOption)},
+        {"ProgrammeFallback", "'" + Default(ProgrammeOption) + "'"},
+        {"BackgroundWords", QuotedWords(BackgroundOption)},
+        {"BackgroundFallback", "'" + Default(BackgroundOption) + "'"},
+        {"AutoText", "'" + std::string(AutoText) + "'"},
+        {"NamedSizes", "[" + sizes + "]"},
+        {"MinPictureWidth", std::to_string(MinPictureWidth)},
+        {"MinPictureHeight", std::to_string(MinPictureHeight)},
+        {"MaxPictureSide", std::to_string(MaxPictureSide)},
+        {"DefaultPictureWidth", std::to_string(DefaultPictureWidth)},
+        {"DefaultPictureHeight", std::to_string(DefaultPictureHeight)},
+        {"DefaultFrameRate", "[" + std::to_string(DefaultFrameRate.num) + "," +
+                                 std::to_string(DefaultFrameRate.den) + "]"},
+        {"MinFrameRate", number(MinFrameRate)},
+        {"MaxFrameRate", number(MaxFrameRate)},
+    };
+    EXPECT_EQ(PageFacts(), expected);
 }
 
 #ifdef LUMORA_GST_PLUGIN

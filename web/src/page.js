@@ -1,6 +1,7 @@
 // page.js: the page's start. It loads the module as a host does and then either plays the
 // show (the player) or, with ?selftest, plays the scenario and compares its digest lines. With
-// ?tap the player's calls into the module are also kept for the tests (tap.js).
+// ?tap the player's calls into the module are also kept for the tests (tap.js). It registers the
+// service worker (sw.js), which keeps the page for use offline.
 import { instantiatePlugin, readDescriptor } from './plugin-host.js';
 import { showMessage } from './message.js';
 import { loadConverter } from './picture.js';
@@ -32,12 +33,25 @@ async function main() {
         return;
     }
     const plugin = readDescriptor(exports, exports.QueryModule());
+    let onSavedFrame = null;
     if (params.has('tap')) {
-        const { tapPlugin } = await import('./tap.js');
+        const { tapPlugin, tapSavedFrames } = await import('./tap.js');
         tapPlugin(exports, plugin);
+        onSavedFrame = tapSavedFrames();
     }
     const { Player } = await import('./player.js');
-    new Player(exports, plugin, converter, params).start();
+    new Player(exports, plugin, converter, params, loadModule, onSavedFrame).start();
 }
 
+// Where the browser has service workers (and the page is served over http(s)), the page keeps its
+// files for the next visit offline; without one it works as before, online only.
+function keepForOffline() {
+    if ('serviceWorker' in navigator) {
+        navigator.serviceWorker
+            .register('sw.js')
+            .catch((error) => console.warn(`The page will not work offline: ${error.message}`));
+    }
+}
+
+keepForOffline();
 main().catch((error) => showMessage(error.message || String(error)));

@@ -5,6 +5,9 @@ import { clearMessage, showMessage } from './message.js';
 import { Picture, Trails } from './picture.js';
 import { Silence, Sound } from './sound.js';
 import { hideWhenStill } from './toolbar.js';
+import { parseSize } from './look.js';
+import { LookPanel } from './look-panel.js';
+import { VideoSaver } from './save-video.js';
 
 // The toolbar's buttons (by id) and the keys, each with what it does.
 const Controls = [
@@ -17,6 +20,8 @@ const Controls = [
     { button: 'fullscreen-button', keys: ['f'], act: (player) => player.fullscreen() },
     { button: 'pause-button', keys: [' ', 'p'], act: (player) => player.pause() },
     { button: 'save-button', keys: ['s'], act: (player) => player.save() },
+    { button: 'look-button', keys: [], act: (player) => player.toggleLook() },
+    { button: 'save-video-button', keys: [], act: (player) => player.saveVideo() },
     { button: 'info-button', keys: ['i'], act: (player) => player.showInfo() },
     { button: 'help-button', keys: ['h', '?'], act: (player) => player.showHelp() },
 ];
@@ -27,14 +32,19 @@ const Keys = new Map(Controls.flatMap((control) => control.keys.map((key) => [ke
 const $ = (id) => document.getElementById(id);
 
 export class Player {
-    constructor(exports, plugin, converter, params) {
+    // loadModule: another instance of the module, for saving videos; onSavedFrame: the tests'
+    // hook on each saved frame (tap.js).
+    constructor(exports, plugin, converter, params, loadModule, onSavedFrame) {
         this.exports = exports;
         this.plugin = plugin;
         this.picture = new Picture(exports, plugin, converter, $('picture'));
         this.record = allocate(exports, SampleRecordBytes);
         new Uint8Array(exports.memory.buffer, this.record, SampleRecordBytes).fill(128);
         this.sound = new Sound();
-        this.fixedSize = parseSize(params.get('size'));
+        this.fixedSize = fixedSize(params.get('size'));
+        this.look = new LookPanel(params);
+        this.saver = new VideoSaver(loadModule, onSavedFrame);
+        this.file = null; // the song last opened, which Save video draws
         this.programme = 'cycling';
         this.source = 'silence';
         this.frames = 0;
@@ -130,6 +140,7 @@ export class Player {
     }
 
     async play(file) {
+        this.file = file;
         await this.use(() => this.sound.playFile(file));
     }
 
@@ -194,6 +205,21 @@ export class Player {
         }, 'image/png');
     }
 
+    toggleLook() {
+        this.look.toggle();
+        $('look-button').setAttribute('aria-expanded', String(!$('look-panel').hidden));
+    }
+
+    // The opened song as a video file, as the Video panel says it should look.
+    async saveVideo() {
+        const { look, problems, image } = this.look.read();
+        if (problems.length > 0) {
+            showMessage(`Cannot save: ${problems.join('; ')}.`);
+            return;
+        }
+        await this.saver.save(this.file, look, image);
+    }
+
     showInfo() {
         $('overlay').hidden = !$('overlay').hidden;
     }
@@ -233,16 +259,14 @@ class FrameRate {
     }
 }
 
-// ?size=WxH: a fixed picture; anything else is ignored with a message.
-function parseSize(text) {
+// ?size=WxH or a named size: a fixed picture; anything else is ignored with a message.
+function fixedSize(text) {
     if (text === null) {
         return null;
     }
-    const match = /^(\d{1,4})x(\d{1,4})$/.exec(text);
-    const size = match && [Number(match[1]), Number(match[2])];
-    if (!size || size[0] < 1 || size[1] < 5) {
-        showMessage(`Ignoring size "${text}": give WIDTHxHEIGHT, for example 320x240.`);
-        return null;
+    const size = parseSize(text);
+    if (!size) {
+        showMessage(`Ignoring size "${text}": give WIDTHxHEIGHT, for example 320x240, or 720p.`);
     }
     return size;
 }

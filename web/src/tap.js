@@ -24,3 +24,17 @@ export function tapPlugin(exports, plugin) {
     };
     window.lumoraTap = tap;
 }
+
+// With ?tap, the SHA-256 of each frame a saved video's encoder is handed (its RGBA bytes, row
+// by row), in order, from the last Save video on: window.lumoraSaveTap.digests.
+export function tapSavedFrames() {
+    const tap = { digests: [] };
+    window.lumoraSaveTap = tap;
+    return async (rgba, k) => {
+        if (k === 0) {
+            tap.digests = [];
+        }
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', rgba));
+        tap.digests.push([...digest].map((byte) => byte.toString(16).padStart(2, '0')).join(''));
+    };
+}

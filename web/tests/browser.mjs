@@ -36,10 +36,29 @@ export async function startServer(directory = 'build/web') {
 
 // Headless chromium. As root (as in CI), chromium refuses to start with its sandbox, so
 // --no-sandbox is passed there; a normal user keeps the sandbox.
-export async function launchChromium(extraArgs = []) {
+function chromiumArgs(extraArgs) {
     const args = ['--autoplay-policy=no-user-gesture-required', ...extraArgs];
     if (process.getuid && process.getuid() === 0) {
         args.push('--no-sandbox');
     }
-    return chromium.launch({ executablePath: ChromiumPath, headless: true, args });
+    return args;
+}
+
+export async function launchChromium(extraArgs = []) {
+    return chromium.launch({
+        executablePath: ChromiumPath,
+        headless: true,
+        args: chromiumArgs(extraArgs),
+    });
+}
+
+// Chromium with a profile in userDataDir, as a user's browser (a context that is not incognito,
+// where chromium offers to install an app): answers the one browser context.
+export async function launchChromiumProfile(userDataDir, options = {}) {
+    return chromium.launchPersistentContext(userDataDir, {
+        executablePath: ChromiumPath,
+        headless: true,
+        args: chromiumArgs([]),
+        ...options,
+    });
 }

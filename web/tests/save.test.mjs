@@ -1,0 +1,343 @@
+// Save video in Debian's chromium, headless: a WAV and a FLAC are saved through the page as a
+// user does (open, Save video, take the download); ffprobe finds the asked size, the frame count
+// `lumora render` draws and the song's sound, and the SHA-256 of every frame the page handed its
+// encoder (?tap, web/src/tap.js) equals that of the same frame of `lumora render` with the same
+// options (its PNG frames as RGBA, through ffmpeg's framehash). A named size, a title from the
+// tags and the cover art are checked in the saved picture; Cancel, a file that is not sound and
+// a browser without VideoEncoder each give one line and no download.
+//
+//     node --test web/tests/save.test.mjs     (after make web and lumora; make test-web)
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { launchChromium, startServer } from './browser.mjs';
+import { writeSong } from './song-file.mjs';
+
+const Shots = 'build/web-test';
+const Lumora = 'build/default/lumora';
+
+const run = (program, args) =>
+    execFileSync(program, args, { encoding: 'utf8', maxBuffer: 1 << 28 });
+
+// The SHA-256 of each frame `lumora render` draws, as RGBA, with the options given.
+function renderDigests(song, options) {
+    const frames = resolve(Shots, 'render-frames');
+    rmSync(frames, { recursive: true, force: true });
+    mkdirSync(frames);
+    run(Lumora, ['render', song, '-o', `${frames}/%05d.png`, ...options]);
+    const count = readdirSync(frames).length;
+    const lines = run('ffmpeg', [
+        '-v',
+        'error',
+        '-i',
+        `${frames}/%05d.png`,
+        '-f',
+        'framehash',
+        '-hash',
+        'sha256',
+        '-pix_fmt',
+        'rgba',
+        '-',
+    ]);
+    const digests = lines
+        .split('\n')
+        .filter((line) => line && !line.startsWith('#'))
+        .map((line) => line.split(',').pop().trim());
+    assert.equal(digests.length, count);
+    return digests;
+}
+
+// What ffprobe finds in a video: each stream's kind, codec, size, packets and duration.
+function probe(path) {
+    const found = JSON.parse(
+        run('ffprobe', [
+            '-v',
+            'error',
+            '-count_packets',
+            '-of',
+            'json',
+            '-show_entries',
+            'stream=codec_type,codec_name,width,height,nb_read_packets,duration:format=duration',
+            path,
+        ]),
+    );
+    const video = found.streams.find((s) => s.codec_type === 'video');
+    const audio = found.streams.find((s) => s.codec_type === 'audio');
+    return { video, audio, duration: Number(found.format.duration) };
+}
+
+// One decoded frame of a video as rows of [r, g, b].
+function frameRgb(path, index, width, height) {
+    const raw = execFileSync(
+        'ffmpeg',
+        [
+            '-v',
+            'error',
+            '-i',
+            path,
+            '-vf',
+            `select=eq(n\\,${index})`,
+            '-frames:v',
+            '1',
+            '-f',
+            'rawvideo',
+            '-pix_fmt',
+            'rgb24',
+            '-',
+        ],
+        { maxBuffer: 1 << 28 },
+    );
+    assert.equal(raw.length, width * height * 3);
+    return (x, y) => [...raw.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)];
+}
+
+// A page with the look in its address, its messages and downloads watched, a song opened.
+async function openWith(browser, address, query, song) {
+    const page = await browser.newPage({ viewport: { width: 800, height: 450 } });
+    const seen = { errors: [], thrown: [], downloads: [] };
+    page.on('console', (m) => m.type() === 'error' && seen.errors.push(m.text()));
+    page.on('pageerror', (error) => seen.thrown.push(error.message));
+    page.on('download', (download) => seen.downloads.push(download));
+    await page.goto(`${address}?tap&${query}`);
+    await page.waitForFunction(() => Number(document.body.dataset.frames) > 1);
+    if (song) {
+        await page.setInputFiles('#file', song);
+    }
+    return { page, seen };
+}
+
+// A toolbar button pressed as a user does: the pointer moves onto the toolbar first, which shows
+// it again if it hid while the pointer was still.
+async function pressTool(page, name) {
+    await page.mouse.move(1, 1);
+    await page.mouse.move(2, 2);
+    await page.waitForSelector('#toolbar:not(.hidden)', { state: 'attached' });
+    await page.getByRole('button', { name }).click();
+}
+
+// Save video as a user presses it, and the download it gives.
+async function saveVideo(page, name) {
+    const download = page.waitForEvent('download', { timeout: 180000 });
+    await pressTool(page, 'Save video');
+    const file = await download;
+    assert.equal(file.suggestedFilename(), name);
+    const path = resolve(Shots, name);
+    await file.saveAs(path);
+    return path;
+}
+
+// The one line the page shows, once it shows one.
+async function oneLine(page) {
+    await page.waitForSelector('#message', { state: 'visible', timeout: 120000 });
+    const text = await page.textContent('#message');
+    assert.ok(text.length > 0 && !text.includes('\n'), `one line: ${text}`);
+    return text;
+}
+
+describe('Save video in chromium', () => {
+    let server;
+    let browser;
+    const wav = resolve(Shots, 'noise and tone.wav');
+    const flac = resolve(Shots, 'mono-48k.flac');
+    const covered = resolve(Shots, 'covered.flac');
+    const notSound = resolve(Shots, 'notes.txt');
+
+    before(async () => {
+        mkdirSync(Shots, { recursive: true });
+        writeSong(wav, 2.5, 44100, 2);
+        const mono = resolve(Shots, 'mono-48k.wav');
+        writeSong(mono, 1.5, 48000, 1);
+        run('ffmpeg', ['-v', 'error', '-y', '-i', mono, '-c:a', 'flac', flac]);
+        // A quiet song with a title tag and an orange-red cover.
+        const cover = resolve(Shots, 'cover.png');
+        run('ffmpeg', [
+            '-v',
+            'error',
+            '-y',
+            '-f',
+            'lavfi',
+            '-i',
+            'color=c=0xc03020:s=64x64',
+            '-frames:v',
+            '1',
+            cover,
+        ]);
+        run('ffmpeg', [
+            '-v',
+            'error',
+            '-y',
+            '-f',
+            'lavfi',
+            '-i',
+            'sine=f=220:d=1:sample_rate=44100',
+            '-i',
+            cover,
+            '-map',
+            '0',
+            '-map',
+            '1',
+            '-af',
+            'volume=0.05',
+            '-c:a',
+            'flac',
+            '-disposition:v',
+            'attached_pic',
+            '-metadata',
+            'title=Cover Song',
+            covered,
+        ]);
+        writeFileSync(notSound, 'These are notes, not a song.\n');
+        server = await startServer();
+        browser = await launchChromium();
+    });
+
+    after(async () => {
+        await browser?.close();
+        await server?.stop();
+    });
+
+    const cases = [
+        {
+            song: wav,
+            name: 'noise and tone.mp4',
+            query: 'size=320x240&fps=30&trail=fade',
+            options: ['--size', '320x240', '--fps', '30', '--trail', 'fade'],
+            size: [320, 240],
+            seconds: 2.5,
+        },
+        {
+            song: flac,
+            name: 'mono-48k.mp4',
+            query: 'size=256x144&fps=29.97&samples=signed&trail=keep',
+            options: [
+                '--size',
+                '256x144',
+                '--fps',
+                '29.97',
+                '--samples',
+                'signed',
+                '--trail',
+                'keep',
+            ],
+            size: [256, 144],
+            seconds: 1.5,
+        },
+    ];
+    for (const c of cases) {
+        test(`${c.name}: the asked size, render's frames and the song's sound`, async () => {
+            const { page, seen } = await openWith(browser, server.address, c.query, c.song);
+            const path = await saveVideo(page, c.name);
+            const native = renderDigests(c.song, c.options);
+            const saved = await page.evaluate(() => window.lumoraSaveTap.digests);
+            const { video, audio, duration } = probe(path);
+            assert.deepEqual([video.width, video.height], c.size);
+            assert.equal(Number(video.nb_read_packets), native.length, 'the frames render draws');
+            assert.ok(audio, 'the video has sound');
+            assert.ok(Math.abs(Number(audio.duration) - c.seconds) < 0.05, `${audio.duration}`);
+            assert.ok(Math.abs(duration - c.seconds) < 0.1, `${duration}`);
+            assert.equal(saved.length, native.length);
+            const differ = saved.findIndex((digest, k) => digest !== native[k]);
+            assert.equal(differ, -1, `frame ${differ} differs from render's`);
+            assert.equal(await page.evaluate(() => document.body.dataset.saving), 'done');
+            assert.deepEqual([seen.errors, seen.thrown], [[], []]);
+            await page.close();
+        });
+    }
+
+    test('a named size, the title from the tags drawn, the cover art under the traces', async () => {
+        // The size and the background from the address, the title from the Video panel.
+        const query = 'size=720p&fps=10&background=cover';
+        const { page, seen } = await openWith(browser, server.address, query, covered);
+        await pressTool(page, 'Video…');
+        assert.equal(await page.inputValue('#look-panel input[name=size]'), '720p');
+        await page.fill('#look-panel input[name=title]', 'auto');
+        await page.press('#look-panel input[name=title]', 'Enter');
+        assert.match(await page.evaluate(() => location.search), /title=auto/);
+        await page.screenshot({ path: `${Shots}/video-panel.png` });
+        const path = await saveVideo(page, 'covered.mp4');
+        const { video } = probe(path);
+        assert.deepEqual([video.width, video.height], [1280, 720]);
+        assert.equal(Number(video.nb_read_packets), 10);
+        const at = frameRgb(path, 5, 1280, 720);
+        const near = (rgb, want) => rgb.every((v, i) => Math.abs(v - want[i]) < 24);
+        assert.ok(near(at(1200, 60), [0xc0, 0x30, 0x20]), `the cover: ${at(1200, 60)}`);
+        // The title's letters, white, in the bottom-left corner, and nowhere in the top right.
+        const white = (x0, y0, x1, y1) => {
+            let count = 0;
+            for (let y = y0; y < y1; ++y) {
+                for (let x = x0; x < x1; ++x) {
+                    count += at(x, y).every((v) => v > 220) ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        assert.ok(white(20, 620, 400, 700) > 200, `title pixels: ${white(20, 620, 400, 700)}`);
+        assert.equal(white(880, 20, 1260, 100), 0);
+        assert.deepEqual([seen.errors, seen.thrown], [[], []]);
+        await page.close();
+    });
+
+    test('Cancel, a file that is not sound, no VideoEncoder: one line each, no download', async () => {
+        const long = resolve(Shots, 'long.wav');
+        writeSong(long, 30, 44100, 2);
+        const cases = [
+            {
+                what: 'cancel',
+                song: long,
+                query: 'size=640x360&fps=60',
+                act: async (page) => {
+                    await pressTool(page, 'Save video');
+                    await page.waitForSelector('#saving', { state: 'visible' });
+                    assert.ok(await page.getByRole('progressbar').isVisible());
+                    assert.match(await page.textContent('#save-left'), /left|starting/);
+                    // The live show goes on meanwhile.
+                    const drawn = await page.evaluate(() => Number(document.body.dataset.frames));
+                    await page.waitForFunction(
+                        (before) => Number(document.body.dataset.frames) > before + 2,
+                        drawn,
+                    );
+                    assert.equal(
+                        await page.evaluate(() => document.body.dataset.saving),
+                        'running',
+                    );
+                    await page.getByRole('button', { name: 'Cancel' }).click();
+                },
+                says: 'cancelled',
+            },
+            {
+                what: 'not sound',
+                song: notSound,
+                act: (page) => pressTool(page, 'Save video'),
+                says: 'notes.txt is not a sound file',
+            },
+            {
+                what: 'no VideoEncoder',
+                song: wav,
+                before: (page) => page.addInitScript(() => delete window.VideoEncoder),
+                act: (page) => pressTool(page, 'Save video'),
+                says: 'needs WebCodecs (VideoEncoder)',
+            },
+        ];
+        for (const c of cases) {
+            const page = await browser.newPage({ viewport: { width: 800, height: 450 } });
+            const downloads = [];
+            page.on('download', (download) => downloads.push(download));
+            await c.before?.(page);
+            await page.goto(`${server.address}?${c.query || 'size=320x240'}`);
+            await page.waitForFunction(() => Number(document.body.dataset.frames) > 1);
+            await page.setInputFiles('#file', c.song);
+            await page.waitForTimeout(300);
+            await page.evaluate(() => (document.getElementById('message').hidden = true));
+            await c.act(page);
+            const line = await oneLine(page);
+            assert.ok(line.includes(c.says), `${c.what}: ${line}`);
+            await page.waitForFunction(() => document.body.dataset.saving !== 'running');
+            await page.waitForTimeout(500);
+            assert.equal(downloads.length, 0, `${c.what}: nothing downloaded`);
+            await page.close();
+        }
+    });
+});

@@ -1,0 +1,33 @@
+// song-file.mjs: songs for the page's tests and speed runs, made here sample by sample.
+import { writeFileSync } from 'node:fs';
+
+// A 16-bit WAV: noise spanning the whole range on the left (every rounding of a sample to its
+// byte, clamping included) and a tone on the right, at rate, or the tone alone (mono).
+export function writeSong(path, seconds, rate, channels) {
+    const frames = Math.round(rate * seconds);
+    const data = Buffer.alloc(frames * 2 * channels);
+    let seed = 12345;
+    for (let i = 0, at = 0; i < frames; ++i) {
+        seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+        const tone = Math.round(9000 * Math.sin((2 * Math.PI * 330 * i) / rate));
+        const values = channels === 2 ? [((seed >>> 8) - 0x800000) >> 8, tone] : [tone];
+        for (const value of values) {
+            data.writeInt16LE(Math.max(-32768, Math.min(32767, value)), at);
+            at += 2;
+        }
+    }
+    const header = Buffer.alloc(44);
+    header.write('RIFF', 0);
+    header.writeUInt32LE(36 + data.length, 4);
+    header.write('WAVEfmt ', 8);
+    header.writeUInt32LE(16, 16);
+    header.writeUInt16LE(1, 20);
+    header.writeUInt16LE(channels, 22);
+    header.writeUInt32LE(rate, 24);
+    header.writeUInt32LE(rate * 2 * channels, 28);
+    header.writeUInt16LE(2 * channels, 32);
+    header.writeUInt16LE(16, 34);
+    header.write('data', 36);
+    header.writeUInt32LE(data.length, 40);
+    writeFileSync(path, Buffer.concat([header, data]));
+}
