@@ -3,7 +3,7 @@
 # missing. Idempotent: when everything is present it only asks dpkg and returns.
 #
 #   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player,
-#                                          web, deb, gst, catalogue
+#                                          web, deb, gst, catalogue, stream
 #
 # portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node
 # (llvm: the archiver for WebAssembly objects).
@@ -45,6 +45,9 @@ declare -A GROUP_PACKAGES=(
     # The catalogue's tests: a private one-node Slurm cluster (scripts/slurm-cluster.sh: munged,
     # slurmctld, slurmd and the clients) and GNU Parallel run lumora as batch engines do.
     [catalogue]="slurm-wlm munge parallel python3"
+    # The live stream's tests and benchmarks: a private internet radio station
+    # (scripts/radio-server.sh: Icecast fed by ffmpeg, its title set through curl).
+    [stream]="icecast2 ffmpeg curl python3"
 )
 
 groups=("$@")

@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# A private internet radio station for the stream's tests and benchmarks: Icecast on a free
+# loopback port, with one MP3 mount fed by ffmpeg, whose "now playing" title is set through
+# Icecast's admin interface so that ICY metadata flows to listeners.
+#
+#   scripts/radio-server.sh start DIR [SOUND]  prints RADIO_URL=http://127.0.0.1:PORT/radio.mp3;
+#                                               SOUND (a file, played in a loop) or a beeping tone
+#   scripts/radio-server.sh title DIR TEXT      sets the mount's title (StreamTitle) to TEXT
+#   scripts/radio-server.sh drop DIR            ends the feed: listeners lose the stream and the
+#                                               mount is gone (404) until `feed`
+#   scripts/radio-server.sh feed DIR            feeds the mount again, with its last title
+#   scripts/radio-server.sh stop DIR            ends the feed and the server, and waits for both
+#
+# Everything it keeps lives in DIR: its configuration, logs, process ids and the passwords, made
+# afresh at each start (no built-in password is ever used). It runs as root, as CI does: Icecast
+# refuses root unless its configuration changes its owner, so it drops to the icecast2 user.
+set -euo pipefail
+
+usage() {
+    echo "usage: $0 start DIR [SOUND] | title DIR TEXT | drop DIR | feed DIR | stop DIR" >&2
+    exit 2
+}
+[ $# -ge 2 ] || usage
+action=$1
+dir=$(realpath -m "$2")
+mount=/radio.mp3
+
+fail() {
+    echo "radio-server: $*" >&2
+    exit 1
+}
+
+wait_gone() {
+    local pid=$1
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+end_pid_file() {
+    local file=$1 pid
+    pid=$(cat "$file" 2>/dev/null) || return 0
+    rm -f "$file"
+    kill "$pid" 2>/dev/null || return 0
+    wait_gone "$pid" || { kill -KILL "$pid" 2>/dev/null || true; wait_gone "$pid" || true; }
+}
+
+# The mount is listed by the server once the feed is connected.
+wait_mount() {
+    for _ in $(seq 100); do
+        if curl -sf --max-time 2 -u "admin:$(cat "$dir/password")" \
+            "http://127.0.0.1:$(cat "$dir/port")/admin/listmounts" | grep -q "mount=\"$mount\""; then
+            return 0
+        fi
+        kill -0 "$(cat "$dir/feed.pid")" 2>/dev/null || fail "the feed ended; see $dir/feed.log"
+        sleep 0.1
+    done
+    fail "the mount $mount did not appear; see $dir/feed.log"
+}
+
+start_feed() {
+    local sound input
+    sound=$(cat "$dir/sound")
+    if [ -n "$sound" ]; then
+        input=(-stream_loop -1 -re -i "$sound")
+    else
+        # A tone that beeps every second: sharp attacks to see in the picture.
+        input=(-re -f lavfi -i "sine=frequency=440:beep_factor=4:sample_rate=44100")
+    fi
+    ffmpeg -nostdin -hide_banner -loglevel error "${input[@]}" -vn -ac 2 -c:a libmp3lame \
+        -b:a 128k -content_type audio/mpeg -ice_name "Lumora test radio" -f mp3 \
+        "icecast://source:$(cat "$dir/password")@127.0.0.1:$(cat "$dir/port")$mount" \
+        >"$dir/feed.log" 2>&1 &
+    echo $! >"$dir/feed.pid"
+    wait_mount
+}
+
+set_title() {
+    curl -sf -o /dev/null --max-time 5 -u "admin:$(cat "$dir/password")" -G \
+        --data-urlencode "mount=$mount" --data-urlencode "mode=updinfo" \
+        --data-urlencode "song=$1" "http://127.0.0.1:$(cat "$dir/port")/admin/metadata" ||
+        fail "the title could not be set"
+    printf '%s' "$1" >"$dir/title"
+}
+
+case $action in
+start)
+    [ $# -le 3 ] || usage
+    command -v icecast2 >/dev/null || fail "icecast2 not found (scripts/install-deps.sh stream)"
+    mkdir -p "$dir"
+    [ ! -e "$dir/icecast.pid" ] || fail "already running in $dir"
+    sound=""
+    [ $# -lt 3 ] || sound=$(realpath "$3")
+    printf '%s' "$sound" >"$dir/sound"
+    # A free port from the kernel, and a password made for this run.
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' >"$dir/port"
+    head -c 18 /dev/urandom | base64 | tr -d '/+=' >"$dir/password"
+    chmod 600 "$dir/password"
+    port=$(cat "$dir/port")
+    password=$(cat "$dir/password")
+    user=icecast2
+    group=$(id -gn "$user")
+    mkdir -p "$dir/icecast"
+    chown "$user:$group" "$dir/icecast"
+    chmod o+x "$dir"
+    cat >"$dir/icecast.xml" <<XML
+<icecast>
+    <location>loopback</location>
+    <admin>root@localhost</admin>
+    <limits>
+        <clients>20</clients>
+        <sources>2</sources>
+        <queue-size>524288</queue-size>
+        <client-timeout>30</client-timeout>
+        <header-timeout>15</header-timeout>
+        <source-timeout>10</source-timeout>
+        <burst-on-connect>1</burst-on-connect>
+        <burst-size>65535</burst-size>
+    </limits>
+    <authentication>
+        <source-password>$password</source-password>
+        <relay-password>$password</relay-password>
+        <admin-user>admin</admin-user>
+        <admin-password>$password</admin-password>
+    </authentication>
+    <hostname>127.0.0.1</hostname>
+    <listen-socket>
+        <port>$port</port>
+        <bind-address>127.0.0.1</bind-address>
+    </listen-socket>
+    <fileserve>1</fileserve>
+    <paths>
+        <basedir>/usr/share/icecast2</basedir>
+        <logdir>$dir/icecast</logdir>
+        <webroot>/usr/share/icecast2/web</webroot>
+        <adminroot>/usr/share/icecast2/admin</adminroot>
+    </paths>
+    <logging>
+        <accesslog>access.log</accesslog>
+        <errorlog>error.log</errorlog>
+        <loglevel>3</loglevel>
+    </logging>
+    <security>
+        <chroot>0</chroot>
+        <changeowner>
+            <user>$user</user>
+            <group>$group</group>
+        </changeowner>
+    </security>
+</icecast>
+XML
+    chmod 644 "$dir/icecast.xml"
+    icecast2 -c "$dir/icecast.xml" >"$dir/icecast.log" 2>&1 &
+    echo $! >"$dir/icecast.pid"
+    up=""
+    for _ in $(seq 100); do
+        if curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$port/"; then
+            up=1
+            break
+        fi
+        kill -0 "$(cat "$dir/icecast.pid")" 2>/dev/null ||
+            fail "icecast2 ended: $(tail -n 3 "$dir/icecast.log" "$dir/icecast/error.log" 2>/dev/null)"
+        sleep 0.1
+    done
+    [ -n "$up" ] || fail "icecast2 did not answer on port $port"
+    start_feed
+    set_title "Lumora Test - First Song"
+    echo "RADIO_URL=http://127.0.0.1:$port$mount"
+    ;;
+title)
+    [ $# -eq 3 ] || usage
+    set_title "$3"
+    ;;
+drop)
+    end_pid_file "$dir/feed.pid"
+    ;;
+feed)
+    start_feed
+    title=$(cat "$dir/title" 2>/dev/null || true)
+    [ -z "$title" ] || set_title "$title"
+    ;;
+stop)
+    end_pid_file "$dir/feed.pid"
+    end_pid_file "$dir/icecast.pid"
+    ;;
+*)
+    usage
+    ;;
+esac
