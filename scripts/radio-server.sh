@@ -13,7 +13,8 @@
 #
 # Everything it keeps lives in DIR: its configuration, logs, process ids and the passwords, made
 # afresh at each start (no built-in password is ever used). It runs as root, as CI does: Icecast
-# refuses root unless its configuration changes its owner, so it drops to the icecast2 user.
+# refuses root unless its configuration changes its owner, so it drops to the icecast2 user
+# (its logs go to DIR/icecast.log through its standard output, so DIR stays private).
 set -euo pipefail
 
 usage() {
@@ -102,9 +103,6 @@ start)
     password=$(cat "$dir/password")
     user=icecast2
     group=$(id -gn "$user")
-    mkdir -p "$dir/icecast"
-    chown "$user:$group" "$dir/icecast"
-    chmod o+x "$dir"
     cat >"$dir/icecast.xml" <<XML
 <icecast>
     <location>loopback</location>
@@ -133,13 +131,13 @@ start)
     <fileserve>1</fileserve>
     <paths>
         <basedir>/usr/share/icecast2</basedir>
-        <logdir>$dir/icecast</logdir>
+        <logdir>$dir</logdir>
         <webroot>/usr/share/icecast2/web</webroot>
         <adminroot>/usr/share/icecast2/admin</adminroot>
     </paths>
     <logging>
-        <accesslog>access.log</accesslog>
-        <errorlog>error.log</errorlog>
+        <accesslog>-</accesslog>
+        <errorlog>-</errorlog>
         <loglevel>3</loglevel>
     </logging>
     <security>
@@ -161,7 +159,7 @@ XML
             break
         fi
         kill -0 "$(cat "$dir/icecast.pid")" 2>/dev/null ||
-            fail "icecast2 ended: $(tail -n 3 "$dir/icecast.log" "$dir/icecast/error.log" 2>/dev/null)"
+            fail "icecast2 ended: $(tail -n 3 "$dir/icecast.log")"
         sleep 0.1
     done
     [ -n "$up" ] || fail "icecast2 did not answer on port $port"

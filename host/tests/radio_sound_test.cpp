@@ -1,0 +1,196 @@
+// An internet radio station read live: a private Icecast station (scripts/radio-server.sh) with
+// an MP3 mount fed by ffmpeg. The sound arrives at the rate asked for, the "now playing" title
+// follows the station's, a station that drops gives silence and is opened again, and an address
+// that does not answer fails at once with one line that shows no password.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/radio_sound.h"
+#include "base/host_error.h"
+#include "fixtures.h"
+
+namespace lumora::host {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int Rate = 48000; // the station sends 44.1 kHz: resampled
+constexpr int Chunk = Rate / 50;
+
+// The station, started once for the suite and stopped after it.
+class RadioStation : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder_ = new test::TempFolder("radio");
+        const std::string out = Script("start");
+        const size_t at = out.find("RADIO_URL=");
+        ASSERT_NE(at, std::string::npos) << out;
+        url_ = out.substr(at + 10, out.find('\n', at) - at - 10);
+    }
+    static void TearDownTestSuite() {
+        Script("stop");
+        delete folder_;
+        folder_ = nullptr;
+    }
+
+    // radio-server.sh ACTION DIR [ARG], its output; a failure fails the test.
+    static std::string Script(const std::string& action, const std::string& arg = "") {
+        const fs::path dir = folder_->Path() / "station";
+        int status = 0;
+        std::vector<std::string> words{"bash",
+                                       std::string(LUMORA_SOURCE_DIR) + "/scripts/radio-server.sh",
+                                       action, dir.string()};
+        if (!arg.empty()) {
+            words.push_back(arg);
+        }
+        const std::string out = test::Command(words, {}, folder_->Path(), &status);
+        EXPECT_EQ(status, 0) << "radio-server.sh " << action << ": " << out
+                             << test::ReadFile(folder_->Path() / "command.err");
+        return out;
+    }
+
+    // Reads in real time until done() holds or `seconds` pass; false when they pass.
+    static bool ReadUntil(RadioSound& radio, double seconds, const std::function<bool()>& done,
+                          double* peak = nullptr) {
+        std::vector<float> upper(Chunk);
+        std::vector<float> lower(Chunk);
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        auto next = Clock::now();
+        while (Clock::now() < deadline) {
+            radio.Read(upper, lower);
+            if (peak != nullptr) {
+                for (size_t i = 0; i < upper.size(); ++i) {
+                    *peak = std::max({*peak, static_cast<double>(std::fabs(upper[i])),
+                                      static_cast<double>(std::fabs(lower[i]))});
+                }
+            }
+            if (done()) {
+                return true;
+            }
+            next += std::chrono::milliseconds(1000 * Chunk / Rate);
+            std::this_thread::sleep_until(next);
+        }
+        return false;
+    }
+
+    static test::TempFolder* folder_;
+    static std::string url_;
+};
+
+test::TempFolder* RadioStation::folder_ = nullptr;
+std::string RadioStation::url_;
+
+// What a station said, as its lines came.
+struct Events {
+    std::mutex mutex;
+    std::vector<RadioEvent> seen;
+    std::function<void(const RadioEvent&)> Sink() {
+        return [this](const RadioEvent& e) {
+            const std::lock_guard lock(mutex);
+            seen.push_back(e);
+        };
+    }
+    bool Has(RadioEvent::Kind kind) {
+        const std::lock_guard lock(mutex);
+        return std::any_of(seen.begin(), seen.end(),
+                           [kind](const RadioEvent& e) { return e.kind == kind; });
+    }
+    std::string Lines() {
+        const std::lock_guard lock(mutex);
+        std::string text;
+        for (const RadioEvent& e : seen) {
+            text += e.line + "\n";
+        }
+        return text;
+    }
+};
+
+TEST_F(RadioStation, SoundAndTitleFollowTheStation) {
+    Events events;
+    RadioSound radio(url_, Rate, events.Sink());
+    EXPECT_EQ(radio.SampleRate(), Rate);
+    EXPECT_EQ(radio.StationName(), "Lumora test radio");
+    double peak = 0;
+    EXPECT_TRUE(ReadUntil(
+        radio, 10, [&] { return peak > 0.1 && radio.StreamTitle() == "Lumora Test - First Song"; },
+        &peak))
+        << "peak " << peak << ", title " << radio.StreamTitle().value_or("(none)");
+
+    // A title with a quote and a semicolon in it, set while it plays.
+    const std::string second = "Second Artist - Don't; Stop";
+    Script("title", second);
+    EXPECT_TRUE(ReadUntil(radio, 15, [&] { return radio.StreamTitle() == second; }))
+        << "title " << radio.StreamTitle().value_or("(none)");
+    EXPECT_EQ(radio.Tally().reconnects, 0) << events.Lines();
+}
+
+TEST_F(RadioStation, DroppedStationGivesSilenceAndComesBack) {
+    Events events;
+    RadioSound radio(url_, Rate, events.Sink());
+    double peak = 0;
+    ASSERT_TRUE(ReadUntil(
+        radio, 10, [&] { return peak > 0.1; }, &peak));
+
+    Script("drop");
+    ASSERT_TRUE(ReadUntil(radio, 15, [&] { return events.Has(RadioEvent::Kind::Dropped); }));
+    // What was buffered plays out, then silence: the reader is never kept waiting.
+    std::vector<float> upper(Rate * 8);
+    std::vector<float> lower(Rate * 8);
+    radio.Read(upper, lower);
+    EXPECT_TRUE(std::all_of(upper.end() - Rate, upper.end(), [](float s) { return s == 0; }));
+    EXPECT_GT(radio.Tally().silent, 0);
+
+    Script("feed");
+    ASSERT_TRUE(ReadUntil(radio, 30, [&] { return events.Has(RadioEvent::Kind::Reconnected); }))
+        << events.Lines();
+    peak = 0;
+    EXPECT_TRUE(ReadUntil(
+        radio, 10, [&] { return peak > 0.1; }, &peak))
+        << events.Lines();
+    EXPECT_EQ(radio.Tally().reconnects, 1);
+    const std::string lines = events.Lines();
+    EXPECT_NE(lines.find("radio " + url_ + ": "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("playing again"), std::string::npos) << lines;
+}
+
+TEST_F(RadioStation, AddressThatDoesNotAnswerFailsInOneLine) {
+    const std::string port = url_.substr(0, url_.rfind('/'));
+    struct Case {
+        std::string url;
+        std::string shown;
+    };
+    const Case cases[] = {
+        // No such mount on the station.
+        {port + "/nothing.mp3", "cannot open radio " + port + "/nothing.mp3: "},
+        // A password and a token in the address are never shown.
+        {"http://user:secret@" + port.substr(7) + "/nothing.mp3?token=key",
+         "cannot open radio http://user:****@" + port.substr(7) + "/nothing.mp3?token=****: "},
+        // Nobody listening on the port (port 1 on loopback).
+        {"http://127.0.0.1:1/radio.mp3", "cannot open radio http://127.0.0.1:1/radio.mp3: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        try {
+            RadioSound radio(c.url, Rate, [](const RadioEvent&) {});
+            ADD_FAILURE() << "opened";
+        } catch (const HostError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind(c.shown, 0), 0U) << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+            EXPECT_EQ(what.find("secret"), std::string::npos) << what;
+            EXPECT_EQ(what.find("=key"), std::string::npos) << what;
+        }
+    }
+}
+
+} // namespace
+} // namespace lumora::host
