@@ -110,6 +110,7 @@ void RadioSound::Run(std::unique_ptr<Connection> connection) {
                 {
                     const std::lock_guard lock(mutex_);
                     station_ = station;
+                    down_ = false;
                     ++counts_.reconnects;
                 }
                 const auto away = std::chrono::duration_cast<std::chrono::seconds>(
@@ -133,6 +134,11 @@ void RadioSound::Run(std::unique_ptr<Connection> connection) {
             }
             if (!down) {
                 down = true;
+                {
+                    const std::lock_guard lock(mutex_);
+                    down_ = true;
+                }
+                woken_.notify_all();
                 down_since = std::chrono::steady_clock::now();
                 events_({RadioEvent::Kind::Dropped,
                          std::string(error.what()) + "; silence while it is opened again"});
@@ -151,7 +157,15 @@ void RadioSound::Run(std::unique_ptr<Connection> connection) {
 
 void RadioSound::Push(const std::vector<float>& upper, const std::vector<float>& lower,
                       const std::optional<std::string>& title) {
-    const std::lock_guard lock(mutex_);
+    {
+        const std::lock_guard lock(mutex_);
+        Store(upper, lower, title);
+    }
+    woken_.notify_all();
+}
+
+void RadioSound::Store(const std::vector<float>& upper, const std::vector<float>& lower,
+                       const std::optional<std::string>& title) {
     if (title != latest_title_) {
         latest_title_ = title;
         titles_.emplace_back(written_, title);
@@ -180,13 +194,14 @@ void RadioSound::TitlesUpTo(int64_t position) {
 void RadioSound::Read(std::span<float> upper, std::span<float> lower) {
     std::fill(upper.begin(), upper.end(), 0.0F);
     std::fill(lower.begin(), lower.end(), 0.0F);
-    const std::lock_guard lock(mutex_);
-    const int64_t held = written_ - read_;
-    if (refilling_ && held >= static_cast<int64_t>(RadioRefillSeconds * rate_)) {
-        refilling_ = false;
-    }
     const auto wanted = static_cast<int64_t>(upper.size());
-    const int64_t given = refilling_ ? 0 : std::min(held, wanted);
+    std::unique_lock lock(mutex_);
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(static_cast<double>(wanted) / rate_ + RadioLateSeconds));
+    woken_.wait_until(lock, deadline, [&] { return stop_ || down_ || written_ - read_ >= wanted; });
+    const int64_t given = std::min(written_ - read_, wanted);
     const auto capacity = static_cast<int64_t>(upper_.size());
     for (int64_t i = 0; i < given; ++i) {
         const auto at = static_cast<size_t>((read_ + i) % capacity);
@@ -197,10 +212,7 @@ void RadioSound::Read(std::span<float> upper, std::span<float> lower) {
         TitlesUpTo(read_ + given - 1);
     }
     read_ += given;
-    if (given < wanted) {
-        counts_.silent += wanted - given;
-        refilling_ = true;
-    }
+    counts_.silent += wanted - given;
 }
 
 std::optional<std::string> RadioSound::StreamTitle() const {

@@ -36,10 +36,11 @@ struct RadioEvent {
 // The longest wait between two attempts to open a dropped stream.
 inline constexpr int RadioMaxBackoffSeconds = 30;
 // At most this much sound is held ahead of the reader (a server's burst at connect, the network's
-// jitter); beyond it the oldest samples go. After the buffer runs dry, sound resumes once
-// RadioRefillSeconds have arrived, so a slow connection gives a gap and not a stutter.
+// jitter); beyond it the oldest samples go.
 inline constexpr double RadioBufferSeconds = 6;
-inline constexpr double RadioRefillSeconds = 0.5;
+// How much longer than the sound it asks for a read waits for a station that is connected but
+// late, before the rest is silence.
+inline constexpr double RadioLateSeconds = 0.5;
 
 class RadioSound {
   public:
@@ -52,8 +53,10 @@ class RadioSound {
 
     int SampleRate() const { return rate_; }
 
-    // The next upper.size() samples of both traced channels (upper and lower the same size),
-    // silence where the stream gave none in time.
+    // The next upper.size() samples of both traced channels (upper and lower the same size).
+    // While the station is connected, waits for them as they arrive (at most their own length
+    // and RadioLateSeconds more); what is missing then, or while the station is away, is
+    // silence.
     void Read(std::span<float> upper, std::span<float> lower);
 
     // The StreamTitle that came with the samples read last; nullopt before the station sent one.
@@ -75,6 +78,8 @@ class RadioSound {
     void Run(std::unique_ptr<Connection> first);
     void Push(const std::vector<float>& upper, const std::vector<float>& lower,
               const std::optional<std::string>& title);
+    void Store(const std::vector<float>& upper, const std::vector<float>& lower,
+               const std::optional<std::string>& title);
     void TitlesUpTo(int64_t position);
     bool Pause(int seconds);
 
@@ -90,7 +95,7 @@ class RadioSound {
     std::vector<float> lower_;
     int64_t written_ = 0; // samples ever written into the ring
     int64_t read_ = 0;    // samples ever taken out of it (read or dropped)
-    bool refilling_ = true;
+    bool down_ = false;   // the station is away: reads do not wait
     // Titles by the position of the first sample they came with, oldest first.
     std::deque<std::pair<int64_t, std::optional<std::string>>> titles_;
     std::optional<std::string> title_;
