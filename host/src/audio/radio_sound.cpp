@@ -196,10 +196,17 @@ void RadioSound::Read(std::span<float> upper, std::span<float> lower) {
     std::fill(lower.begin(), lower.end(), 0.0F);
     const auto wanted = static_cast<int64_t>(upper.size());
     std::unique_lock lock(mutex_);
+    // The show's clock: the samples given so far (silence included) since the first read. A
+    // read waits no later than the moment its last sample is due on that clock, and a little
+    // more, so the reader keeps the wall clock's pace whatever the station's own clock does.
+    const auto now = std::chrono::steady_clock::now();
+    if (served_ == 0) {
+        origin_ = now;
+    }
     const auto deadline =
-        std::chrono::steady_clock::now() +
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(static_cast<double>(wanted) / rate_ + RadioLateSeconds));
+        origin_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(static_cast<double>(served_ + wanted) / rate_ +
+                                                    RadioLateSeconds));
     woken_.wait_until(lock, deadline, [&] { return stop_ || down_ || written_ - read_ >= wanted; });
     const int64_t given = std::min(written_ - read_, wanted);
     const auto capacity = static_cast<int64_t>(upper_.size());
@@ -212,6 +219,7 @@ void RadioSound::Read(std::span<float> upper, std::span<float> lower) {
         TitlesUpTo(read_ + given - 1);
     }
     read_ += given;
+    served_ += wanted;
     counts_.silent += wanted - given;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -38,8 +39,8 @@ inline constexpr int RadioMaxBackoffSeconds = 30;
 // At most this much sound is held ahead of the reader (a server's burst at connect, the network's
 // jitter); beyond it the oldest samples go.
 inline constexpr double RadioBufferSeconds = 6;
-// How much longer than the sound it asks for a read waits for a station that is connected but
-// late, before the rest is silence.
+// How long after its sound is due on the show's clock (the samples given since the first read) a
+// read waits for a station that is connected but late, before the rest is silence.
 inline constexpr double RadioLateSeconds = 0.5;
 
 class RadioSound {
@@ -54,9 +55,10 @@ class RadioSound {
     int SampleRate() const { return rate_; }
 
     // The next upper.size() samples of both traced channels (upper and lower the same size).
-    // While the station is connected, waits for them as they arrive (at most their own length
-    // and RadioLateSeconds more); what is missing then, or while the station is away, is
-    // silence.
+    // While the station is connected, waits for them as they arrive, at most until
+    // RadioLateSeconds after they are due in real time since the first read (so a reader that keeps
+    // real time never falls behind it, whatever the station's own clock does); what is missing
+    // then, or while the station is away, is silence.
     void Read(std::span<float> upper, std::span<float> lower);
 
     // The StreamTitle that came with the samples read last; nullopt before the station sent one.
@@ -95,7 +97,9 @@ class RadioSound {
     std::vector<float> lower_;
     int64_t written_ = 0; // samples ever written into the ring
     int64_t read_ = 0;    // samples ever taken out of it (read or dropped)
-    bool down_ = false;   // the station is away: reads do not wait
+    int64_t served_ = 0;  // samples ever given to the reader, silence included
+    std::chrono::steady_clock::time_point origin_; // the first read
+    bool down_ = false;                            // the station is away: reads do not wait
     // Titles by the position of the first sample they came with, oldest first.
     std::deque<std::pair<int64_t, std::optional<std::string>>> titles_;
     std::optional<std::string> title_;
