@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # A private internet radio station for the stream's tests and benchmarks: Icecast on a free
-# loopback port, with one MP3 mount fed by ffmpeg, whose "now playing" title is set through
-# Icecast's admin interface so that ICY metadata flows to listeners.
+# loopback port, with three mounts fed by one ffmpeg: /radio.mp3 (MP3), /radio.aac (AAC in
+# ADTS) and /radio.ogg (Ogg Vorbis). The MP3 mount's "now playing" title is set through Icecast's
+# admin interface, so that ICY metadata flows to its listeners.
 #
 #   scripts/radio-server.sh start DIR [SOUND]  prints RADIO_URL=http://127.0.0.1:PORT/radio.mp3;
 #                                               SOUND (a file, played in a loop) or a beeping tone
-#   scripts/radio-server.sh title DIR TEXT      sets the mount's title (StreamTitle) to TEXT
+#   scripts/radio-server.sh title DIR TEXT      sets the title (StreamTitle) to TEXT
 #   scripts/radio-server.sh drop DIR            ends the feed: listeners lose the stream and the
-#                                               mount is gone (404) until `feed`
-#   scripts/radio-server.sh feed DIR            feeds the mount again, with its last title
+#                                               mounts are gone (404) until `feed`
+#   scripts/radio-server.sh feed DIR            feeds the mounts again, with the last title
 #   scripts/radio-server.sh stop DIR            ends the feed and the server, and waits for both
 #
 # Everything it keeps lives in DIR: its configuration, logs, process ids and the passwords, made
@@ -24,7 +25,8 @@ usage() {
 [ $# -ge 2 ] || usage
 action=$1
 dir=$(realpath -m "$2")
-mount=/radio.mp3
+mounts=(/radio.mp3 /radio.aac /radio.ogg)
+titled=(/radio.mp3)
 
 fail() {
     echo "radio-server: $*" >&2
@@ -33,32 +35,35 @@ fail() {
 
 wait_gone() {
     local pid=$1
-    for _ in $(seq 50); do
+    for _ in $(seq 20); do
         kill -0 "$pid" 2>/dev/null || return 0
         sleep 0.1
     done
     return 1
 }
 
+# Ends the process of a pid file with SIGNAL, then SIGKILL if it is still there after 2 s.
 end_pid_file() {
-    local file=$1 pid
+    local file=$1 signal=$2 pid
     pid=$(cat "$file" 2>/dev/null) || return 0
     rm -f "$file"
-    kill "$pid" 2>/dev/null || return 0
+    kill "-$signal" "$pid" 2>/dev/null || return 0
     wait_gone "$pid" || { kill -KILL "$pid" 2>/dev/null || true; wait_gone "$pid" || true; }
 }
 
-# The mount is listed by the server once the feed is connected.
-wait_mount() {
+# The mounts are listed by the server once the feed is connected.
+wait_mounts() {
+    local listed
     for _ in $(seq 100); do
-        if curl -sf --max-time 2 -u "admin:$(cat "$dir/password")" \
-            "http://127.0.0.1:$(cat "$dir/port")/admin/listmounts" | grep -q "mount=\"$mount\""; then
+        listed=$(curl -sf --max-time 2 -u "admin:$(cat "$dir/password")" \
+            "http://127.0.0.1:$(cat "$dir/port")/admin/listmounts" | grep -o 'mount="[^"]*"' || true)
+        if [ "$(echo "$listed" | grep -c .)" -eq ${#mounts[@]} ]; then
             return 0
         fi
         kill -0 "$(cat "$dir/feed.pid")" 2>/dev/null || fail "the feed ended; see $dir/feed.log"
         sleep 0.1
     done
-    fail "the mount $mount did not appear; see $dir/feed.log"
+    fail "the mounts did not all appear; see $dir/feed.log"
 }
 
 start_feed() {
@@ -70,19 +75,25 @@ start_feed() {
         # A tone that beeps every second: sharp attacks to see in the picture.
         input=(-re -f lavfi -i "sine=frequency=440:beep_factor=4:sample_rate=44100")
     fi
-    ffmpeg -nostdin -hide_banner -loglevel error "${input[@]}" -vn -ac 2 -c:a libmp3lame \
-        -b:a 128k -content_type audio/mpeg -ice_name "Lumora test radio" -f mp3 \
-        "icecast://source:$(cat "$dir/password")@127.0.0.1:$(cat "$dir/port")$mount" \
+    local to="icecast://source:$(cat "$dir/password")@127.0.0.1:$(cat "$dir/port")"
+    local name=(-ice_name "Lumora test radio")
+    ffmpeg -nostdin -hide_banner -loglevel error "${input[@]}" -vn -ac 2 \
+        -c:a libmp3lame -b:a 128k -content_type audio/mpeg "${name[@]}" -f mp3 "$to/radio.mp3" \
+        -c:a aac -b:a 96k -content_type audio/aac "${name[@]}" -f adts "$to/radio.aac" \
+        -c:a libvorbis -b:a 96k -content_type application/ogg "${name[@]}" -f ogg "$to/radio.ogg" \
         >"$dir/feed.log" 2>&1 &
     echo $! >"$dir/feed.pid"
-    wait_mount
+    wait_mounts
 }
 
 set_title() {
-    curl -sf -o /dev/null --max-time 5 -u "admin:$(cat "$dir/password")" -G \
-        --data-urlencode "mount=$mount" --data-urlencode "mode=updinfo" \
-        --data-urlencode "song=$1" "http://127.0.0.1:$(cat "$dir/port")/admin/metadata" ||
-        fail "the title could not be set"
+    local mount
+    for mount in "${titled[@]}"; do
+        curl -sf -o /dev/null --max-time 5 -u "admin:$(cat "$dir/password")" -G \
+            --data-urlencode "mount=$mount" --data-urlencode "mode=updinfo" \
+            --data-urlencode "song=$1" "http://127.0.0.1:$(cat "$dir/port")/admin/metadata" ||
+            fail "the title of $mount could not be set"
+    done
     printf '%s' "$1" >"$dir/title"
 }
 
@@ -109,7 +120,7 @@ start)
     <admin>root@localhost</admin>
     <limits>
         <clients>20</clients>
-        <sources>2</sources>
+        <sources>${#mounts[@]}</sources>
         <queue-size>524288</queue-size>
         <client-timeout>30</client-timeout>
         <header-timeout>15</header-timeout>
@@ -165,14 +176,15 @@ XML
     [ -n "$up" ] || fail "icecast2 did not answer on port $port"
     start_feed
     set_title "Lumora Test - First Song"
-    echo "RADIO_URL=http://127.0.0.1:$port$mount"
+    echo "RADIO_URL=http://127.0.0.1:$port${mounts[0]}"
     ;;
 title)
     [ $# -eq 3 ] || usage
     set_title "$3"
     ;;
 drop)
-    end_pid_file "$dir/feed.pid"
+    # As a source that fails: at once, without a goodbye.
+    end_pid_file "$dir/feed.pid" KILL
     ;;
 feed)
     start_feed
@@ -180,8 +192,8 @@ feed)
     [ -z "$title" ] || set_title "$title"
     ;;
 stop)
-    end_pid_file "$dir/feed.pid"
-    end_pid_file "$dir/icecast.pid"
+    end_pid_file "$dir/feed.pid" KILL
+    end_pid_file "$dir/icecast.pid" TERM
     ;;
 *)
     usage

@@ -133,6 +133,18 @@ TEST_F(RadioStation, SoundAndTitleFollowTheStation) {
     EXPECT_EQ(radio.Tally().reconnects, 0) << events.Lines();
 }
 
+TEST_F(RadioStation, EachFormatOfTheStationPlays) {
+    const std::string base = url_.substr(0, url_.rfind('.'));
+    for (const char* format : {".mp3", ".aac", ".ogg"}) {
+        SCOPED_TRACE(format);
+        RadioSound radio(base + format, Rate, [](const RadioEvent&) {});
+        double peak = 0;
+        EXPECT_TRUE(ReadUntil(
+            radio, 10, [&] { return peak > 0.1; }, &peak))
+            << "peak " << peak;
+    }
+}
+
 TEST_F(RadioStation, DroppedStationGivesSilenceAndComesBack) {
     Events events;
     RadioSound radio(url_, Rate, events.Sink());
