@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "av/icy_title.h"
-#include "av/radio_input.h"
 
 namespace lumora::host {
 namespace {
@@ -97,30 +96,6 @@ TEST(IcyTitle, StationNameFromTheHeaders) {
         SCOPED_TRACE(std::string(c.headers));
         EXPECT_EQ(IcyStationName(c.headers), c.name);
     }
-}
-
-TEST(RadioUrl, SecretsMaskedAndRadioKnownByScheme) {
-    struct Case {
-        std::string_view url;
-        std::string shown;
-    };
-    const Case cases[] = {
-        {"http://radio.example.org:8000/live.mp3", "http://radio.example.org:8000/live.mp3"},
-        {"https://user:secret@radio.example.org/live", "https://user:****@radio.example.org/live"},
-        {"http://user@host/m", "http://user@host/m"},
-        {"http://host/m?token=abc&x=1", "http://host/m?token=****&x=****"},
-        {"http://host/m?flag", "http://host/m?flag"},
-        {"http://u:p@w@host/m?k=v#frag", "http://u:****@host/m?k=****#frag"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.url));
-        EXPECT_EQ(MaskedRadioUrl(c.url), c.shown);
-    }
-    EXPECT_TRUE(IsRadioUrl("http://x/"));
-    EXPECT_TRUE(IsRadioUrl("https://x/"));
-    EXPECT_FALSE(IsRadioUrl("song.mp3"));
-    EXPECT_FALSE(IsRadioUrl("rtmp://x/app"));
-    EXPECT_FALSE(IsRadioUrl("HTTP-notes.mp3"));
 }
 
 } // namespace

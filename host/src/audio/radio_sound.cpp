@@ -12,6 +12,7 @@ extern "C" {
 #include "av/av_error.h"
 #include "av/radio_input.h"
 #include "base/host_error.h"
+#include "base/masked_url.h"
 
 namespace lumora::host {
 
@@ -19,7 +20,7 @@ namespace lumora::host {
 // to the reader's rate (none when they agree).
 struct RadioSound::Connection {
     Connection(const std::string& url, const std::atomic<bool>& stop, int rate)
-        : input(url, stop), doing("radio " + MaskedRadioUrl(url)), channels(input.Decoder(), doing),
+        : input(url, stop), doing("radio " + MaskedUrl(url)), channels(input.Decoder(), doing),
           rate(rate) {
         Resample(input.Decoder().sample_rate);
     }
@@ -74,7 +75,7 @@ struct RadioSound::Connection {
 
 RadioSound::RadioSound(const std::string& url, int rate,
                        std::function<void(const RadioEvent&)> events)
-    : url_(url), shown_(MaskedRadioUrl(url)), rate_(rate), events_(std::move(events)) {
+    : url_(url), shown_(MaskedUrl(url)), rate_(rate), events_(std::move(events)) {
     const auto capacity = static_cast<size_t>(RadioBufferSeconds * rate);
     upper_.assign(capacity, 0.0F);
     lower_.assign(capacity, 0.0F);

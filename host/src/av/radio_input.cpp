@@ -9,6 +9,7 @@ extern "C" {
 #include "av/av_error.h"
 #include "av/icy_title.h"
 #include "base/host_error.h"
+#include "base/masked_url.h"
 
 namespace lumora::host {
 
@@ -35,50 +36,8 @@ std::string ConnectionOption(const AVFormatContext& input, const char* name) {
 
 } // namespace
 
-bool IsRadioUrl(std::string_view name) {
-    return name.starts_with("http://") || name.starts_with("https://");
-}
-
-std::string MaskedRadioUrl(std::string_view url) {
-    std::string shown(url);
-    const size_t scheme = shown.find("://");
-    const size_t authority = scheme == std::string::npos ? 0 : scheme + 3;
-    const size_t path = shown.find_first_of("/?#", authority);
-    const size_t at = shown.rfind('@', path == std::string::npos ? shown.size() : path);
-    if (at != std::string::npos && at >= authority) {
-        const size_t colon = shown.find(':', authority);
-        if (colon != std::string::npos && colon < at) {
-            shown.replace(colon + 1, at - colon - 1, "****");
-        }
-    }
-    const size_t query = shown.find('?');
-    if (query != std::string::npos) {
-        const size_t fragment = shown.find('#', query);
-        std::string masked;
-        size_t pair = query + 1;
-        const size_t end = fragment == std::string::npos ? shown.size() : fragment;
-        while (pair <= end) {
-            size_t next = shown.find('&', pair);
-            if (next == std::string::npos || next > end) {
-                next = end;
-            }
-            const std::string_view item(shown.data() + pair, next - pair);
-            const size_t equals = item.find('=');
-            masked += equals == std::string_view::npos
-                          ? std::string(item)
-                          : std::string(item.substr(0, equals)) + "=****";
-            if (next < end) {
-                masked += '&';
-            }
-            pair = next + 1;
-        }
-        shown = shown.substr(0, query + 1) + masked + shown.substr(end);
-    }
-    return shown;
-}
-
 AvRadioInput::AvRadioInput(const std::string& url, const std::atomic<bool>& stop)
-    : shown_(MaskedRadioUrl(url)) {
+    : shown_(MaskedUrl(url)) {
     const std::string doing = "cannot open radio " + shown_;
     AVDictionary* options = nullptr;
     // The "now playing" metadata between the sound's bytes, taken out by FFmpeg's http reader;

@@ -7,18 +7,10 @@
 #include <atomic>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "av/av_handles.h"
 
 namespace lumora::host {
-
-// Whether a name is an internet radio stream's address: it starts with http:// or https://.
-bool IsRadioUrl(std::string_view name);
-
-// The address as it may be shown: a password in it ("user:secret@") and the query's values
-// ("?key=...") replaced by ****.
-std::string MaskedRadioUrl(std::string_view url);
 
 // How long a read may wait for the server before the connection counts as dropped.
 inline constexpr int RadioReadTimeoutSeconds = 10;
@@ -26,7 +18,8 @@ inline constexpr int RadioReadTimeoutSeconds = 10;
 class AvRadioInput {
   public:
     // Connects, reads the stream's header and opens its decoder. While `stop` is true, every
-    // wait inside FFmpeg ends at once. Throws HostError "cannot open radio <masked url>: ..."
+    // wait inside FFmpeg ends at once. Throws HostError "cannot open radio <url>: ..." (the URL
+    // as MaskedUrl shows it)
     // when the server does not answer, refuses, or sends no sound FFmpeg decodes.
     AvRadioInput(const std::string& url, const std::atomic<bool>& stop);
 
