@@ -174,6 +174,48 @@ TEST_F(RadioStation, DroppedStationGivesSilenceAndComesBack) {
     EXPECT_NE(lines.find("playing again"), std::string::npos) << lines;
 }
 
+// `lumora stream` of the station: its sound drawn and encoded live, the title following the
+// station's "now playing" (the station's name before its first title arrives).
+TEST_F(RadioStation, StationDrawnAndStreamed) {
+    const fs::path out = folder_->Path() / "radio.ts";
+    test::Process show({LUMORA_PROGRAM, "stream", url_, "-o", out.string(), "--duration", "4",
+                        "--size", "320x240", "--fps", "30", "--title", "auto", "--artist", "auto",
+                        "--progress", "json", "-y"},
+                       {}, folder_->Path(), "stream");
+    const test::Finished run = show.Finish(60);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(R"("event":"song")"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(R"("artist":"Lumora Test","event":"title")"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(R"("title":"First Song")"), std::string::npos) << run.err;
+    const std::string streams =
+        test::Command({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,duration",
+                       "-of", "csv=p=0", out.string()},
+                      {}, folder_->Path());
+    // Four seconds of sound; of pictures too, but for the first frames, which may be dropped
+    // while the station is being opened.
+    const struct {
+        const char* codec;
+        double least;
+    } lengths[] = {{"aac,", 3.96}, {"h264,", 3.5}};
+    for (const auto& length : lengths) {
+        const size_t at = streams.find(length.codec);
+        ASSERT_NE(at, std::string::npos) << streams;
+        const double seconds = std::stod(streams.substr(at + std::string(length.codec).size()));
+        EXPECT_GE(seconds, length.least) << streams;
+        EXPECT_LE(seconds, 4.04) << streams;
+    }
+    // The sound is the station's tone, not silence.
+    const std::string volume =
+        test::Command({"ffmpeg", "-nostdin", "-v", "info", "-i", out.string(), "-af",
+                       "volumedetect", "-f", "null", "-"},
+                      {}, folder_->Path());
+    const std::string log = test::ReadFile(folder_->Path() / "command.err");
+    const size_t at = log.find("max_volume: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_GT(std::stod(log.substr(at + 12)), -20.0) << log.substr(at, 40);
+}
+
 TEST_F(RadioStation, AddressThatDoesNotAnswerFailsInOneLine) {
     const std::string port = url_.substr(0, url_.rfind('/'));
     struct Case {
