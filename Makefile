@@ -49,7 +49,8 @@ CTEST = scripts/ctest.sh
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
 	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst format \
-	clean deps-web web serve-web test-web test-js bench-web deps-catalogue bench-catalogue
+	clean deps-web web serve-web test-web test-js bench-web deps-catalogue bench-catalogue \
+	deps-stream
 
 all: build
 
@@ -70,10 +71,14 @@ format: deps
 deps-catalogue:
 	scripts/install-deps.sh catalogue
 
-test-native: build deps-catalogue
+# lumora stream's tests start a private nginx with its RTMP module.
+deps-stream:
+	scripts/install-deps.sh stream
+
+test-native: build deps-catalogue deps-stream
 	$(CTEST) --preset default -j $(JOBS)
 
-test-asan: deps deps-catalogue
+test-asan: deps deps-catalogue deps-stream
 	$(call preset,asan)
 	$(CTEST) --preset asan -j $(JOBS)
 

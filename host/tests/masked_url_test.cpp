@@ -32,6 +32,7 @@ const MaskCase MaskCases[] = {
     {"https://user:pw@radio.example/stream.mp3?auth=xyz#frag",
      "https://user:****@radio.example/stream.mp3?auth=****#****"},
     {"http://token@radio.example/", "http://****@radio.example/"},
+    {"ftp://user:pa55@host/app/key", "ftp://user:****@host/app/****"},
     {"out/live.m3u8", "out/live.m3u8"},
     {"/srv/show.ts", "/srv/show.ts"},
 };

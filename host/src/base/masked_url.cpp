@@ -14,10 +14,6 @@ constexpr std::array<std::string_view, 14> PlainParameters = {
     "ttl",         "localport", "timeout",    "transtype",   "listen",   "connect_timeout",
     "buffer_size", "fifo_size"};
 
-bool IsRtmp(std::string_view scheme) {
-    return scheme.starts_with("rtmp");
-}
-
 std::string MaskedQuery(std::string_view query) {
     std::string out;
     size_t from = 0;
@@ -76,7 +72,7 @@ std::string MaskedUrl(const std::string& url) {
     const std::string_view before_fragment = rest.substr(0, fragment);
     const size_t question = before_fragment.find('?');
     std::string_view path = before_fragment.substr(0, question);
-    if (IsRtmp(scheme)) {
+    if (!web) {
         // "/app/KEY...": the application stays, the rest goes.
         const size_t second = path.find('/', 1);
         if (second != std::string_view::npos && second + 1 < path.size()) {

@@ -1,8 +1,9 @@
 // A URL as messages, progress events and logs may show it: a stream key or a password never
-// appears. What hides it: the password of user:password@; for RTMP, every part of the path after
-// the application (rtmp://host/app/**** for rtmp://host/app/KEY); the value of every query
-// parameter but the few that only tune a connection (mode, latency, ...); a web URL's fragment.
-// A name without a scheme (a file, a folder) is shown as it is.
+// appears. What hides it: the password of user:password@; but in http(s) URLs, every part of the
+// path after the first, as RTMP's key follows the application (rtmp://host/app/**** for
+// rtmp://host/app/KEY); the value of every query parameter but the few that only tune a
+// connection (mode, latency, ...); a web URL's fragment. A name without a scheme (a file, a
+// folder) is shown as it is.
 #pragma once
 
 #include <span>
