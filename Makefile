@@ -33,6 +33,12 @@
 # make soak   SOAK_SECONDS (10800) of a generated signal at 1920x1080 with -f null, resident memory
 #             sampled and required flat within 5% after the first minute; then SOAK_ASAN_SECONDS
 #             (600) rendered to H.264 under AddressSanitizer with LeakSanitizer (not in make test)
+# make bench-stream  lumora stream against ffmpeg's showwaves pushing the same song to a private
+#                    nginx-rtmp server: CPU per second of stream at 1280x720 and 1920x1080 at
+#                    30 fps, and whether 1920x1080 at 60 fps keeps real time (bench/stream_bench.sh)
+# make soak-stream  STREAM_SOAK_SECONDS (3600) of lumora stream into a private nginx-rtmp server
+#                   restarted every STREAM_SOAK_RECONNECT (600) s: drift, dropped frames and
+#                   resident memory (required flat) (scripts/stream-soak.sh)
 # make fuzz   builds the libFuzzer targets (build/fuzz) and runs each for FUZZ_SECONDS (300) in
 #             FUZZ_JOBS processes (one per core); make test runs each for FUZZ_TEST_SECONDS (20)
 
@@ -50,7 +56,7 @@ CTEST = scripts/ctest.sh
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
 	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst format \
 	clean deps-web web serve-web test-web test-js bench-web deps-catalogue bench-catalogue \
-	deps-stream
+	deps-stream bench-stream soak-stream
 
 all: build
 
@@ -71,7 +77,7 @@ format: deps
 deps-catalogue:
 	scripts/install-deps.sh catalogue
 
-# lumora stream's tests start a private nginx with its RTMP module.
+# lumora stream's tests start a private nginx with its RTMP module and a private Icecast.
 deps-stream:
 	scripts/install-deps.sh stream
 
@@ -214,6 +220,12 @@ bench-decode: build
 
 bench-gst: build
 	bench/gst_bench.sh
+
+bench-stream: build deps-stream
+	bench/stream_bench.sh
+
+soak-stream: build deps-stream
+	scripts/stream-soak.sh
 
 # Files per hour for 20 one-minute songs at 1280x720 (--jobs 1, --jobs 2, two Slurm array tasks)
 # and what Slurm adds per file; runs a private Slurm cluster, as root (not in make test).

@@ -33,8 +33,9 @@ if [ -z "$audio" ]; then
 0.35*(sin(2*PI*55*t)+sin(2*PI*110*t)/2+sin(2*PI*165*t)/3)+0.2*(random(0)*2-1)*exp(-40*mod(t+0.25\,0.5)):s=44100:d=$seconds" \
         -c:a pcm_s16le "$audio"
 fi
-server=$("$root/scripts/rtmp-server.sh" start "$work/rtmp" | sed -n 's/^RTMP_URL=//p')
-[ -n "$server" ] || { echo "bench: the RTMP server did not start" >&2; exit 1; }
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$root/scripts/rtmp-server.sh" start "$work/rtmp" "$port"
+server=rtmp://127.0.0.1:$port/live
 
 python3 - "$lumora" "$audio" "$server" "$work" <<'PY'
 import json, os, subprocess, sys, time
@@ -69,38 +70,44 @@ def stream(size, fps, name):
             "--preset", "veryfast", "--bitrate", bitrate, "--keyframe-interval", str(keyframe),
             "--progress", "json"]
 
-def dropped(log):
-    """The frames lumora dropped, from its last progress report that counts them."""
-    last = None
+def counts(log):
+    """The frames lumora sent and dropped, from its last progress report."""
+    last = (None, None)
     for line in open(log):
         try:
             event = json.loads(line)
         except ValueError:
             continue
         if isinstance(event, dict) and "frames_dropped" in event:
-            last = event["frames_dropped"]
+            last = event["frames_sent"], event["frames_dropped"]
     return last
 
+print(f"load average before: {open('/proc/loadavg').read().split()[0]} on {os.cpu_count()} cores")
 print(f"{audio}: {length:.1f} s, x264 veryfast at {bitrate}, key frame every {keyframe} s,"
       f" to {server.split('//')[0]}//127.0.0.1 (nginx-rtmp)")
 for size, fps, compare in (("1280x720", 30, True), ("1920x1080", 30, True),
                            ("1920x1080", 60, False)):
     print(f"{size} at {fps} fps", flush=True)
     figures = {}
+    frames = round(length * fps)
     if compare:
         wall, cpu = run(showwaves(size, fps, f"ffmpeg{fps}"), f"{work}/ffmpeg.log")
-        figures["ffmpeg"] = cpu / length
-        print(f"  ffmpeg showwaves  CPU {cpu / length:.3f} s per stream second"
-              f"  (wall {wall:.1f} s)", flush=True)
+        figures["ffmpeg"] = (cpu / length, cpu / frames)
+        print(f"  ffmpeg showwaves  CPU {cpu / length:.3f} s per stream second,"
+              f" {cpu / frames * 1e3:.2f} ms per frame  (wall {wall:.1f} s; it never drops a"
+              f" frame, it falls behind)", flush=True)
     log = f"{work}/lumora-{size}-{fps}.log"
     wall, cpu = run(stream(size, fps, f"lumora{fps}"), log)
-    figures["lumora"] = cpu / length
-    lost = dropped(log)
-    print(f"  lumora stream     CPU {cpu / length:.3f} s per stream second"
-          f"  (wall {wall:.1f} s, frames dropped {lost})", flush=True)
+    sent, lost = counts(log)
+    figures["lumora"] = (cpu / length, cpu / max(sent or 1, 1))
+    print(f"  lumora stream     CPU {cpu / length:.3f} s per stream second,"
+          f" {figures['lumora'][1] * 1e3:.2f} ms per frame sent  (wall {wall:.1f} s,"
+          f" frames sent {sent}, dropped {lost})", flush=True)
     if compare:
-        print(f"  ratio lumora / ffmpeg {figures['lumora'] / figures['ffmpeg']:.3f}"
-              f"  (goal at 1280x720: at most 0.75)")
+        print(f"  ratio lumora / ffmpeg: {figures['lumora'][0] / figures['ffmpeg'][0]:.3f} per"
+              f" stream second, {figures['lumora'][1] / figures['ffmpeg'][1]:.3f} per frame"
+              f" (goal at 1280x720: at most 0.75; per stream second is fair only when lumora"
+              f" dropped no frame)")
     else:
         real_time = lost == 0 and wall < length + 5
         print(f"  holds real time: {'yes' if real_time else 'no'}")
