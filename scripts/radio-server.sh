@@ -10,7 +10,8 @@
 #   scripts/radio-server.sh drop DIR            ends the feed: listeners lose the stream and the
 #                                               mounts are gone (404) until `feed`
 #   scripts/radio-server.sh feed DIR            feeds the mounts again, with the last title
-#   scripts/radio-server.sh stop DIR            ends the feed and the server, and waits for both
+#   scripts/radio-server.sh stop DIR            kills the feed and the server (they keep nothing),
+#                                               and waits until both have gone
 #
 # Everything it keeps lives in DIR: its configuration, logs, process ids and the passwords, made
 # afresh at each start (no built-in password is ever used). It runs as root, as CI does: Icecast
@@ -193,7 +194,7 @@ feed)
     ;;
 stop)
     end_pid_file "$dir/feed.pid" KILL
-    end_pid_file "$dir/icecast.pid" TERM
+    end_pid_file "$dir/icecast.pid" KILL
     ;;
 *)
     usage

@@ -114,7 +114,9 @@ struct Events {
     }
 };
 
-TEST_F(RadioStation, SoundAndTitleFollowTheStation) {
+// Each of the station's formats plays; its title follows the station's; an address that does not
+// answer fails at once, in one line, its password and query masked.
+TEST_F(RadioStation, EveryFormatPlaysAndTheTitleFollows) {
     Events events;
     RadioSound radio(url_, Rate, events.Sink());
     EXPECT_EQ(radio.SampleRate(), Rate);
@@ -131,17 +133,43 @@ TEST_F(RadioStation, SoundAndTitleFollowTheStation) {
     EXPECT_TRUE(ReadUntil(radio, 15, [&] { return radio.StreamTitle() == second; }))
         << "title " << radio.StreamTitle().value_or("(none)");
     EXPECT_EQ(radio.Tally().reconnects, 0) << events.Lines();
-}
 
-TEST_F(RadioStation, EachFormatOfTheStationPlays) {
     const std::string base = url_.substr(0, url_.rfind('.'));
     for (const char* format : {".mp3", ".aac", ".ogg"}) {
         SCOPED_TRACE(format);
-        RadioSound radio(base + format, Rate, [](const RadioEvent&) {});
-        double peak = 0;
+        RadioSound each(base + format, Rate, [](const RadioEvent&) {});
+        double loudest = 0;
         EXPECT_TRUE(ReadUntil(
-            radio, 10, [&] { return peak > 0.1; }, &peak))
-            << "peak " << peak;
+            each, 10, [&] { return loudest > 0.1; }, &loudest))
+            << "peak " << loudest;
+    }
+
+    const std::string port = url_.substr(0, url_.rfind('/'));
+    struct Case {
+        std::string url;
+        std::string shown;
+    };
+    const Case cases[] = {
+        // No such mount on the station.
+        {port + "/nothing.mp3", "cannot open radio " + port + "/nothing.mp3: "},
+        // A password and a token in the address are never shown.
+        {"http://user:secret@" + port.substr(7) + "/nothing.mp3?token=key",
+         "cannot open radio http://user:****@" + port.substr(7) + "/nothing.mp3?token=****: "},
+        // Nobody listening on the port (port 1 on loopback).
+        {"http://127.0.0.1:1/radio.mp3", "cannot open radio http://127.0.0.1:1/radio.mp3: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        try {
+            RadioSound failed(c.url, Rate, [](const RadioEvent&) {});
+            ADD_FAILURE() << "opened";
+        } catch (const HostError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind(c.shown, 0), 0U) << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+            EXPECT_EQ(what.find("secret"), std::string::npos) << what;
+            EXPECT_EQ(what.find("=key"), std::string::npos) << what;
+        }
     }
 }
 
@@ -214,36 +242,6 @@ TEST_F(RadioStation, StationDrawnAndStreamed) {
     const size_t at = log.find("max_volume: ");
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_GT(std::stod(log.substr(at + 12)), -20.0) << log.substr(at, 40);
-}
-
-TEST_F(RadioStation, AddressThatDoesNotAnswerFailsInOneLine) {
-    const std::string port = url_.substr(0, url_.rfind('/'));
-    struct Case {
-        std::string url;
-        std::string shown;
-    };
-    const Case cases[] = {
-        // No such mount on the station.
-        {port + "/nothing.mp3", "cannot open radio " + port + "/nothing.mp3: "},
-        // A password and a token in the address are never shown.
-        {"http://user:secret@" + port.substr(7) + "/nothing.mp3?token=key",
-         "cannot open radio http://user:****@" + port.substr(7) + "/nothing.mp3?token=****: "},
-        // Nobody listening on the port (port 1 on loopback).
-        {"http://127.0.0.1:1/radio.mp3", "cannot open radio http://127.0.0.1:1/radio.mp3: "},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
-        try {
-            RadioSound radio(c.url, Rate, [](const RadioEvent&) {});
-            ADD_FAILURE() << "opened";
-        } catch (const HostError& e) {
-            const std::string what = e.what();
-            EXPECT_EQ(what.rfind(c.shown, 0), 0U) << what;
-            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
-            EXPECT_EQ(what.find("secret"), std::string::npos) << what;
-            EXPECT_EQ(what.find("=key"), std::string::npos) << what;
-        }
-    }
 }
 
 } // namespace
