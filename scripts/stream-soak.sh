@@ -8,6 +8,8 @@
 #   - dropped frames (the show's count);
 #   - resident memory, sampled every STREAM_SOAK_INTERVAL (5) seconds: after the first
 #     STREAM_SOAK_WARMUP (60) seconds it must stay within 5% of the first sample after them.
+# With STREAM_SOAK_RADIO=1 the input is a private internet radio station (scripts/radio-server.sh)
+# instead of the list, its mount dropped and fed again halfway between two server restarts.
 # It fails when memory grows, when the show ends early, or when no viewer gets the stream at the
 # end. Logs go to build/soak-stream/. Not part of make test.
 set -euo pipefail
@@ -30,20 +32,27 @@ for i in 1 2 3 4 5; do
         -c:a flac "$out/songs/song$i.flac"
 done
 
+radio=${STREAM_SOAK_RADIO:-0}
 cleanup() {
     [ -z "${show:-}" ] || kill "$show" 2>/dev/null || true
     scripts/rtmp-server.sh stop "$out/rtmp" >/dev/null 2>&1 || true
+    [ "$radio" != 1 ] || scripts/radio-server.sh stop "$out/radio" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 scripts/rtmp-server.sh start "$out/rtmp" "$port"
 server=rtmp://127.0.0.1:$port/live
 
-"$lumora" stream "$out"/songs/*.flac --loop -o "$server/soak" --size 640x360 --fps 30 \
-    --progress json 2>"$out/progress.jsonl" &
+inputs=("$out"/songs/*.flac)
+if [ "$radio" = 1 ]; then
+    inputs=("$(scripts/radio-server.sh start "$out/radio" | sed -n 's/^RADIO_URL=//p')")
+fi
+"$lumora" stream "${inputs[@]}" --loop -o "$server/soak" --size 640x360 --fps 30 \
+    --title auto --artist auto --progress json 2>"$out/progress.jsonl" &
 show=$!
 start=$(date +%s)
 next_reconnect=$((start + reconnect))
+next_drop=$((start + reconnect / 2))
 : >"$out/memory.txt"
 while [ $(($(date +%s) - start)) -lt "$seconds" ]; do
     kill -0 "$show" 2>/dev/null || { echo "soak-stream: the show ended early; see $out/progress.jsonl" >&2; exit 1; }
@@ -54,6 +63,13 @@ while [ $(($(date +%s) - start)) -lt "$seconds" ]; do
         scripts/rtmp-server.sh stop "$out/rtmp"
         scripts/rtmp-server.sh start "$out/rtmp" "$port"
         next_reconnect=$((next_reconnect + reconnect))
+    fi
+    if [ "$radio" = 1 ] && [ "$(date +%s)" -ge "$next_drop" ]; then
+        echo "soak-stream: radio dropped at $(($(date +%s) - start)) s"
+        scripts/radio-server.sh drop "$out/radio"
+        sleep 3
+        scripts/radio-server.sh feed "$out/radio"
+        next_drop=$((next_drop + reconnect))
     fi
     sleep "$interval"
 done
@@ -87,6 +103,9 @@ else:
     print("no progress reports with frame counts")
     failed = True
 kinds = [e.get("event") for e in events if isinstance(e, dict)]
+radio_lines = [l for l in open(f"{out}/progress.jsonl") if l.startswith("lumora: radio ")]
+if radio_lines:
+    print(f"radio: {len(radio_lines)} lines, the last: {radio_lines[-1].strip()}")
 print(f"connection events: {kinds.count('connected')} connected, "
       f"{kinds.count('disconnected')} disconnected")
 
