@@ -40,6 +40,12 @@
 # make soak   SOAK_SECONDS (10800) of a generated signal at 1920x1080 with -f null, resident memory
 #             sampled and required flat within 5% after the first minute; then SOAK_ASAN_SECONDS
 #             (600) rendered to H.264 under AddressSanitizer with LeakSanitizer (not in make test)
+# make bench-stream  lumora stream against ffmpeg's showwaves pushing the same song to a private
+#                    nginx-rtmp server: CPU per second of stream at 1280x720 and 1920x1080 at
+#                    30 fps, and whether 1920x1080 at 60 fps keeps real time (bench/stream_bench.sh)
+# make soak-stream  STREAM_SOAK_SECONDS (3600) of lumora stream into a private nginx-rtmp server
+#                   restarted every STREAM_SOAK_RECONNECT (600) s: drift, dropped frames and
+#                   resident memory (required flat) (scripts/stream-soak.sh)
 # make fuzz   builds the libFuzzer targets (build/fuzz) and runs each for FUZZ_SECONDS (300) in
 #             FUZZ_JOBS processes (one per core); make test runs each for FUZZ_TEST_SECONDS (20)
 
@@ -57,7 +63,8 @@ CTEST = scripts/ctest.sh
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
 	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst \
 	bench-obs obs-screenshot format \
-	clean deps-web web serve-web test-web test-js bench-web deps-catalogue bench-catalogue
+	clean deps-web web serve-web test-web test-js bench-web deps-catalogue bench-catalogue \
+	deps-stream bench-stream soak-stream
 
 all: build
 
@@ -78,10 +85,14 @@ format: deps
 deps-catalogue:
 	scripts/install-deps.sh catalogue
 
-test-native: build deps-catalogue
+# lumora stream's tests start a private nginx with its RTMP module and a private Icecast.
+deps-stream:
+	scripts/install-deps.sh stream
+
+test-native: build deps-catalogue deps-stream
 	$(CTEST) --preset default -j $(JOBS)
 
-test-asan: deps deps-catalogue
+test-asan: deps deps-catalogue deps-stream
 	$(call preset,asan)
 	$(CTEST) --preset asan -j $(JOBS)
 
@@ -234,6 +245,12 @@ bench-obs: build
 	LUMORA_SCRIPTS=scripts obs/tests/obs_host_test.sh build/default/obs/tests/lumora_obs_host \
 		bench --module build/default/obs/lumora-obs.so --data obs/data \
 		--lumora build/default/lumora.so
+
+bench-stream: build deps-stream
+	bench/stream_bench.sh
+
+soak-stream: build deps-stream
+	scripts/stream-soak.sh
 
 # Files per hour for 20 one-minute songs at 1280x720 (--jobs 1, --jobs 2, two Slurm array tasks)
 # and what Slurm adds per file; runs a private Slurm cluster, as root (not in make test).

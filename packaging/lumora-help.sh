@@ -10,7 +10,7 @@ case "${1:-}" in
     ;;
 --help)
     "$program" --help
-    for command in info render play devices; do
+    for command in info render play stream devices; do
         # Each subcommand is a section of the man page, headed by its usage: a line of its own
         # ending in a colon, followed at once by the indented description and options.
         help=$("$program" "$command" --help | sed '/^Exit status:/,$d')

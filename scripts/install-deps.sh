@@ -3,7 +3,7 @@
 # missing. Idempotent: when everything is present it only asks dpkg and returns.
 #
 #   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player,
-#                                          web, deb, gst, obs, catalogue
+#                                          web, deb, gst, obs, catalogue, stream
 #
 # portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node
 # (llvm: the archiver for WebAssembly objects).
@@ -48,6 +48,11 @@ declare -A GROUP_PACKAGES=(
     # The catalogue's tests: a private one-node Slurm cluster (scripts/slurm-cluster.sh: munged,
     # slurmctld, slurmd and the clients) and GNU Parallel run lumora as batch engines do.
     [catalogue]="slurm-wlm munge parallel python3"
+    # lumora stream's tests: a private RTMP server (nginx with its RTMP module, started by
+    # scripts/rtmp-server.sh), a private internet radio station (scripts/radio-server.sh: Icecast
+    # fed by ffmpeg, its title set through curl), and ffmpeg/ffprobe as the SRT listener and the
+    # viewer.
+    [stream]="nginx libnginx-mod-rtmp icecast2 ffmpeg curl python3"
 )
 
 groups=("$@")

@@ -39,6 +39,9 @@ int Run(const CommandLine& command) {
     if (const auto* batch = std::get_if<RenderBatch>(&command)) {
         return RunRenderBatch(*batch);
     }
+    if (const auto* stream = std::get_if<StreamOptions>(&command)) {
+        return RunStreamCommand(*stream);
+    }
     if (const auto* devices = std::get_if<DevicesOptions>(&command)) {
         return RunDevicesCommand(*devices);
     }

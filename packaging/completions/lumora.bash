@@ -6,7 +6,7 @@ _lumora() {
     local command="" word
     for word in "${words[@]:1:cword-1}"; do
         case "$word" in
-        info | render | play | devices)
+        info | render | play | stream | devices)
             command=$word
             break
             ;;
@@ -18,7 +18,7 @@ _lumora() {
         _filedir so
         return
         ;;
-    -o | --output | --sheet | --inputs-from)
+    -o | --output | --sheet | --inputs-from | --key-file)
         _filedir
         return
         ;;
@@ -35,7 +35,7 @@ _lumora() {
         return
         ;;
     --size)
-        [[ $command == render ]] &&
+        [[ $command == render || $command == stream ]] &&
             COMPREPLY=($(compgen -W '720p 1080p 1440p 4k square vertical' -- "$cur"))
         return
         ;;
@@ -66,7 +66,8 @@ _lumora() {
         return
         ;;
     --font | --text-size | --fps | --start | --duration | --scale | --toggle-every | --toggle-at | --crf | \
-        -j | --jobs | --av-offset | --shard)
+        -j | --jobs | --av-offset | --shard | --bitrate | --keyframe-interval | --sample-rate | \
+        --reconnect-for)
         return
         ;;
     esac
@@ -74,7 +75,7 @@ _lumora() {
     local options
     case "$command" in
     "")
-        COMPREPLY=($(compgen -W 'info render play devices --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W 'info render play stream devices --help --version' -- "$cur"))
         return
         ;;
     info) options='--plugin --help' ;;
@@ -86,6 +87,12 @@ _lumora() {
     play)
         options='--capture --plugin --size --fullscreen --fps --start --duration --loop
             --av-offset --trail --samples --help'
+        ;;
+    stream)
+        options='-o --output --inputs-from --capture --loop --shuffle --plugin --size --fps --scale
+            --duration --trail --samples --title --artist --font --text-size --text-corner
+            --background --bitrate --keyframe-interval --preset --sample-rate --reconnect-for
+            --key-file --progress -y --force --help'
         ;;
     devices) options='--help' ;;
     esac

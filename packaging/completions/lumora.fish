@@ -1,14 +1,15 @@
 # fish completion for lumora
-set -l commands info render play devices
+set -l commands info render play stream devices
 complete -c lumora -f
 complete -c lumora -n "not __fish_seen_subcommand_from $commands" -l help -d 'Show the help'
 complete -c lumora -n "not __fish_seen_subcommand_from $commands" -l version -d 'Print the version and the module it loads'
 complete -c lumora -n "not __fish_seen_subcommand_from $commands" -a info -d "Print the plug-in's descriptor"
 complete -c lumora -n "not __fish_seen_subcommand_from $commands" -a render -d 'Render sound into video'
 complete -c lumora -n "not __fish_seen_subcommand_from $commands" -a play -d 'Play sound in a window, drawn live'
+complete -c lumora -n "not __fish_seen_subcommand_from $commands" -a stream -d 'Stream a live show to a server'
 complete -c lumora -n "not __fish_seen_subcommand_from $commands" -a devices -d 'List capture devices'
 
-complete -c lumora -n "__fish_seen_subcommand_from info render play" -l plugin -r -F -d 'Plug-in module to load'
+complete -c lumora -n "__fish_seen_subcommand_from info render play stream" -l plugin -r -F -d 'Plug-in module to load'
 
 complete -c lumora -n "__fish_seen_subcommand_from render" -F -d 'Sound file'
 complete -c lumora -n "__fish_seen_subcommand_from render" -s o -l output -r -F -d "Output; {name} and {index} name each input's"
@@ -48,3 +49,30 @@ complete -c lumora -n "__fish_seen_subcommand_from play" -l loop -d 'Start again
 complete -c lumora -n "__fish_seen_subcommand_from play" -l av-offset -x -d 'Shift the picture against the sound, ms'
 complete -c lumora -n "__fish_seen_subcommand_from play" -l trail -x -a 'clear keep fade' -d 'Before each frame'
 complete -c lumora -n "__fish_seen_subcommand_from play" -l samples -x -a 'offset signed' -d 'Sample bytes'
+
+complete -c lumora -n "__fish_seen_subcommand_from stream" -F -d 'Sound file or radio URL'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -s o -l output -r -F -d 'rtmp://, rtmps://, srt://, udp://, a .m3u8 playlist or a .ts, .mkv or .flv file'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l inputs-from -r -F -d 'Also play the inputs listed, read again at each pass'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l capture -f -a 'mic' -d 'Stream what a capture device hears'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l loop -d 'Play the list again and again'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l shuffle -d 'Shuffle the list at each pass'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l size -x -a '720p 1080p 1440p 4k square vertical' -d 'Picture the plug-in draws, WIDTHxHEIGHT, or the video by name'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l fps -x -d 'Frames a second'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l scale -x -d 'Enlarge the picture N times'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l duration -x -d 'How long to stream'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l trail -x -a 'clear keep fade' -d 'Before each frame'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l samples -x -a 'offset signed' -d 'Sample bytes'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l title -x -a 'auto' -d "Text in a corner; auto: each song's tag"
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l artist -x -a 'auto' -d "Smaller text under the title; auto: each song's tag"
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l font -x -d 'Font family for the text'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l text-size -x -d "The title's letters, a part of the height"
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l text-corner -x -a 'top-left top-right bottom-left bottom-right' -d 'Where the text goes'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l background -r -F -a 'black cover transparent' -d 'Under the marks: #RRGGBB, a picture, black, cover or transparent'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l bitrate -x -d 'Video bits a second, like 4500k'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l keyframe-interval -x -d 'Seconds between key frames'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l preset -x -a 'ultrafast superfast veryfast faster fast medium slow slower veryslow placebo' -d 'H.264 encoder preset'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l sample-rate -x -d "The stream's sound, samples a second"
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l reconnect-for -x -d 'Give up when the server has been gone this long'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l key-file -r -F -d 'Read the stream key from FILE'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -l progress -x -a 'human json' -d 'How progress is reported'
+complete -c lumora -n "__fish_seen_subcommand_from stream" -s y -l force -d 'Overwrite a recording or a playlist'

@@ -29,6 +29,20 @@ AvInput OpenAvInput(const std::filesystem::path& path, const std::string& doing,
     return owned;
 }
 
+AvInput OpenAvUrl(const std::string& url, AVDictionary** options, const AVIOInterruptCB& interrupt,
+                  const std::string& doing) {
+    QuietAvLog();
+    AVFormatContext* input = CheckAlloc(avformat_alloc_context(), doing);
+    input->interrupt_callback = interrupt;
+    const int opened = avformat_open_input(&input, url.c_str(), nullptr, options);
+    if (opened < 0) { // the context is freed
+        CheckAv(opened, doing);
+    }
+    AvInput owned(input);
+    CheckAv(avformat_find_stream_info(input, nullptr), doing);
+    return owned;
+}
+
 AvFrame NewAvFrame() {
     return AvFrame(CheckAlloc(av_frame_alloc(), "cannot make a frame"));
 }

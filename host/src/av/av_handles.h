@@ -32,6 +32,12 @@ enum class WatchErrors { No, Yes };
 AvInput OpenAvInput(const std::filesystem::path& path, const std::string& doing,
                     WatchErrors watch = WatchErrors::No);
 
+// A network stream opened for reading by its URL, with the protocol's and demuxer's options
+// (consumed; freed by the caller) and a callback that FFmpeg polls while it waits, so that a
+// read that blocks ends when the callback answers non-zero. Throws HostError as OpenAvInput does.
+AvInput OpenAvUrl(const std::string& url, AVDictionary** options, const AVIOInterruptCB& interrupt,
+                  const std::string& doing);
+
 struct OutputCloser {
     void operator()(AVFormatContext* context) const {
         if ((context->oformat->flags & AVFMT_NOFILE) == 0) {

@@ -126,11 +126,7 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
     AddStartOption(*c, words.given, render.start, "Where in the audio to begin, seconds or m:ss");
     AddDurationOption(*c, words.given, render.duration, "How much to render",
                       "to the end of the audio");
-    c->add_option("--scale", render.scale,
-                  WithDefault("Enlarge the picture N times, nearest neighbour, for big screens",
-                              std::to_string(render.scale)))
-        ->type_name("N")
-        ->check(CLI::Range(1, MaxScale).description(""));
+    AddScaleOption(*c, render.scale, MaxScale);
     words.given.Add(*c, "--toggle-every",
                     "Switch programme (ToggleMode) every SECONDS of the render [never]",
                     [&render](const std::string& text) {
@@ -149,9 +145,7 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
                                                      std::to_string(DefaultVp9Crf) + " for VP9"))
         ->type_name("N")
         ->check(CLI::Range(0, MaxCrf).description(""));
-    c->add_option("--preset", render.preset,
-                  WithDefault("H.264 encoder preset, ultrafast (fastest) to placebo (smallest)",
-                              render.preset));
+    AddPresetOption(*c, render.preset);
     AddLookOptions(*c, render.look, words.look);
     c->add_flag("-y,--force", render.force,
                 "Overwrite existing output (without it, a batch skips inputs whose output exists)");
@@ -234,8 +228,12 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     PlayOptions play;
     OptionWords play_words;
     CLI::App* play_command = AddPlay(app, play, play_words);
+    StreamOptions stream;
+    StreamWords stream_words;
+    CLI::App* stream_command = AddStream(app, stream, stream_words);
     CLI::App* devices_command = AddDevices(app);
-    for (CLI::App* help : {&app, info_command, render_command, play_command, devices_command}) {
+    for (CLI::App* help :
+         {&app, info_command, render_command, play_command, stream_command, devices_command}) {
         const std::string own = help->get_footer();
         help->footer(own.empty() ? ExitStatusHelp() : own + "\n\n" + ExitStatusHelp());
     }
@@ -265,6 +263,14 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             return UsageMistake{MessageLine(e.what())};
         }
         return play;
+    }
+    if (stream_command->parsed()) {
+        try {
+            ReadStreamWords(*stream_command, stream_words, stream);
+        } catch (const HostError& e) {
+            return UsageMistake{MessageLine(e.what())};
+        }
+        return stream;
     }
     try {
         words.given.Read();

@@ -1,7 +1,7 @@
-// The command line: `lumora info`, `lumora render`, `lumora play` and `lumora devices`, their
-// options and their defaults. Each
-// default is written once, as an initialiser below; the help text shows it from there. The
-// parser prints nothing: it answers what to run, what to print, or what is wrong.
+// The command line: `lumora info`, `lumora render`, `lumora play`, `lumora stream` and
+// `lumora devices`, their options and their defaults. Each default is written once, as an
+// initialiser below; the help text shows it from there. The parser prints nothing: it answers
+// what to run, what to print, or what is wrong.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "cli/look_options.h"
 #include "cli/play_options.h"
 #include "cli/shared_options.h"
+#include "cli/stream_options.h"
 #include "encoder/encoder_settings.h"
 #include "frame/frame_buffer.h"
 #include "frame/frame_rate.h"
@@ -83,8 +84,9 @@ struct UsageMistake {
     std::string message;
 };
 
-using CommandLine = std::variant<InfoOptions, RenderOptions, RenderBatch, PlayOptions,
-                                 DevicesOptions, ShowText, ShowVersion, UsageMistake>;
+using CommandLine =
+    std::variant<InfoOptions, RenderOptions, RenderBatch, PlayOptions, DevicesOptions,
+                 StreamOptions, ShowText, ShowVersion, UsageMistake>;
 
 // Everything that can be checked from the words alone is checked here: the options' values,
 // the kind of output, the picture's size for the encoder, and that no two renders of a batch

@@ -104,4 +104,19 @@ void AddSamplesOption(CLI::App& command, OptionWords& words, SampleMapping& mapp
         [&mapping](const std::string& text) { mapping = ParseChoice(SampleMappingOption, text); });
 }
 
+void AddScaleOption(CLI::App& command, int32_t& scale, int32_t max) {
+    command
+        .add_option("--scale", scale,
+                    WithDefault("Enlarge the picture N times, nearest neighbour, for big screens",
+                                std::to_string(scale)))
+        ->type_name("N")
+        ->check(CLI::Range(1, max).description(""));
+}
+
+void AddPresetOption(CLI::App& command, std::string& preset) {
+    command.add_option(
+        "--preset", preset,
+        WithDefault("H.264 encoder preset, ultrafast (fastest) to placebo (smallest)", preset));
+}
+
 } // namespace lumora::host

@@ -66,5 +66,9 @@ void AddTrailOption(CLI::App& command, OptionWords& words, Trail& trail, ValuesS
                     const std::string& note = {});
 void AddSamplesOption(CLI::App& command, OptionWords& words, SampleMapping& mapping,
                       ValuesShown shown);
+// --scale N, from 1 to max; the default is scale's value.
+void AddScaleOption(CLI::App& command, int32_t& scale, int32_t max);
+// --preset, the H.264 encoder's; the default is preset's value.
+void AddPresetOption(CLI::App& command, std::string& preset);
 
 } // namespace lumora::host

@@ -10,6 +10,7 @@ int RunInfoCommand(const InfoOptions& options);
 int RunRenderCommand(const RenderOptions& options);
 int RunRenderBatch(const RenderBatch& batch);
 int RunPlayCommand(const PlayOptions& options);
+int RunStreamCommand(const StreamOptions& options);
 int RunDevicesCommand(const DevicesOptions& options);
 int RunVersionCommand(const ShowVersion& version);
 

@@ -33,6 +33,11 @@ LumoraPixel Straight(uint32_t p) {
 ComposedSink::ComposedSink(std::unique_ptr<FrameSink> output, Backdrop backdrop)
     : output_(std::move(output)), backdrop_(std::move(backdrop)) {}
 
+void ComposedSink::SetBackdrop(Backdrop backdrop) {
+    backdrop_ = std::move(backdrop);
+    shown_.clear();
+}
+
 // The backdrop laid out in the rows of the picture to come: the drawing's own rows when it is
 // not enlarged (so that a frame's changes name the same pixels), else packed rows.
 void ComposedSink::Prepare(const PictureView& picture) {
@@ -72,6 +77,7 @@ LumoraPixel ComposedSink::Compose(LumoraPixel mark, size_t at) const {
 void ComposedSink::Write(int64_t index, const PictureView& picture, const PictureChanges* changes) {
     if (shown_.empty()) {
         Prepare(picture);
+        changes = nullptr; // every pixel is laid over the new backdrop
     }
     const int32_t width = picture.OutputWidth();
     const int32_t height = picture.OutputHeight();

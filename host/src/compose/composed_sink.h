@@ -18,6 +18,8 @@ class ComposedSink final : public FrameSink {
   public:
     ComposedSink(std::unique_ptr<FrameSink> output, Backdrop backdrop);
 
+    // Another backdrop (a live stream's next song, with its title) from the next frame on.
+    void SetBackdrop(Backdrop backdrop);
     void Write(int64_t index, const PictureView& picture, const PictureChanges* changes) override;
     void Finish() override { output_->Finish(); }
     // Changes keep their meaning when the picture is not enlarged: the composed picture has the

@@ -1,0 +1,242 @@
+#include "audio/radio_sound.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "audio/trace_channels.h"
+#include "av/av_error.h"
+#include "av/radio_input.h"
+#include "base/host_error.h"
+#include "base/masked_url.h"
+
+namespace lumora::host {
+
+// One connection: the stream, its two traced channels at the stream's rate, and the resampler
+// to the reader's rate (none when they agree).
+struct RadioSound::Connection {
+    Connection(const std::string& url, const std::atomic<bool>& stop, int rate)
+        : input(url, stop), doing("radio " + MaskedUrl(url)), channels(input.Decoder(), doing),
+          rate(rate) {
+        Resample(input.Decoder().sample_rate);
+    }
+
+    void Resample(int from) {
+        if (from == rate) {
+            return;
+        }
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        SwrContext* made = nullptr;
+        CheckAv(swr_alloc_set_opts2(&made, &stereo, AV_SAMPLE_FMT_FLTP, rate, &stereo,
+                                    AV_SAMPLE_FMT_FLTP, from, 0, nullptr),
+                doing);
+        resampler.reset(made);
+        CheckAv(swr_init(made), doing);
+    }
+
+    // The frame's samples at the reader's rate into upper and lower.
+    void Take(const AVFrame& decoded) {
+        native_upper.clear();
+        native_lower.clear();
+        if (!channels.Append(decoded, 0, native_upper, native_lower)) {
+            // Opened again, the stream is read in its new format.
+            throw HostError(doing + ": the stream changed its sound format");
+        }
+        if (!resampler) {
+            upper.swap(native_upper);
+            lower.swap(native_lower);
+            return;
+        }
+        const int in = static_cast<int>(native_upper.size());
+        const int room = swr_get_out_samples(resampler.get(), in);
+        upper.resize(static_cast<size_t>(std::max(room, 0)));
+        lower.resize(upper.size());
+        uint8_t* out[] = {reinterpret_cast<uint8_t*>(upper.data()),
+                          reinterpret_cast<uint8_t*>(lower.data())};
+        const uint8_t* from[] = {reinterpret_cast<const uint8_t*>(native_upper.data()),
+                                 reinterpret_cast<const uint8_t*>(native_lower.data())};
+        const int got = CheckAv(swr_convert(resampler.get(), out, room, from, in), doing);
+        upper.resize(static_cast<size_t>(got));
+        lower.resize(static_cast<size_t>(got));
+    }
+
+    AvRadioInput input;
+    std::string doing;
+    TraceChannels channels;
+    int rate;
+    AvResampler resampler;
+    AvFrame frame = NewAvFrame();
+    std::vector<float> native_upper, native_lower, upper, lower;
+};
+
+RadioSound::RadioSound(const std::string& url, int rate,
+                       std::function<void(const RadioEvent&)> events)
+    : url_(url), shown_(MaskedUrl(url)), rate_(rate), events_(std::move(events)) {
+    const auto capacity = static_cast<size_t>(RadioBufferSeconds * rate);
+    upper_.assign(capacity, 0.0F);
+    lower_.assign(capacity, 0.0F);
+    auto first = std::make_unique<Connection>(url_, stop_, rate_);
+    station_ = first->input.StationName();
+    thread_ = std::thread(
+        [this, connection = std::move(first)]() mutable { Run(std::move(connection)); });
+}
+
+RadioSound::~RadioSound() {
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    woken_.notify_all();
+    thread_.join();
+}
+
+bool RadioSound::Pause(int seconds) {
+    std::unique_lock lock(mutex_);
+    return !woken_.wait_for(lock, std::chrono::seconds(seconds), [this] { return stop_.load(); });
+}
+
+void RadioSound::Run(std::unique_ptr<Connection> connection) {
+    int backoff = 1;
+    bool down = false;
+    auto down_since = std::chrono::steady_clock::now();
+    while (!stop_) {
+        try {
+            if (!connection) {
+                connection = std::make_unique<Connection>(url_, stop_, rate_);
+                const std::string station = connection->input.StationName();
+                {
+                    const std::lock_guard lock(mutex_);
+                    station_ = station;
+                    down_ = false;
+                    ++counts_.reconnects;
+                }
+                const auto away = std::chrono::duration_cast<std::chrono::seconds>(
+                    std::chrono::steady_clock::now() - down_since);
+                events_({RadioEvent::Kind::Reconnected, "radio " + shown_ +
+                                                            ": playing again after " +
+                                                            std::to_string(away.count()) + " s"});
+                down = false;
+            }
+            if (!connection->input.Next(*connection->frame)) {
+                throw HostError("radio " + shown_ + ": the server ended the stream");
+            }
+            connection->Take(*connection->frame);
+            av_frame_unref(connection->frame.get());
+            backoff = 1;
+            Push(connection->upper, connection->lower, connection->input.StreamTitle());
+        } catch (const HostError& error) {
+            connection.reset();
+            if (stop_) {
+                break;
+            }
+            if (!down) {
+                down = true;
+                {
+                    const std::lock_guard lock(mutex_);
+                    down_ = true;
+                }
+                woken_.notify_all();
+                down_since = std::chrono::steady_clock::now();
+                events_({RadioEvent::Kind::Dropped,
+                         std::string(error.what()) + "; silence while it is opened again"});
+            } else {
+                events_({RadioEvent::Kind::Retrying, std::string(error.what()) +
+                                                         "; trying again in " +
+                                                         std::to_string(backoff) + " s"});
+            }
+            if (!Pause(backoff)) {
+                break;
+            }
+            backoff = std::min(backoff * 2, RadioMaxBackoffSeconds);
+        }
+    }
+}
+
+void RadioSound::Push(const std::vector<float>& upper, const std::vector<float>& lower,
+                      const std::optional<std::string>& title) {
+    {
+        const std::lock_guard lock(mutex_);
+        Store(upper, lower, title);
+    }
+    woken_.notify_all();
+}
+
+void RadioSound::Store(const std::vector<float>& upper, const std::vector<float>& lower,
+                       const std::optional<std::string>& title) {
+    if (title != latest_title_) {
+        latest_title_ = title;
+        titles_.emplace_back(written_, title);
+    }
+    const auto capacity = static_cast<int64_t>(upper_.size());
+    for (size_t i = 0; i < upper.size(); ++i) {
+        const auto at = static_cast<size_t>(written_ % capacity);
+        upper_[at] = upper[i];
+        lower_[at] = lower[i];
+        ++written_;
+    }
+    if (written_ - read_ > capacity) {
+        counts_.dropped += written_ - read_ - capacity;
+        read_ = written_ - capacity;
+        TitlesUpTo(read_);
+    }
+}
+
+void RadioSound::TitlesUpTo(int64_t position) {
+    while (!titles_.empty() && titles_.front().first <= position) {
+        title_ = titles_.front().second;
+        titles_.pop_front();
+    }
+}
+
+void RadioSound::Read(std::span<float> upper, std::span<float> lower) {
+    std::fill(upper.begin(), upper.end(), 0.0F);
+    std::fill(lower.begin(), lower.end(), 0.0F);
+    const auto wanted = static_cast<int64_t>(upper.size());
+    std::unique_lock lock(mutex_);
+    // The show's clock: the samples given so far (silence included) since the first read. A
+    // read waits no later than the moment its last sample is due on that clock, and a little
+    // more, so the reader keeps the wall clock's pace whatever the station's own clock does.
+    const auto now = std::chrono::steady_clock::now();
+    if (served_ == 0) {
+        origin_ = now;
+    }
+    const auto deadline =
+        origin_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(static_cast<double>(served_ + wanted) / rate_ +
+                                                    RadioLateSeconds));
+    woken_.wait_until(lock, deadline, [&] { return stop_ || down_ || written_ - read_ >= wanted; });
+    const int64_t given = std::min(written_ - read_, wanted);
+    const auto capacity = static_cast<int64_t>(upper_.size());
+    for (int64_t i = 0; i < given; ++i) {
+        const auto at = static_cast<size_t>((read_ + i) % capacity);
+        upper[static_cast<size_t>(i)] = upper_[at];
+        lower[static_cast<size_t>(i)] = lower_[at];
+    }
+    if (given > 0) {
+        TitlesUpTo(read_ + given - 1);
+    }
+    read_ += given;
+    served_ += wanted;
+    counts_.silent += wanted - given;
+}
+
+std::optional<std::string> RadioSound::StreamTitle() const {
+    const std::lock_guard lock(mutex_);
+    return title_;
+}
+
+std::string RadioSound::StationName() const {
+    const std::lock_guard lock(mutex_);
+    return station_;
+}
+
+RadioSound::Counts RadioSound::Tally() const {
+    const std::lock_guard lock(mutex_);
+    return counts_;
+}
+
+} // namespace lumora::host

@@ -1,0 +1,98 @@
+#include "stream/capture_input.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "base/host_error.h"
+#include "base/interrupt.h"
+#include "sound/audio_device.h"
+#include "sound/default_monitor.h"
+#include "sound/sdl_session.h"
+
+namespace lumora::host {
+
+namespace {
+
+// A minute of sound at most waits in the queue; older samples are let go.
+constexpr size_t MostQueuedSeconds = 60;
+// How long Read waits for samples before it says the device went quiet.
+constexpr auto SilentDevice = std::chrono::seconds(5);
+
+std::string DeviceName(const std::string& device) {
+    if (device.empty()) {
+        try {
+            return DefaultOutputMonitor().description;
+        } catch (const HostError& e) {
+            throw HostError(std::string("cannot find the default output's monitor: ") + e.what() +
+                            "; name a source from `lumora devices`, or --capture mic");
+        }
+    }
+    return device == "mic" ? std::string() : device;
+}
+
+class CaptureInput final : public StreamInput {
+  public:
+    CaptureInput(const std::string& device, const InputContext& context)
+        : sdl_(true), name_(DeviceName(device)),
+          most_(2 * MostQueuedSeconds * static_cast<size_t>(context.sample_rate)),
+          device_(AudioDirection::Capture, name_, context.sample_rate,
+                  [this](std::span<float> block, double) { Keep(block); }) {
+        device_.Start();
+    }
+
+    size_t Read(std::span<float> stereo) override {
+        std::unique_lock hold(lock_);
+        if (!arrived_.wait_for(hold, SilentDevice, [&] {
+                return queue_.size() >= stereo.size() || InterruptRequested();
+            })) {
+            throw HostError("the capture device " + device_.Name() + " stopped sending sound");
+        }
+        if (InterruptRequested()) {
+            ThrowIfInterrupted();
+        }
+        std::copy_n(queue_.begin(), stereo.size(), stereo.begin());
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<ptrdiff_t>(stereo.size()));
+        return stereo.size() / 2;
+    }
+
+    std::optional<InputTags> Tags() override {
+        if (told_) {
+            return std::nullopt;
+        }
+        told_ = true;
+        return InputTags{device_.Name().empty() ? "capture" : device_.Name(), ""};
+    }
+
+  private:
+    void Keep(std::span<float> block) { // the audio thread
+        {
+            std::lock_guard hold(lock_);
+            queue_.insert(queue_.end(), block.begin(), block.end());
+            if (queue_.size() > most_) {
+                queue_.erase(queue_.begin(),
+                             queue_.begin() + static_cast<ptrdiff_t>(queue_.size() - most_));
+            }
+        }
+        arrived_.notify_one();
+    }
+
+    SdlAudio sdl_;
+    std::string name_;
+    size_t most_;
+    std::mutex lock_;
+    std::condition_variable arrived_;
+    std::deque<float> queue_;
+    bool told_ = false;
+    AudioDevice device_; // last: closed first, so no callback outlives the rest
+};
+
+} // namespace
+
+std::unique_ptr<StreamInput> OpenCaptureInput(const std::string& device,
+                                              const InputContext& context) {
+    return std::make_unique<CaptureInput>(device, context);
+}
+
+} // namespace lumora::host

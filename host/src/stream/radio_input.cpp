@@ -1,0 +1,63 @@
+#include "stream/radio_input.h"
+
+#include <vector>
+
+#include "audio/radio_sound.h"
+#include "av/icy_title.h"
+#include "base/report.h"
+
+namespace lumora::host {
+
+namespace {
+
+// A station's sound, which never ends, and what it says is playing: the artist and title of its
+// StreamTitle ("Artist - Title"), or the station's name while it names no song. What happens to
+// the connection is one line each (RadioSound's events).
+class RadioInput final : public StreamInput {
+  public:
+    RadioInput(const std::string& url, const InputContext& context)
+        : sound_(url, context.sample_rate,
+                 [](const RadioEvent& event) { PrintProblem(event.line); }) {}
+
+    size_t Read(std::span<float> stereo) override {
+        const size_t wanted = stereo.size() / 2;
+        upper_.resize(wanted);
+        lower_.resize(wanted);
+        sound_.Read(upper_, lower_);
+        for (size_t i = 0; i < wanted; ++i) {
+            stereo[2 * i] = upper_[i];
+            stereo[2 * i + 1] = lower_[i];
+        }
+        return wanted;
+    }
+
+    std::optional<InputTags> Tags() override {
+        const std::optional<std::string> stream_title = sound_.StreamTitle();
+        InputTags now;
+        if (stream_title.has_value() && !stream_title->empty()) {
+            const NowPlaying playing = SplitStreamTitle(*stream_title);
+            now = {playing.title, playing.artist};
+        } else {
+            now = {sound_.StationName(), {}};
+        }
+        if (told_ && now.title == told_->title && now.artist == told_->artist) {
+            return std::nullopt;
+        }
+        told_ = now;
+        return now;
+    }
+
+  private:
+    RadioSound sound_;
+    std::vector<float> upper_;
+    std::vector<float> lower_;
+    std::optional<InputTags> told_; // the tags last answered
+};
+
+} // namespace
+
+std::unique_ptr<StreamInput> OpenRadioInput(const std::string& url, const InputContext& context) {
+    return std::make_unique<RadioInput>(url, context);
+}
+
+} // namespace lumora::host

@@ -1,0 +1,64 @@
+// The sound of a whole stream: its inputs one after another on one sample clock, with no gap
+// and nothing overlapped, read ahead as far as the frames and the encoder ask. An input that
+// cannot be opened or breaks midway is reported and the next one follows from the sample where
+// it stopped. Where each song starts, and where its tags change, is kept on the same clock.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "stream/playlist.h"
+#include "stream/stream_input.h"
+#include "stream/stream_report.h"
+
+namespace lumora::host {
+
+// A song that starts, or new tags of the one playing, from sample `at` of the session on.
+struct SongMark {
+    int64_t at = 0;
+    std::string input;
+    InputTags tags;
+    std::string cover; // the file whose cover art shows (CoverFile)
+    bool new_song = true;
+};
+
+class SessionSound {
+  public:
+    SessionSound(Playlist& playlist, const InputContext& context, StreamReport& report);
+
+    // Reads inputs until samples [.., until) are kept; answers the end of the session's sound so
+    // far (less than until only when the list has ended). Throws HostError when a whole pass of
+    // the list gave no sound.
+    int64_t Fill(int64_t until);
+    // The first and second channel from sample first on; silence outside what is kept.
+    void Read(int64_t first, std::span<float> left, std::span<float> right) const;
+    // Interleaved samples [from, to), which must be kept.
+    void Interleaved(int64_t from, int64_t to, std::vector<float>& stereo) const;
+    // Samples before `before` are no longer needed.
+    void Forget(int64_t before);
+    // The next mark at or before sample `upto`, taken from the queue.
+    std::optional<SongMark> TakeMark(int64_t upto);
+
+  private:
+    bool OpenNext();
+    void NoteTags();
+
+    Playlist& playlist_;
+    InputContext context_;
+    StreamReport& report_;
+    std::unique_ptr<StreamInput> input_;
+    std::string input_name_;
+    bool ended_ = false;
+    size_t failed_in_a_row_ = 0;
+    std::deque<float> kept_; // interleaved, from sample first_ on
+    int64_t first_ = 0;
+    std::deque<SongMark> marks_;
+    std::vector<float> block_;
+};
+
+} // namespace lumora::host

@@ -1,0 +1,66 @@
+// Where a stream's sound comes from, one input after another: a sound file, what the computer
+// plays (--capture), an internet radio station. The session pulls each input's sound as stereo
+// samples at the session's own rate and asks it, as it plays, for its title and artist; it never
+// knows what kind of input it holds.
+//
+// A new kind of input plugs in here without touching the session:
+//   1. a class derived from StreamInput (its own files in this folder), whose Read blocks until
+//      it has the samples asked for or has ended, and whose Tags answers the title and artist
+//      whenever they have changed;
+//   2. an opener, `std::unique_ptr<StreamInput> OpenXInput(const std::string& name,
+//      const InputContext& context)`, that throws HostError with one line when it cannot open;
+//   3. its scheme added to the table in stream_input.cpp (the part of the name before "://").
+// Names without a scheme are sound files; the command line hands every name over as written.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace lumora::host {
+
+// What an input plays now; either may be empty.
+struct InputTags {
+    std::string title;
+    std::string artist;
+};
+
+class StreamInput {
+  public:
+    virtual ~StreamInput() = default;
+
+    // Fills stereo with interleaved samples (left, right, left, ...) at the session's rate, from
+    // where the last Read stopped; answers the samples per channel written. Fewer than asked
+    // (0 included) means the input has ended after them. A live input that has nothing yet
+    // blocks until it has, or gives silence while it waits (a radio station reconnecting).
+    // Throws HostError when the input breaks (a damaged file, a device that went away).
+    virtual size_t Read(std::span<float> stereo) = 0;
+
+    // The title and artist when they have changed since the last call (the first call answers
+    // the input's first ones), else none. Called between Reads, from the same thread.
+    virtual std::optional<InputTags> Tags() = 0;
+
+    // The file whose cover art --background cover shows; empty for an input without one.
+    virtual std::string CoverFile() const { return {}; }
+};
+
+// What every input is opened for.
+struct InputContext {
+    int sample_rate = 48000; // the session's rate: every input is resampled to it
+};
+
+// The input a name stands for: a sound file, CaptureInputName, or a URL whose scheme the table in
+// stream_input.cpp knows. Throws HostError with one line (naming the input, with any password in
+// a URL masked) when it cannot be opened.
+std::unique_ptr<StreamInput> OpenStreamInput(const std::string& name, const InputContext& context);
+
+// The name the command line gives --capture: what the computer plays (the default output's
+// monitor).
+inline constexpr const char* CaptureInputName = "capture:";
+
+// The scheme of a name ("http" for "http://host/"); empty for a plain path.
+std::string SchemeOf(const std::string& name);
+
+} // namespace lumora::host

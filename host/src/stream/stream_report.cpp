@@ -1,0 +1,137 @@
+#include "stream/stream_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+#include "base/masked_url.h"
+
+namespace lumora::host {
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string SongText(const std::string& input, const InputTags& tags) {
+    std::string text = tags.title.empty() ? MaskedUrl(input) : tags.title;
+    if (!tags.artist.empty()) {
+        text += " - " + tags.artist;
+    }
+    return text;
+}
+
+std::string Number(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+Json FiguresJson(const char* event, const StreamFigures& f) {
+    return {{"event", event},
+            {"stream_seconds", f.stream_seconds},
+            {"wall_seconds", f.wall_seconds},
+            {"behind_seconds", f.wall_seconds - f.stream_seconds},
+            {"frames_sent", f.frames_sent},
+            {"frames_dropped", f.frames_dropped},
+            {"bits_per_second", f.bits_per_second}};
+}
+
+std::string FiguresText(const StreamFigures& f) {
+    return Number("%.1f s streamed", f.stream_seconds) + ", " + std::to_string(f.frames_sent) +
+           " frames sent, " + std::to_string(f.frames_dropped) + " dropped, " +
+           Number("%.0f kbit/s", f.bits_per_second / 1000) + ", " +
+           Number("%+.3f s", f.wall_seconds - f.stream_seconds) + " from the wall clock";
+}
+
+} // namespace
+
+StreamReport::StreamReport(StreamProgress style, std::vector<std::string> secrets)
+    : style_(style), secrets_(std::move(secrets)) {}
+
+void StreamReport::Line(const std::string& text) const {
+    const std::string shown = WithoutSecrets(text, secrets_);
+    std::fprintf(stderr, "%s\n", shown.c_str());
+    std::fflush(stderr);
+}
+
+void StreamReport::SongStarted(const std::string& input, const InputTags& tags) {
+    if (style_ == StreamProgress::Json) {
+        Line(Json{{"event", "song"},
+                  {"input", MaskedUrl(input)},
+                  {"title", tags.title},
+                  {"artist", tags.artist}}
+                 .dump(-1, ' ', false, Json::error_handler_t::replace));
+    } else {
+        Line("lumora: now playing " + SongText(input, tags));
+    }
+}
+
+void StreamReport::TagsChanged(const std::string& input, const InputTags& tags) {
+    if (style_ == StreamProgress::Json) {
+        Line(Json{{"event", "title"},
+                  {"input", MaskedUrl(input)},
+                  {"title", tags.title},
+                  {"artist", tags.artist}}
+                 .dump(-1, ' ', false, Json::error_handler_t::replace));
+    } else {
+        Line("lumora: now playing " + SongText(input, tags));
+    }
+}
+
+void StreamReport::Skipped(const std::string& input, const std::string& why) {
+    if (style_ == StreamProgress::Json) {
+        Line(Json{{"event", "skipped"}, {"input", MaskedUrl(input)}, {"error", why}}.dump(
+            -1, ' ', false, Json::error_handler_t::replace));
+    } else {
+        Line("lumora: skipped " + MaskedUrl(input) + ": " + why);
+    }
+}
+
+void StreamReport::ConnectionUp(const std::string& output) {
+    if (style_ == StreamProgress::Json) {
+        Line(Json{{"event", "connected"}, {"output", MaskedUrl(output)}}.dump());
+    } else {
+        Line("lumora: streaming to " + MaskedUrl(output));
+    }
+}
+
+void StreamReport::ConnectionDown(const std::string& output, const std::string& why,
+                                  double retry_seconds) {
+    if (style_ == StreamProgress::Json) {
+        Line(Json{{"event", "disconnected"},
+                  {"output", MaskedUrl(output)},
+                  {"error", why},
+                  {"retry_seconds", retry_seconds}}
+                 .dump(-1, ' ', false, Json::error_handler_t::replace));
+    } else {
+        Line("lumora: " + MaskedUrl(output) + ": " + why + "; trying again in " +
+             Number("%g", retry_seconds) + " s");
+    }
+}
+
+void StreamReport::ReconnectAttempt(const std::string& output, int attempt) {
+    if (style_ == StreamProgress::Json) {
+        Line(Json{{"event", "reconnecting"}, {"output", MaskedUrl(output)}, {"attempt", attempt}}
+                 .dump());
+    }
+}
+
+void StreamReport::Figures(const StreamFigures& figures) {
+    if (style_ == StreamProgress::Json) {
+        Line(FiguresJson("figures", figures).dump());
+    } else {
+        Line("lumora: " + FiguresText(figures));
+    }
+}
+
+void StreamReport::Ended(const StreamFigures& figures, const std::string& why) {
+    if (style_ == StreamProgress::Json) {
+        Json end = FiguresJson("ended", figures);
+        end["why"] = why;
+        Line(end.dump(-1, ' ', false, Json::error_handler_t::replace));
+    } else {
+        Line("lumora: " + why + ": " + FiguresText(figures));
+    }
+}
+
+} // namespace lumora::host

@@ -1,0 +1,46 @@
+// What a stream tells as it runs, on stderr: for people a line for each song and each change of
+// the connection (and the figures every 10 s); with --progress json one JSON object a line. Every
+// line passes through WithoutSecrets (base/masked_url.h) before it leaves, and every URL in it is
+// shown masked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/stream_options.h"
+#include "stream/stream_input.h"
+
+namespace lumora::host {
+
+// The figures of the last interval.
+struct StreamFigures {
+    double stream_seconds = 0; // the show's clock
+    double wall_seconds = 0;   // since the show started
+    int64_t frames_sent = 0;   // in all
+    int64_t frames_dropped = 0;
+    double bits_per_second = 0; // sent over the interval
+};
+
+class StreamReport {
+  public:
+    // secrets: the key and the URL's passwords, never written.
+    StreamReport(StreamProgress style, std::vector<std::string> secrets);
+
+    void SongStarted(const std::string& input, const InputTags& tags);
+    void TagsChanged(const std::string& input, const InputTags& tags);
+    void Skipped(const std::string& input, const std::string& why);
+    void ConnectionUp(const std::string& output);
+    void ConnectionDown(const std::string& output, const std::string& why, double retry_seconds);
+    void ReconnectAttempt(const std::string& output, int attempt);
+    void Figures(const StreamFigures& figures);
+    void Ended(const StreamFigures& figures, const std::string& why);
+
+  private:
+    void Line(const std::string& text) const;
+
+    StreamProgress style_;
+    std::vector<std::string> secrets_;
+};
+
+} // namespace lumora::host

@@ -1,0 +1,248 @@
+// An internet radio station read live: a private Icecast station (scripts/radio-server.sh) with
+// an MP3 mount fed by ffmpeg. The sound arrives at the rate asked for, the "now playing" title
+// follows the station's, a station that drops gives silence and is opened again, and an address
+// that does not answer fails at once with one line that shows no password.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/radio_sound.h"
+#include "base/host_error.h"
+#include "fixtures.h"
+
+namespace lumora::host {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int Rate = 48000; // the station sends 44.1 kHz: resampled
+constexpr int Chunk = Rate / 50;
+
+// The station, started once for the suite and stopped after it.
+class RadioStation : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder_ = new test::TempFolder("radio");
+        const std::string out = Script("start");
+        const size_t at = out.find("RADIO_URL=");
+        ASSERT_NE(at, std::string::npos) << out;
+        url_ = out.substr(at + 10, out.find('\n', at) - at - 10);
+    }
+    static void TearDownTestSuite() {
+        Script("stop");
+        delete folder_;
+        folder_ = nullptr;
+    }
+
+    // radio-server.sh ACTION DIR [ARG], its output; a failure fails the test.
+    static std::string Script(const std::string& action, const std::string& arg = "") {
+        const fs::path dir = folder_->Path() / "station";
+        int status = 0;
+        std::vector<std::string> words{"bash",
+                                       std::string(LUMORA_SOURCE_DIR) + "/scripts/radio-server.sh",
+                                       action, dir.string()};
+        if (!arg.empty()) {
+            words.push_back(arg);
+        }
+        const std::string out = test::Command(words, {}, folder_->Path(), &status);
+        EXPECT_EQ(status, 0) << "radio-server.sh " << action << ": " << out
+                             << test::ReadFile(folder_->Path() / "command.err");
+        return out;
+    }
+
+    // Reads in real time until done() holds or `seconds` pass; false when they pass.
+    static bool ReadUntil(RadioSound& radio, double seconds, const std::function<bool()>& done,
+                          double* peak = nullptr) {
+        std::vector<float> upper(Chunk);
+        std::vector<float> lower(Chunk);
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        auto next = Clock::now();
+        while (Clock::now() < deadline) {
+            radio.Read(upper, lower);
+            if (peak != nullptr) {
+                for (size_t i = 0; i < upper.size(); ++i) {
+                    *peak = std::max({*peak, static_cast<double>(std::fabs(upper[i])),
+                                      static_cast<double>(std::fabs(lower[i]))});
+                }
+            }
+            if (done()) {
+                return true;
+            }
+            next += std::chrono::milliseconds(1000 * Chunk / Rate);
+            std::this_thread::sleep_until(next);
+        }
+        return false;
+    }
+
+    static test::TempFolder* folder_;
+    static std::string url_;
+};
+
+test::TempFolder* RadioStation::folder_ = nullptr;
+std::string RadioStation::url_;
+
+// What a station said, as its lines came.
+struct Events {
+    std::mutex mutex;
+    std::vector<RadioEvent> seen;
+    std::function<void(const RadioEvent&)> Sink() {
+        return [this](const RadioEvent& e) {
+            const std::lock_guard lock(mutex);
+            seen.push_back(e);
+        };
+    }
+    bool Has(RadioEvent::Kind kind) {
+        const std::lock_guard lock(mutex);
+        return std::any_of(seen.begin(), seen.end(),
+                           [kind](const RadioEvent& e) { return e.kind == kind; });
+    }
+    std::string Lines() {
+        const std::lock_guard lock(mutex);
+        std::string text;
+        for (const RadioEvent& e : seen) {
+            text += e.line + "\n";
+        }
+        return text;
+    }
+};
+
+// Each of the station's formats plays; its title follows the station's; an address that does not
+// answer fails at once, in one line, its password and query masked.
+TEST_F(RadioStation, EveryFormatPlaysAndTheTitleFollows) {
+    Events events;
+    RadioSound radio(url_, Rate, events.Sink());
+    EXPECT_EQ(radio.SampleRate(), Rate);
+    EXPECT_EQ(radio.StationName(), "Lumora test radio");
+    double peak = 0;
+    EXPECT_TRUE(ReadUntil(
+        radio, 10, [&] { return peak > 0.1 && radio.StreamTitle() == "Lumora Test - First Song"; },
+        &peak))
+        << "peak " << peak << ", title " << radio.StreamTitle().value_or("(none)");
+
+    // A title with a quote and a semicolon in it, set while it plays.
+    const std::string second = "Second Artist - Don't; Stop";
+    Script("title", second);
+    EXPECT_TRUE(ReadUntil(radio, 15, [&] { return radio.StreamTitle() == second; }))
+        << "title " << radio.StreamTitle().value_or("(none)");
+    EXPECT_EQ(radio.Tally().reconnects, 0) << events.Lines();
+
+    const std::string base = url_.substr(0, url_.rfind('.'));
+    for (const char* format : {".mp3", ".aac", ".ogg"}) {
+        SCOPED_TRACE(format);
+        RadioSound each(base + format, Rate, [](const RadioEvent&) {});
+        double loudest = 0;
+        EXPECT_TRUE(ReadUntil(
+            each, 10, [&] { return loudest > 0.1; }, &loudest))
+            << "peak " << loudest;
+    }
+
+    const std::string port = url_.substr(0, url_.rfind('/'));
+    struct Case {
+        std::string url;
+        std::string shown;
+    };
+    const Case cases[] = {
+        // No such mount on the station.
+        {port + "/nothing.mp3", "cannot open radio " + port + "/nothing.mp3: "},
+        // A password and a token in the address are never shown.
+        {"http://user:secret@" + port.substr(7) + "/nothing.mp3?token=key",
+         "cannot open radio http://user:****@" + port.substr(7) + "/nothing.mp3?token=****: "},
+        // Nobody listening on the port (port 1 on loopback).
+        {"http://127.0.0.1:1/radio.mp3", "cannot open radio http://127.0.0.1:1/radio.mp3: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        try {
+            RadioSound failed(c.url, Rate, [](const RadioEvent&) {});
+            ADD_FAILURE() << "opened";
+        } catch (const HostError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind(c.shown, 0), 0U) << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+            EXPECT_EQ(what.find("secret"), std::string::npos) << what;
+            EXPECT_EQ(what.find("=key"), std::string::npos) << what;
+        }
+    }
+}
+
+TEST_F(RadioStation, DroppedStationGivesSilenceAndComesBack) {
+    Events events;
+    RadioSound radio(url_, Rate, events.Sink());
+    double peak = 0;
+    ASSERT_TRUE(ReadUntil(
+        radio, 10, [&] { return peak > 0.1; }, &peak));
+
+    Script("drop");
+    ASSERT_TRUE(ReadUntil(radio, 15, [&] { return events.Has(RadioEvent::Kind::Dropped); }));
+    // What was buffered plays out, then silence: the reader is never kept waiting.
+    std::vector<float> upper(Rate * 8);
+    std::vector<float> lower(Rate * 8);
+    radio.Read(upper, lower);
+    EXPECT_TRUE(std::all_of(upper.end() - Rate, upper.end(), [](float s) { return s == 0; }));
+    EXPECT_GT(radio.Tally().silent, 0);
+
+    Script("feed");
+    ASSERT_TRUE(ReadUntil(radio, 30, [&] { return events.Has(RadioEvent::Kind::Reconnected); }))
+        << events.Lines();
+    peak = 0;
+    EXPECT_TRUE(ReadUntil(
+        radio, 10, [&] { return peak > 0.1; }, &peak))
+        << events.Lines();
+    EXPECT_EQ(radio.Tally().reconnects, 1);
+    const std::string lines = events.Lines();
+    EXPECT_NE(lines.find("radio " + url_ + ": "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("playing again"), std::string::npos) << lines;
+}
+
+// `lumora stream` of the station: its sound drawn and encoded live, the title following the
+// station's "now playing" (the station's name before its first title arrives).
+TEST_F(RadioStation, StationDrawnAndStreamed) {
+    const fs::path out = folder_->Path() / "radio.ts";
+    test::Process show({LUMORA_PROGRAM, "stream", url_, "-o", out.string(), "--duration", "4",
+                        "--size", "320x240", "--fps", "30", "--title", "auto", "--artist", "auto",
+                        "--progress", "json", "-y"},
+                       {}, folder_->Path(), "stream");
+    const test::Finished run = show.Finish(60);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(R"("event":"song")"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(R"("artist":"Lumora Test","event":"title")"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(R"("title":"First Song")"), std::string::npos) << run.err;
+    const std::string streams =
+        test::Command({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,duration",
+                       "-of", "csv=p=0", out.string()},
+                      {}, folder_->Path());
+    // Four seconds of sound; of pictures too, but for the first frames, which may be dropped
+    // while the station is being opened.
+    const struct {
+        const char* codec;
+        double least;
+    } lengths[] = {{"aac,", 3.96}, {"h264,", 3.5}};
+    for (const auto& length : lengths) {
+        const size_t at = streams.find(length.codec);
+        ASSERT_NE(at, std::string::npos) << streams;
+        const double seconds = std::stod(streams.substr(at + std::string(length.codec).size()));
+        EXPECT_GE(seconds, length.least) << streams;
+        EXPECT_LE(seconds, 4.04) << streams;
+    }
+    // The sound is the station's tone, not silence.
+    const std::string volume =
+        test::Command({"ffmpeg", "-nostdin", "-v", "info", "-i", out.string(), "-af",
+                       "volumedetect", "-f", "null", "-"},
+                      {}, folder_->Path());
+    const std::string log = test::ReadFile(folder_->Path() / "command.err");
+    const size_t at = log.find("max_volume: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_GT(std::stod(log.substr(at + 12)), -20.0) << log.substr(at, 40);
+}
+
+} // namespace
+} // namespace lumora::host

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# lumora stream against real servers and players: a private nginx with its RTMP module
+# (scripts/rtmp-server.sh), ffmpeg listening for SRT, ffprobe as the viewer. A looped list of
+# short songs with sharp attacks (two sample rates, one song missing) pushed over RTMP; the
+# server stopped and started again under a running stream; SRT; HLS ended by SIGINT. The stream
+# key, given by file or environment, must appear in no line the program writes.
+#
+#   stream_test.sh LUMORA SCRIPTS
+set -euo pipefail
+lumora=$(realpath "$1")
+scripts=$(realpath "$2")
+
+work=$(mktemp -d /tmp/lumora-stream-XXXXXX)
+cleanup() {
+    "$scripts/rtmp-server.sh" stop "$work/nginx" || true
+    jobs -p | xargs -r kill 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+free_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Songs with sharp attacks (a burst every quarter or half second), at two sample rates, tagged.
+ffmpeg -v error -f lavfi \
+    -i "aevalsrc='if(lt(mod(t\,0.5)\,0.02)\,0.9\,0)*sin(2*PI*440*t)|if(lt(mod(t\,0.5)\,0.02)\,0.9\,0)*sin(2*PI*660*t)':s=44100:d=1.5" \
+    -metadata title="First Song" -metadata artist="Tester" one.flac
+ffmpeg -v error -f lavfi -i "aevalsrc='if(lt(mod(t\,0.25)\,0.01)\,0.9\,0)*sin(2*PI*880*t)':s=48000:d=1.2" \
+    -metadata title="Second Song" two.wav
+
+key=k3y-$RANDOM-$RANDOM-secret
+echo "$key" >key.txt
+small=(--size 160x120 --fps 30 --preset ultrafast --bitrate 300k)
+
+# No line the program wrote may hold the key.
+no_key() {
+    ! grep -q -- "$key" "$@" || fail "the key appears in $*: $(grep -- "$key" "$@")"
+}
+
+# Video and sound as the viewer received them: dts never goes back; no hole in the video larger
+# than a frame (FLV counts milliseconds); frames per second of sound as asked.
+check_packets() {
+    python3 - "$1" "$2" <<'PY'
+import sys, csv
+rows = [r for r in csv.reader(open(sys.argv[1])) if r and r[0] == "packet"]
+fps = float(sys.argv[2])
+video = [float(r[2]) for r in rows if r[1] == "video"]
+audio = [(float(r[2]), float(r[3])) for r in rows if r[1] == "audio"]
+assert len(video) > fps, f"only {len(video)} video packets"
+assert len(audio) > 10, f"only {len(audio)} sound packets"
+for name, times in (("video", video), ("sound", [a for a, _ in audio])):
+    back = [(a, b) for a, b in zip(times, times[1:]) if b < a]
+    assert not back, f"{name} timestamps go back: {back[:3]}"
+holes = [(a, b) for a, b in zip(video, video[1:]) if b - a > 1 / fps + 0.0015]
+assert not holes, f"video holes larger than a frame: {holes[:5]}"
+sound = audio[-1][0] + audio[-1][1] - audio[0][0]
+rate = len(video) / sound
+assert abs(rate - fps) < 0.03 * fps, f"{len(video)} frames in {sound:.3f} s of sound: {rate:.2f} fps"
+print(f"{len(video)} frames over {sound:.3f} s of sound: {rate:.3f} fps")
+PY
+}
+
+port=$(free_port)
+"$scripts/rtmp-server.sh" start "$work/nginx" "$port"
+
+echo "== a looped list over RTMP, a song missing, the key from a file"
+# The server keeps a player waiting after the end: the viewer reads 5 s of the stream's time.
+timeout 20 ffprobe -v error -rw_timeout 15000000 -read_intervals "%+5" \
+    -show_entries packet=codec_type,dts_time,duration_time -show_entries stream=codec_name \
+    -of csv "rtmp://127.0.0.1:$port/live/$key" >viewer.csv 2>viewer.err &
+viewer=$!
+sleep 0.5
+"$lumora" stream one.flac missing.flac two.wav --loop --duration 6 "${small[@]}" \
+    -o "rtmp://127.0.0.1:$port/live" --key-file key.txt --title auto --progress json 2>run1.json ||
+    fail "the stream failed: $(cat run1.json)"
+wait $viewer || fail "the viewer failed: $(cat viewer.err)"
+grep -q '^stream,h264' viewer.csv || fail "no H.264 stream: $(head -3 viewer.csv)"
+grep -q '^stream,aac' viewer.csv || fail "no AAC stream"
+check_packets viewer.csv 30 || fail "the packets as received"
+[ "$(grep -c '"event":"song"' run1.json)" -ge 4 ] || fail "songs not started again: $(cat run1.json)"
+[ "$(grep -c '"event":"skipped".*missing.flac' run1.json)" -ge 1 ] || fail "the missing song not named"
+grep '"event":"skipped"' run1.json | grep -v -q missing.flac && fail "another song skipped"
+grep -q '"output":"rtmp://127.0.0.1:'"$port"'/live/\*\*\*\*"' run1.json || fail "the masked URL not shown"
+no_key run1.json
+
+echo "== the server stopped and started again under a running stream"
+# Gone at 3 s, back at 6 s: the tries at 4 and 6 s are refused, the one at 10 s connects.
+LUMORA_STREAM_KEY=$key "$lumora" stream one.flac two.wav --loop --duration 17 "${small[@]}" \
+    -o "rtmp://127.0.0.1:$port/live" 2>run2.txt &
+stream=$!
+sleep 3
+"$scripts/rtmp-server.sh" stop "$work/nginx"
+sleep 3
+"$scripts/rtmp-server.sh" start "$work/nginx" "$port"
+sleep 6
+timeout 8 ffprobe -v error -rw_timeout 5000000 -read_intervals "%+3" -show_entries packet=codec_type \
+    -of csv "rtmp://127.0.0.1:$port/live/$key" >viewer2.csv 2>viewer2.err || true
+wait $stream || fail "the stream did not carry on: $(cat run2.txt)"
+frames=$(grep -c '^packet,video' viewer2.csv || true)
+[ "$frames" -ge 20 ] || fail "a new viewer got $frames frames: $(cat viewer2.err run2.txt)"
+[ "$(grep -c 'streaming to' run2.txt)" -ge 2 ] || fail "no reconnection: $(cat run2.txt)"
+grep -q 'trying again in' run2.txt || fail "the lost connection not told: $(cat run2.txt)"
+no_key run2.txt
+
+echo "== SRT to a listener"
+srt_port=$(free_port)
+timeout 20 ffmpeg -v error -i "srt://127.0.0.1:$srt_port?mode=listener" -c copy -f mpegts srt.ts \
+    2>srt.err &
+listener=$!
+sleep 1
+"$lumora" stream one.flac two.wav --duration 3 "${small[@]}" -o "srt://127.0.0.1:$srt_port" \
+    2>run3.txt || fail "the SRT stream failed: $(cat run3.txt)"
+wait $listener || fail "the listener failed: $(cat srt.err)"
+codecs=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 srt.ts | grep . | sort -u | tr '\n' ' ')
+[ "$codecs" = "aac h264 " ] || fail "SRT carried $codecs"
+
+echo "== HLS into a folder, ended by SIGINT"
+"$lumora" stream one.flac --loop "${small[@]}" --keyframe-interval 1 -o hls/live.m3u8 2>run4.txt &
+stream=$!
+sleep 4
+kill -INT $stream
+status=0
+wait $stream || status=$?
+[ "$status" -eq 130 ] || fail "SIGINT ended it with $status: $(cat run4.txt)"
+grep -q '#EXT-X-ENDLIST' hls/live.m3u8 || fail "the playlist has no end: $(cat hls/live.m3u8)"
+codecs=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 hls/live.m3u8 | grep . | sort -u | tr '\n' ' ')
+[ "$codecs" = "aac h264 " ] || fail "the playlist plays $codecs"
+
+echo "== passwords in a URL the program cannot use"
+status=0
+"$lumora" stream one.flac -o "ftp://user:pa55word1@host/app/$key" 2>run5.txt || status=$?
+[ "$status" -eq 2 ] || fail "an unknown output gave $status"
+grep -q 'pa55word1' run5.txt && fail "the password shown: $(cat run5.txt)"
+no_key run5.txt
+echo "all stream cases passed"

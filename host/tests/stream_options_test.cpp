@@ -1,0 +1,88 @@
+// The command line of `lumora stream`: the output's kind from its URL or name, the inputs as
+// written (radio URLs and --capture included) for the session to open, and the mistakes that
+// stop it before anything is opened.
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/host_error.h"
+#include "cli/command_line.h"
+#include "fixtures.h"
+
+namespace lumora::host {
+namespace {
+
+CommandLine Parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "stream");
+    return test::WithArgv(std::move(words), ParseCommandLine);
+}
+
+TEST(StreamOptionsTest, TheOutputsKindFollowsItsUrlOrName) {
+    const struct {
+        const char* output;
+        StreamTarget target;
+    } cases[] = {
+        {"rtmp://host/live", StreamTarget::Rtmp},
+        {"rtmps://host:443/app", StreamTarget::Rtmp},
+        {"srt://127.0.0.1:9000?mode=caller", StreamTarget::Srt},
+        {"udp://239.0.0.1:1234", StreamTarget::Udp},
+        {"www/live/show.m3u8", StreamTarget::Hls},
+        {"show.ts", StreamTarget::TsFile},
+        {"show.mkv", StreamTarget::MkvFile},
+        {"show.flv", StreamTarget::FlvFile},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = Parse({"song.flac", "-o", c.output});
+        const auto* stream = std::get_if<StreamOptions>(&line);
+        ASSERT_NE(stream, nullptr) << c.output;
+        EXPECT_EQ(stream->target, c.target) << c.output;
+    }
+}
+
+TEST(StreamOptionsTest, InputsReachTheSessionAsWritten) {
+    const CommandLine line =
+        Parse({"a.flac", "https://radio.example/stream.mp3", "http://radio.example:8000/live",
+               "--capture", "-o", "rtmp://host/live", "--loop", "--shuffle", "--bitrate", "6M",
+               "--keyframe-interval", "1", "--size", "720p", "--fps", "30"});
+    const auto* stream = std::get_if<StreamOptions>(&line);
+    ASSERT_NE(stream, nullptr) << std::get<UsageMistake>(line).message;
+    EXPECT_EQ(stream->inputs,
+              (std::vector<std::string>{"a.flac", "https://radio.example/stream.mp3",
+                                        "http://radio.example:8000/live", "capture:"}));
+    EXPECT_TRUE(stream->loop);
+    EXPECT_TRUE(stream->shuffle);
+    EXPECT_EQ(stream->bitrate, 6'000'000);
+    EXPECT_EQ(stream->keyframe_interval, 1);
+    EXPECT_EQ(stream->width, 1280);
+    EXPECT_EQ(stream->height, 720);
+    EXPECT_EQ(stream->preset, DefaultStreamPreset);
+}
+
+TEST(StreamOptionsTest, MistakesAreOneLineAndHideTheKey) {
+    const struct {
+        std::vector<std::string> words;
+        const char* says;
+    } cases[] = {
+        {{"-o", "rtmp://host/live"}, "nothing to stream"},
+        {{"a.flac", "-o", "show.mp4"}, "give rtmp://"},
+        {{"a.flac", "-o", "ftp://u:secretpass@host/app/secretkey"}, "ftp://u:****@host/app/****"},
+        {{"a.flac", "-o", "show.ts", "--bitrate", "fast"}, "--bitrate fast"},
+        {{"a.flac", "-o", "show.ts", "--bitrate", "10"}, "--bitrate 10"},
+        {{"a.flac", "-o", "show.ts", "--background", "transparent"}, "no alpha channel"},
+        {{"a.flac", "-o", "show.ts", "--preset", "quick"}, "quick"},
+        {{"a.flac", "-o", "show.ts", "--size", "321x240"}, "even"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = Parse(c.words);
+        const auto* mistake = std::get_if<UsageMistake>(&line);
+        ASSERT_NE(mistake, nullptr) << c.says;
+        EXPECT_NE(mistake->message.find(c.says), std::string::npos) << mistake->message;
+        EXPECT_EQ(mistake->message.find("secret"), std::string::npos) << mistake->message;
+        EXPECT_EQ(mistake->message.find('\n'), std::string::npos) << mistake->message;
+    }
+}
+
+} // namespace
+} // namespace lumora::host
