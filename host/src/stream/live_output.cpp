@@ -74,7 +74,8 @@ LiveOutput::~LiveOutput() {
 bool LiveOutput::Connect() {
     QuietAvLog();
     const bool connection = IsConnection(options_.target);
-    const std::string doing = "cannot open " + MaskedUrl(url_);
+    // A connection's failure is told after its URL (StreamReport::ConnectionDown).
+    const std::string doing = connection ? "cannot connect" : "cannot open " + MaskedUrl(url_);
     const std::string target = connection ? url_ : "file:" + url_;
     AVFormatContext* muxer = nullptr;
     try {

@@ -125,6 +125,7 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
     StreamFigures figures;
     const Clock::time_point start = Clock::now();
     double next_figures = FiguresEvery;
+    double last_figures = 0;
     std::string why = "the list has ended";
     for (int64_t k = 0;; ++k) {
         if (k >= last_frame) {
@@ -196,8 +197,10 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
         figures.stream_seconds = static_cast<double>(next) / rate;
         if (now >= next_figures) {
             figures.wall_seconds = now;
-            figures.bits_per_second = static_cast<double>(out.TakeBytes()) * 8 / FiguresEvery;
+            figures.bits_per_second =
+                static_cast<double>(out.TakeBytes()) * 8 / (now - last_figures);
             report.Figures(figures);
+            last_figures = now;
             next_figures += FiguresEvery;
         }
     }
@@ -207,6 +210,10 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
         throw HostError("nothing was streamed: no input could be played");
     }
     figures.wall_seconds = Seconds(Clock::now() - start);
+    if (figures.wall_seconds > last_figures) {
+        figures.bits_per_second =
+            static_cast<double>(out.TakeBytes()) * 8 / (figures.wall_seconds - last_figures);
+    }
     report.Ended(figures, why);
     if (InterruptRequested()) {
         throw Interrupted("interrupted; the stream was ended cleanly");

@@ -91,21 +91,28 @@ grep -q '"output":"rtmp://127.0.0.1:'"$port"'/live/\*\*\*\*"' run1.json || fail 
 no_key run1.json
 
 echo "== the server stopped and started again under a running stream"
-# Gone at 3 s, back at 6 s: the tries at 4 and 6 s are refused, the one at 10 s connects.
-LUMORA_STREAM_KEY=$key "$lumora" stream one.flac two.wav --loop --duration 17 "${small[@]}" \
+# Gone at 3 s for 3 s; once the stream says it is connected again, a new viewer joins, then
+# SIGINT ends the stream.
+LUMORA_STREAM_KEY=$key "$lumora" stream one.flac two.wav --loop --duration 60 "${small[@]}" \
     -o "rtmp://127.0.0.1:$port/live" 2>run2.txt &
 stream=$!
 sleep 3
 "$scripts/rtmp-server.sh" stop "$work/nginx"
 sleep 3
 "$scripts/rtmp-server.sh" start "$work/nginx" "$port"
-sleep 6
-timeout 8 ffprobe -v error -rw_timeout 5000000 -read_intervals "%+3" -show_entries packet=codec_type \
+for _ in $(seq 200); do
+    [ "$(grep -c 'streaming to' run2.txt)" -ge 2 ] && break
+    sleep 0.1
+done
+[ "$(grep -c 'streaming to' run2.txt)" -ge 2 ] || fail "no reconnection: $(cat run2.txt)"
+timeout 10 ffprobe -v error -rw_timeout 5000000 -read_intervals "%+3" -show_entries packet=codec_type \
     -of csv "rtmp://127.0.0.1:$port/live/$key" >viewer2.csv 2>viewer2.err || true
-wait $stream || fail "the stream did not carry on: $(cat run2.txt)"
+kill -INT $stream
+status=0
+wait $stream || status=$?
+[ "$status" -eq 130 ] || fail "the stream did not carry on ($status): $(cat run2.txt)"
 frames=$(grep -c '^packet,video' viewer2.csv || true)
 [ "$frames" -ge 20 ] || fail "a new viewer got $frames frames: $(cat viewer2.err run2.txt)"
-[ "$(grep -c 'streaming to' run2.txt)" -ge 2 ] || fail "no reconnection: $(cat run2.txt)"
 grep -q 'trying again in' run2.txt || fail "the lost connection not told: $(cat run2.txt)"
 no_key run2.txt
 
