@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/pixel_place.h"
 #include "output/picture_view.h"
 
 namespace lumora::host {
@@ -34,20 +35,44 @@ class Yuv420Converter {
     void Convert(const PictureView& picture, const PictureChanges* changes,
                  const Yuv420Planes& out);
 
+    // The same with changes, in steps, for a caller that comes on the changed pixels one by one
+    // (the GStreamer element walks two frames' marks): StartChanges, Changed for each pixel
+    // (row and column of the picture's buffer; past the picture they change nothing), then
+    // ConvertChanges of the same picture.
+    void StartChanges(const PictureView& picture) { Prepare(picture); }
+    void Changed(int32_t row, int32_t column) {
+        if (column >= prepared_.width || row >= prepared_.height) {
+            return;
+        }
+        if (prepared_.scale != 1) {
+            ChangedScaled(row, column);
+            return;
+        }
+        // The usual case: one block.
+        const size_t block = static_cast<size_t>(row / 2) * static_cast<size_t>(blocks_wide_) +
+                             static_cast<size_t>(column / 2);
+        if (marked_[block] == 0) {
+            marked_[block] = 1;
+            blocks_.push_back(
+                PixelPlace(static_cast<uint32_t>(row / 2), static_cast<uint32_t>(column / 2)));
+        }
+    }
+    void ConvertChanges(const PictureView& picture, const Yuv420Planes& out);
+
     // Blocks converted by the last Convert (every block when it had no changes).
     size_t LastBlocks() const { return last_blocks_; }
 
   private:
     void Prepare(const PictureView& picture);
     void ConvertWhole(const PictureView& picture, const Yuv420Planes& out);
-    void MarkBlocks(const PictureView& picture, std::span<const uint32_t> pixels);
+    void ChangedScaled(int32_t row, int32_t column);
 
     PictureView prepared_;        // the geometry the tables below are for
     std::vector<size_t> rows_;    // output row -> offset of its buffer row
     std::vector<size_t> columns_; // output column -> buffer column
     int32_t blocks_wide_ = 0;
     std::vector<uint8_t> marked_;  // one flag per block, all clear between calls
-    std::vector<uint32_t> blocks_; // the marked blocks, row << 16 | column
+    std::vector<uint32_t> blocks_; // the marked blocks' places
     size_t last_blocks_ = 0;
 };
 
