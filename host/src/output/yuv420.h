@@ -40,7 +40,8 @@ class Yuv420Converter {
     // (row and column of the picture's buffer; past the picture they change nothing), then
     // ConvertChanges of the same picture.
     void StartChanges(const PictureView& picture) { Prepare(picture); }
-    void Changed(int32_t row, int32_t column) {
+    // Inlined into the caller's walk, or the call costs more than the marking.
+    [[gnu::always_inline]] void Changed(int32_t row, int32_t column) {
         if (column >= prepared_.width || row >= prepared_.height) {
             return;
         }
