@@ -93,9 +93,10 @@ void FrameWriter::ConvertMarks(GstVideoFrame& frame, const host::FrameMarks& bef
                                const host::FrameMarks& now) {
     const host::PictureView view{picture_.data(), width_, height_, BufferPitch(width_)};
     converter_.StartChanges(view);
-    const auto changed = [&](int32_t row, int32_t column) { converter_.Changed(row, column); };
-    before.ForEach(changed);
-    now.ForEach(changed);
+    converter_.MarkChanges([&](auto changed) {
+        before.ForEach(changed);
+        now.ForEach(changed);
+    });
     converter_.ConvertChanges(view, Planes(frame));
 }
 

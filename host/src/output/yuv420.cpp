@@ -91,12 +91,14 @@ void Yuv420Converter::Convert(const PictureView& picture, const PictureChanges* 
         ConvertWhole(picture, out);
         return;
     }
-    for (const std::span<const uint32_t> places : {changes->before, changes->now}) {
-        for (const uint32_t place : places) {
-            Changed(static_cast<int32_t>(PlaceRow(place)),
-                    static_cast<int32_t>(PlaceColumn(place)));
+    MarkChanges([&](auto changed) {
+        for (const std::span<const uint32_t> places : {changes->before, changes->now}) {
+            for (const uint32_t place : places) {
+                changed(static_cast<int32_t>(PlaceRow(place)),
+                        static_cast<int32_t>(PlaceColumn(place)));
+            }
         }
-    }
+    });
     ConvertChanges(picture, out);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/pixel_place.h"
@@ -36,27 +37,37 @@ class Yuv420Converter {
                  const Yuv420Planes& out);
 
     // The same with changes, in steps, for a caller that comes on the changed pixels one by one
-    // (the GStreamer element walks two frames' marks): StartChanges, Changed for each pixel
-    // (row and column of the picture's buffer; past the picture they change nothing), then
-    // ConvertChanges of the same picture.
+    // (the GStreamer element walks two frames' marks): StartChanges, then MarkChanges(walk),
+    // where walk(changed) calls changed(row, column) for each pixel of the picture's buffer that
+    // may have changed (past the picture it changes nothing), then ConvertChanges of the same
+    // picture. The marking keeps its state in locals, which the walk's stores cannot touch.
     void StartChanges(const PictureView& picture) { Prepare(picture); }
-    // Inlined into the caller's walk, or the call costs more than the marking.
-    [[gnu::always_inline]] void Changed(int32_t row, int32_t column) {
-        if (column >= prepared_.width || row >= prepared_.height) {
-            return;
-        }
+    template <typename WalkFn> void MarkChanges(WalkFn&& walk) {
+        const int32_t width = prepared_.width;
+        const int32_t height = prepared_.height;
         if (prepared_.scale != 1) {
-            ChangedScaled(row, column);
+            walk([&](int32_t row, int32_t column) {
+                if (column < width && row < height) {
+                    ChangedScaled(row, column);
+                }
+            });
             return;
         }
-        // The usual case: one block.
-        const size_t block = static_cast<size_t>(row / 2) * static_cast<size_t>(blocks_wide_) +
-                             static_cast<size_t>(column / 2);
-        if (marked_[block] == 0) {
-            marked_[block] = 1;
-            blocks_.push_back(
-                PixelPlace(static_cast<uint32_t>(row / 2), static_cast<uint32_t>(column / 2)));
-        }
+        const auto wide = static_cast<size_t>(blocks_wide_);
+        uint8_t* marked = marked_.data();
+        std::vector<uint32_t>& blocks = blocks_;
+        walk([&](int32_t row, int32_t column) {
+            if (column >= width || row >= height) {
+                return;
+            }
+            const size_t block =
+                static_cast<size_t>(row / 2) * wide + static_cast<size_t>(column / 2);
+            if (marked[block] == 0) { // the usual case: one block
+                marked[block] = 1;
+                blocks.push_back(
+                    PixelPlace(static_cast<uint32_t>(row / 2), static_cast<uint32_t>(column / 2)));
+            }
+        });
     }
     void ConvertChanges(const PictureView& picture, const Yuv420Planes& out);
 
