@@ -14,9 +14,9 @@
 #include <gst/video/video.h>
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
+#include "frame/frame_marks.h"
 #include "frame/trail.h"
 #include "lumora/plugin.h"
 #include "output/yuv420.h"
@@ -31,8 +31,8 @@ class FrameWriter {
     void Restart();
     // The trail for the next frame: clear starts from black after the others.
     void SetTrail(host::Trail trail);
-    // Readies the picture for the module: black again (clear), else the last frame through the
-    // trail.
+    // Readies the picture for the module: black again (clear, by erasing the last frame's
+    // marks), else the last frame through the trail.
     void Ready();
     LumoraPixel* Picture() { return picture_.data(); }
     int Width() const { return width_; }
@@ -48,19 +48,18 @@ class FrameWriter {
 
   private:
     void CopyOut(GstVideoFrame& frame) const;
-    void ReplaceMarks(GstVideoFrame& frame, const HostSampleRecord& before) const;
+    void ReplaceMarks(GstVideoFrame& frame, const host::FrameMarks& before,
+                      const host::FrameMarks& now) const;
     void ConvertOut(GstVideoFrame& frame);
-    void ConvertMarks(GstVideoFrame& frame, const HostSampleRecord& before);
+    void ConvertMarks(GstVideoFrame& frame, const host::FrameMarks& before,
+                      const host::FrameMarks& now);
 
     int width_ = 0;
     int height_ = 0;
     std::vector<LumoraPixel> picture_; // rows of BufferPitch(width): what the module drew
-    host::Trail trail_ = host::Trail::Clear;
     // With the clear trail, once a frame is drawn: the picture is black but for its marks.
-    std::optional<HostSampleRecord> marks_;
+    host::FrameTrail trail_{host::Trail::Clear};
     host::Yuv420Converter converter_;
-    std::vector<uint8_t> marked_;  // one flag per 2x2 block, all clear between frames
-    std::vector<uint32_t> blocks_; // the marked blocks, row << 16 | column
     uint64_t by_marks_ = 0;
     uint64_t whole_ = 0;
 };

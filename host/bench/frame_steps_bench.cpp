@@ -1,8 +1,10 @@
 // The steps of one frame between the plug-in and the encoder, at 1280x720 with the real module on
-// the demo signal: drawing alone, clearing the whole buffer, finding and erasing what a frame
-// drew, and converting to yuv420p the whole picture or only the changed blocks. Per frame.
-// FrameStepAndClear is the step render and play take (frame/frame_step.h): the samples made into
-// the record, then DrawFrame; it costs what DrawAndClearWhole does and the record's filling.
+// the demo signal: drawing alone, clearing the whole buffer, erasing what a frame drew (found by
+// a scan, or placed by its marks), and converting to yuv420p the whole picture or only the
+// changed blocks. Per frame. FrameStepAndClear is the step render and play take
+// (frame/frame_step.h, frame/trail.h): the samples made into the record, DrawFrame, and the
+// trail's erasing of that frame's marks before the next. DrawTrailAndConvertChanges is what a
+// render to an encoder does per frame with the clear trail.
 // Run: build/default/host/bench/lumora_host_bench
 #include <array>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "audio/demo_signal.h"
 #include "frame/drawn_pixels.h"
 #include "frame/frame_buffer.h"
+#include "frame/frame_marks.h"
 #include "frame/frame_step.h"
 #include "frame/sample_mapping.h"
 #include "frame/trail.h"
@@ -42,9 +45,11 @@ struct Bench {
         }
         module.Descriptor().ResetShow();
     }
-    void Draw() {
-        module.Descriptor().DrawFrame(buffer.data(), Width, Height, Pitch,
-                                      &records[static_cast<size_t>(next++ % Records)]);
+    // Draws the next record's frame; answers its marks.
+    FrameMarks Draw() {
+        const HostSampleRecord& record = records[static_cast<size_t>(next++ % Records)];
+        module.Descriptor().DrawFrame(buffer.data(), Width, Height, Pitch, &record);
+        return {record, Width, Height};
     }
     PictureView View() const { return {buffer.data(), Width, Height, Pitch, 1}; }
 
@@ -95,6 +100,8 @@ void FrameStepAndClear(benchmark::State& state) {
         trail.Prepare(b.buffer);
         const Bench::Samples& s = b.samples[static_cast<size_t>(b.next++ % Records)];
         benchmark::DoNotOptimize(step.Draw(s.upper, s.lower, b.buffer.data(), Width, Height));
+        const FrameMarks marks{step.Record(), Width, Height};
+        trail.Drawn(&marks);
         benchmark::ClobberMemory();
     }
 }
@@ -104,15 +111,26 @@ void DrawFindAndErase(benchmark::State& state) {
     Bench b;
     std::vector<uint32_t> drawn;
     for (auto _ : state) {
-        EraseDrawnPixels(b.buffer, drawn);
+        EraseDrawnPixels(b.buffer, Pitch, drawn);
         drawn.clear();
         b.Draw();
-        FindDrawnPixels(b.buffer, drawn);
+        FindDrawnPixels(b.buffer, Pitch, drawn);
         benchmark::ClobberMemory();
     }
     state.counters["drawn"] = static_cast<double>(drawn.size());
 }
 BENCHMARK(DrawFindAndErase)->Unit(benchmark::kMicrosecond);
+
+void DrawAndEraseMarks(benchmark::State& state) {
+    Bench b;
+    FrameMarks marks = b.Draw();
+    for (auto _ : state) {
+        EraseMarks(marks, b.buffer, 0);
+        marks = b.Draw();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(DrawAndEraseMarks)->Unit(benchmark::kMicrosecond);
 
 void DrawAndConvertWhole(benchmark::State& state) {
     Bench b;
@@ -136,10 +154,10 @@ void DrawFindEraseAndConvertChanges(benchmark::State& state) {
     converter.Convert(b.View(), nullptr, yuv.Planes());
     size_t blocks = 0;
     for (auto _ : state) {
-        EraseDrawnPixels(b.buffer, before);
+        EraseDrawnPixels(b.buffer, Pitch, before);
         b.Draw();
         now.clear();
-        FindDrawnPixels(b.buffer, now);
+        FindDrawnPixels(b.buffer, Pitch, now);
         const PictureChanges changes{before, now};
         converter.Convert(b.View(), &changes, yuv.Planes());
         blocks += converter.LastBlocks();
@@ -150,6 +168,28 @@ void DrawFindEraseAndConvertChanges(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(DrawFindEraseAndConvertChanges)->Unit(benchmark::kMicrosecond);
+
+// The render's outputs side with the clear trail (render/render_pipeline.cpp), in one buffer.
+void DrawTrailAndConvertChanges(benchmark::State& state) {
+    Bench b;
+    Yuv yuv;
+    Yuv420Converter converter;
+    FrameTrail trail(Trail::Clear);
+    converter.Convert(b.View(), nullptr, yuv.Planes());
+    size_t blocks = 0;
+    for (auto _ : state) {
+        const FrameMarks marks = b.Draw();
+        const bool known = trail.FindChanges(b.buffer, Width, &marks);
+        const PictureChanges changes{trail.Before(), trail.Now()};
+        converter.Convert(b.View(), known ? &changes : nullptr, yuv.Planes());
+        blocks += converter.LastBlocks();
+        trail.Return(b.buffer, &marks);
+        benchmark::ClobberMemory();
+    }
+    state.counters["blocks"] =
+        benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(DrawTrailAndConvertChanges)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace lumora::host

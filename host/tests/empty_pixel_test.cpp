@@ -12,16 +12,17 @@ namespace lumora::host {
 namespace {
 
 TEST(EmptyPixelTest, BlackMarksAreFoundAndErasedToEmpty) {
-    std::vector<LumoraPixel> buffer(200, EmptyPixel); // three chunks of 64 and a tail of 8
-    const std::vector<uint32_t> drawn = {0, 63, 64, 130, 191, 192, 199};
+    constexpr size_t Pitch = 200; // three chunks of 64 and a tail of 8
+    std::vector<LumoraPixel> buffer(Pitch, EmptyPixel);
+    const std::vector<uint32_t> drawn = {0, 63, 64, 130, 191, 192, 199}; // row 0: the columns
     for (const uint32_t i : drawn) {
         buffer[i] = i == 130 ? 0x00FFFFFFU : 0; // black is drawn too
     }
     std::vector<uint32_t> found;
-    FindDrawnPixels(buffer, found, EmptyPixel);
+    FindDrawnPixels(buffer, Pitch, found, EmptyPixel);
     EXPECT_EQ(found, drawn);
-    EraseDrawnPixels(buffer, found, EmptyPixel);
-    EXPECT_EQ(buffer, std::vector<LumoraPixel>(200, EmptyPixel));
+    EraseDrawnPixels(buffer, Pitch, found, EmptyPixel);
+    EXPECT_EQ(buffer, std::vector<LumoraPixel>(Pitch, EmptyPixel));
 }
 
 TEST(EmptyPixelTest, TheTrailKeepsEmptyPixelsEmptyAndFadesMarksTowardsThem) {

@@ -410,3 +410,23 @@ TEST(FactsTest, GstElementOffersTheTablesChoicesAndDefaults) {
 
 } // namespace
 } // namespace lumora::host
+
+namespace lumora::host {
+namespace {
+
+// The render page's table of outputs lists the kinds of output file the format table names, in
+// its order, and then -f null.
+TEST(FactsTest, TheRenderPageListsTheOutputFormats) {
+    const std::string text = ReadSource("docs/render.md");
+    const std::regex row(R"(\n\| `([^`]+)` \|)");
+    std::string listed;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), row);
+         it != std::sregex_iterator(); ++it) {
+        listed += listed.empty() ? "" : " | ";
+        listed += (*it)[1].str();
+    }
+    EXPECT_NE(listed.find(OutputNamesText(" | ") + " | -f null"), std::string::npos) << listed;
+}
+
+} // namespace
+} // namespace lumora::host

@@ -249,6 +249,8 @@ TEST_F(RenderFaultsTest, ClaimedSizesTakeNoMemory) {
         std::string ffmpeg; // makes the file
         std::function<void(std::string&)> patch;
         bool cover = false; // its picture drawn as the background
+        // The file is the background of the demo signal's render, not the sound.
+        bool background = false;
     };
     const std::vector<Case> cases = {
         // The LIST chunk and its title claim gigabytes; the file is cut to 9 KB.
@@ -280,6 +282,11 @@ TEST_F(RenderFaultsTest, ClaimedSizesTakeNoMemory) {
              Patch(f, "APIC", 4, 4, 0x7FFFFFF0, true);
          },
          true},
+        // A background picture of 9000x9000 black pixels in 79 KB: more than a picture may have.
+        {"black.png",
+         "ffmpeg -nostdin -v error -y -f lavfi -i color=c=black:s=9000x9000:d=1 -frames:v 1 "
+         "-pix_fmt gray -compression_level 9 black.png",
+         [](std::string&) {}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,8 +294,12 @@ TEST_F(RenderFaultsTest, ClaimedSizesTakeNoMemory) {
         std::string file = ReadFile(dir_ / c.name);
         c.patch(file);
         std::ofstream(dir_ / c.name, std::ios::binary) << file;
-        std::vector<std::string> args{LUMORA_PROGRAM, "render", c.name, "-f",
-                                      "null",         "--size", "64x48"};
+        std::vector<std::string> args{LUMORA_PROGRAM, "render", "-f", "null", "--size", "64x48"};
+        if (c.background) {
+            args.insert(args.end(), {"--background", c.name});
+        } else {
+            args.insert(args.begin() + 2, c.name);
+        }
         if (c.cover) {
             args.insert(args.end(), {"--background", "cover"});
         }

@@ -25,6 +25,9 @@ void QuietAvLog();
 // 16 megapixels fails, with the library's "Cannot allocate memory". A claim beyond this fails
 // the same way, and a damaged file takes at most this much more memory than a good one.
 inline constexpr size_t MaxAvAllocation = size_t{256} << 20;
+// The most pixels a picture read from a file (a background, a cover) may have: its 4-byte words
+// are one block of ours, held to the same bound. 64 megapixels; a 50-megapixel photo fits.
+inline constexpr size_t MaxPicturePixels = MaxAvAllocation / 4;
 
 // Counts the messages at error level that the libraries log with `context` (a demuxer's
 // AVFormatContext, say) from now until it is unwatched: a demuxer that skips a damaged part of

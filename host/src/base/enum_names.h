@@ -37,16 +37,6 @@ std::optional<Enum> EnumFromName(std::span<const EnumName<Enum>> names, std::str
     return std::nullopt;
 }
 
-// The first name the table gives the value (empty when it gives none).
-template <class Enum> std::string_view NameOf(std::span<const EnumName<Enum>> names, Enum value) {
-    for (const EnumName<Enum>& entry : names) {
-        if (entry.value == value) {
-            return entry.name;
-        }
-    }
-    return {};
-}
-
 // The first entry the table gives the value (nullptr when it gives none).
 template <class Enum>
 const EnumName<Enum>* EntryOf(std::span<const EnumName<Enum>> names, Enum value) {
@@ -56,6 +46,12 @@ const EnumName<Enum>* EntryOf(std::span<const EnumName<Enum>> names, Enum value)
         }
     }
     return nullptr;
+}
+
+// The first name the table gives the value (empty when it gives none).
+template <class Enum> std::string_view NameOf(std::span<const EnumName<Enum>> names, Enum value) {
+    const EnumName<Enum>* entry = EntryOf<Enum>(names, value);
+    return entry != nullptr ? entry->name : std::string_view();
 }
 
 // Whether the entry is the first the table gives its value (a later one is another word for it).

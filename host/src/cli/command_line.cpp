@@ -17,6 +17,7 @@
 #include "cli/named_sizes.h"
 #include "cli/option_values.h"
 #include "cli/play_options.h"
+#include "encoder/video_format.h"
 
 namespace lumora::host {
 
@@ -111,9 +112,10 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
                   "Sound files (WAV, FLAC, Ogg Vorbis, Opus, MP3, ...); without any, a built-in " +
                       NumberText(DemoSeconds) + "-second demo signal");
     c->add_option("-o,--output", render.output,
-                  "out.mp4 | .mkv | .webm | .mov | .gif | frames/%05d.png (needed unless -f null); "
-                  "{name} is the input's name without its extension, {index} its place from 1, "
-                  "as in 'out/{name}.mp4'");
+                  "out" + OutputNamesText(" | ") +
+                      " (needed unless -f null); "
+                      "{name} is the input's name without its extension, {index} its place from 1, "
+                      "as in 'out/{name}.mp4'");
     c->add_option("-f,--format", words.format,
                   WithDefault("Kind of output: " + NamesText<OutputFormat>(FormatNames, true),
                               "from OUTPUT's name"));

@@ -19,6 +19,7 @@
 #include "base/report.h"
 #include "commands/commands.h"
 #include "commands/render_one.h"
+#include "encoder/video_format.h"
 #include "output/atomic_output.h"
 #include "output/output_format.h"
 #include "output/output_lock.h"

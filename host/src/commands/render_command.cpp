@@ -19,6 +19,7 @@
 #include "compose/backdrop.h"
 #include "compose/composed_sink.h"
 #include "encoder/encoder_sink.h"
+#include "encoder/video_format.h"
 #include "module/module_loader.h"
 #include "output/atomic_output.h"
 #include "output/png_sequence_sink.h"

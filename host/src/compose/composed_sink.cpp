@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/pixel_place.h"
 #include "compose/picture_file.h"
 #include "frame/trail.h"
 
@@ -82,8 +83,10 @@ void ComposedSink::Write(int64_t index, const PictureView& picture, const Pictur
     const int32_t width = picture.OutputWidth();
     const int32_t height = picture.OutputHeight();
     if (changes != nullptr && picture.scale == 1) {
-        for (const std::span<const uint32_t> pixels : {changes->before, changes->now}) {
-            for (const uint32_t at : pixels) {
+        const auto pitch = static_cast<size_t>(picture.pitch);
+        for (const std::span<const uint32_t> places : {changes->before, changes->now}) {
+            for (const uint32_t place : places) {
+                const size_t at = PlaceIndex(place, pitch);
                 composed_[at] = Compose(picture.pixels[at], at);
             }
         }

@@ -46,6 +46,11 @@ Picture FromFrame(const AVFrame& frame, const std::string& what) {
     if (frame.width < 1 || frame.height < 1) {
         throw HostError("cannot read " + what + ": it has no pixels");
     }
+    if (static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) > MaxPicturePixels) {
+        throw HostError("cannot read " + what + ": it is " + std::to_string(frame.width) + "x" +
+                        std::to_string(frame.height) + " pixels, more than the " +
+                        std::to_string(MaxPicturePixels >> 20) + " megapixels a picture may have");
+    }
     Scaler scaler(sws_getContext(
         frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), frame.width,
         frame.height, AV_PIX_FMT_BGRA, SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,

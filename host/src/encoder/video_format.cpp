@@ -4,6 +4,15 @@
 
 namespace lumora::host {
 
+bool IsVideo(OutputFormat format) {
+    for (const VideoFormat& row : VideoFormats) {
+        if (row.format == format) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const VideoFormat& VideoFormatOf(OutputFormat format) {
     for (const VideoFormat& row : VideoFormats) {
         if (row.format == format) {

@@ -18,6 +18,8 @@ inline constexpr VideoFormat VideoFormats[] = {
     {OutputFormat::Gif, "gif", "gif"},
 };
 
+// Whether the format is a video: whether it has a row.
+bool IsVideo(OutputFormat format);
 // The row of a video format; HostError for one that is not video.
 const VideoFormat& VideoFormatOf(OutputFormat format);
 

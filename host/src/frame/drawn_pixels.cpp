@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "base/pixel_place.h"
+
 namespace lumora::host {
 
 namespace {
@@ -40,23 +42,24 @@ bool ChunkIsBlack(const LumoraPixel* p, LumoraPixel empty) {
 #endif
 }
 
-void AppendDrawn(const LumoraPixel* pixels, size_t begin, size_t end, std::vector<uint32_t>& drawn,
-                 LumoraPixel empty) {
+// Pixels begin..end of a row that starts at row_place (the place of its column 0).
+void AppendDrawn(const LumoraPixel* row, uint32_t row_place, size_t begin, size_t end,
+                 std::vector<uint32_t>& drawn, LumoraPixel empty) {
     for (size_t i = begin; i < end; ++i) {
-        if (pixels[i] != empty) {
-            drawn.push_back(static_cast<uint32_t>(i));
+        if (row[i] != empty) {
+            drawn.push_back(row_place + static_cast<uint32_t>(i));
         }
     }
 }
 
 // A chunk with something drawn in it, 16 pixels (a cache line) at a time: a line with nothing
 // drawn is passed over after one test, else a mask with a bit for each pixel that is not black.
-void AppendDrawnChunk(const LumoraPixel* pixels, size_t begin, std::vector<uint32_t>& drawn,
-                      LumoraPixel empty) {
+void AppendDrawnChunk(const LumoraPixel* row, uint32_t row_place, size_t begin,
+                      std::vector<uint32_t>& drawn, LumoraPixel empty) {
 #if defined(__SSE2__)
     const __m128i none = _mm_set1_epi32(static_cast<int>(empty));
     for (size_t i = begin; i < begin + Chunk; i += 16) {
-        const auto* line = reinterpret_cast<const __m128i*>(pixels + i);
+        const auto* line = reinterpret_cast<const __m128i*>(row + i);
         const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(line), none);
         const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(line + 1), none);
         const __m128i c = _mm_cmpeq_epi32(_mm_loadu_si128(line + 2), none);
@@ -64,33 +67,39 @@ void AppendDrawnChunk(const LumoraPixel* pixels, size_t begin, std::vector<uint3
         const __m128i black = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
         auto bits = static_cast<unsigned>(~_mm_movemask_epi8(black)) & 0xFFFFU;
         while (bits != 0) {
-            drawn.push_back(static_cast<uint32_t>(i) + static_cast<uint32_t>(__builtin_ctz(bits)));
+            drawn.push_back(row_place + static_cast<uint32_t>(i) +
+                            static_cast<uint32_t>(__builtin_ctz(bits)));
             bits &= bits - 1;
         }
     }
 #else
-    AppendDrawn(pixels, begin, begin + Chunk, drawn, empty);
+    AppendDrawn(row, row_place, begin, begin + Chunk, drawn, empty);
 #endif
 }
 
 } // namespace
 
-void FindDrawnPixels(std::span<const LumoraPixel> buffer, std::vector<uint32_t>& drawn,
-                     LumoraPixel empty) {
-    const LumoraPixel* pixels = buffer.data();
-    const size_t whole = buffer.size() - buffer.size() % Chunk;
-    for (size_t i = 0; i < whole; i += Chunk) {
-        if (!ChunkIsBlack(pixels + i, empty)) {
-            AppendDrawnChunk(pixels, i, drawn, empty);
+void FindDrawnPixels(std::span<const LumoraPixel> buffer, size_t pitch,
+                     std::vector<uint32_t>& drawn, LumoraPixel empty) {
+    const size_t whole = pitch - pitch % Chunk;
+    const size_t rows = buffer.size() / pitch;
+    for (size_t y = 0; y < rows; ++y) {
+        const LumoraPixel* row = buffer.data() + y * pitch;
+        const uint32_t row_place = PixelPlace(static_cast<uint32_t>(y), 0);
+        for (size_t i = 0; i < whole; i += Chunk) {
+            if (!ChunkIsBlack(row + i, empty)) {
+                AppendDrawnChunk(row, row_place, i, drawn, empty);
+            }
         }
+        AppendDrawn(row, row_place, whole, pitch, drawn, empty);
     }
-    AppendDrawn(pixels, whole, buffer.size(), drawn, empty);
 }
 
-void EraseDrawnPixels(std::span<LumoraPixel> buffer, std::span<const uint32_t> drawn,
+void EraseDrawnPixels(std::span<LumoraPixel> buffer, size_t pitch, std::span<const uint32_t> drawn,
                       LumoraPixel empty) {
-    for (const uint32_t index : drawn) {
-        buffer[index] = empty;
+    LumoraPixel* pixels = buffer.data();
+    for (const uint32_t place : drawn) {
+        pixels[PlaceIndex(place, pitch)] = empty;
     }
 }
 

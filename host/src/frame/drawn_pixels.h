@@ -4,6 +4,7 @@
 // the next frame, without clearing the rest.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -12,13 +13,13 @@
 
 namespace lumora::host {
 
-// Appends to drawn the index of every pixel of buffer that is not black (not empty, for a buffer
-// whose empty pixels hold another value), ascending.
-void FindDrawnPixels(std::span<const LumoraPixel> buffer, std::vector<uint32_t>& drawn,
-                     LumoraPixel empty = 0);
+// Appends to drawn the place (base/pixel_place.h) of every pixel of buffer, rows of pitch pixels,
+// that is not black (not empty, for a buffer whose empty pixels hold another value), row by row.
+void FindDrawnPixels(std::span<const LumoraPixel> buffer, size_t pitch,
+                     std::vector<uint32_t>& drawn, LumoraPixel empty = 0);
 
 // Makes those pixels black (empty) again.
-void EraseDrawnPixels(std::span<LumoraPixel> buffer, std::span<const uint32_t> drawn,
+void EraseDrawnPixels(std::span<LumoraPixel> buffer, size_t pitch, std::span<const uint32_t> drawn,
                       LumoraPixel empty = 0);
 
 } // namespace lumora::host

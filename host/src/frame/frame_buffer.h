@@ -8,7 +8,7 @@
 
 namespace lumora::host {
 
-inline int32_t BufferPitch(int32_t width) {
+inline constexpr int32_t BufferPitch(int32_t width) {
     return width + 2;
 }
 

@@ -5,7 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
+#include "base/pixel_place.h"
+#include "frame/frame_buffer.h"
 #include "lumora/plugin.h"
 
 namespace lumora::host {
@@ -27,6 +31,35 @@ void ForEachMarkPixel(const HostSampleRecord& record, int32_t width, int32_t hei
             pixel(row + 1, x);
         }
     }
+}
+
+// One DrawFrame as the host can know it: its record and size, drawn into rows of
+// BufferPitch(width) pixels.
+struct FrameMarks {
+    HostSampleRecord record{};
+    int32_t width = 0;
+    int32_t height = 0;
+
+    template <typename PixelFn> void ForEach(PixelFn&& pixel) const {
+        ForEachMarkPixel(record, width, height, pixel);
+    }
+};
+
+// Appends the place (base/pixel_place.h) of every pixel that frame may have written.
+inline void AppendMarkPlaces(const FrameMarks& marks, std::vector<uint32_t>& places) {
+    marks.ForEach([&](int32_t row, int32_t column) {
+        places.push_back(PixelPlace(static_cast<uint32_t>(row), static_cast<uint32_t>(column)));
+    });
+}
+
+// Rewrites every pixel of those marks with empty: a buffer that held that frame drawn on empty
+// is all empty again.
+inline void EraseMarks(const FrameMarks& marks, std::span<LumoraPixel> buffer, LumoraPixel empty) {
+    const auto pitch = static_cast<size_t>(BufferPitch(marks.width));
+    LumoraPixel* pixels = buffer.data();
+    marks.ForEach([&](int32_t row, int32_t column) {
+        pixels[static_cast<size_t>(row) * pitch + static_cast<size_t>(column)] = empty;
+    });
 }
 
 } // namespace lumora::host

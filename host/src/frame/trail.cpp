@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/drawn_pixels.h"
+#include "frame/frame_buffer.h"
 #include "frame/value_names.h"
 
 namespace lumora::host {
@@ -40,34 +41,84 @@ void ApplyTrail(Trail trail, std::span<const LumoraPixel> previous, std::span<Lu
     }
 }
 
-FrameTrail::FrameTrail(Trail trail, bool find_changes, LumoraPixel empty)
-    : trail_(trail), sparse_(trail == Trail::Clear && find_changes), empty_(empty) {}
+FrameTrail::FrameTrail(Trail trail, LumoraPixel empty, bool sparse)
+    : trail_(trail), empty_(empty), sparse_(sparse) {}
+
+void FrameTrail::Set(Trail trail) {
+    if (trail != trail_ && state_ == State::Marks) {
+        state_ = State::Unknown; // the marks of a clear frame may now pile up or fade
+    }
+    trail_ = trail;
+}
+
+void FrameTrail::Prepare(std::span<LumoraPixel> buffer) {
+    if (trail_ != Trail::Clear) {
+        ApplyTrail(trail_, buffer, empty_);
+        if (state_ != State::Empty) {
+            state_ = State::Unknown; // an empty buffer stays empty
+        }
+        return;
+    }
+    if (state_ == State::Marks && sparse_) {
+        EraseMarks(marks_, buffer, empty_);
+    } else if (state_ != State::Empty) {
+        std::fill(buffer.begin(), buffer.end(), empty_);
+    }
+    state_ = State::Empty;
+}
+
+void FrameTrail::Drawn(const FrameMarks* marks) {
+    if (state_ == State::Empty && marks != nullptr) {
+        marks_ = *marks;
+        state_ = State::Marks;
+    } else {
+        state_ = State::Unknown;
+    }
+}
+
+void FrameTrail::Restart() {
+    state_ = State::Empty;
+}
 
 void FrameTrail::Prepare(std::span<const LumoraPixel> previous, std::span<LumoraPixel> next) const {
-    // A Clear buffer is black already: new, or back through Return. The frame before's buffer
+    // A Clear buffer is empty already: new, or back through Return. The frame before's buffer
     // is only read here, while the outputs may be reading it too.
     if (trail_ != Trail::Clear && !previous.empty()) {
         ApplyTrail(trail_, previous, next, empty_);
     }
 }
 
-bool FrameTrail::FindChanges(std::span<const LumoraPixel> drawn) {
-    if (!sparse_) {
+bool FrameTrail::FindChanges(std::span<const LumoraPixel> drawn, int32_t width,
+                             const FrameMarks* marks) {
+    if (!sparse_ || trail_ != Trail::Clear) {
         return false;
     }
+    before_.swap(now_);
     now_.clear();
-    FindDrawnPixels(drawn, now_, empty_);
-    return !first_;
+    if (marks != nullptr) {
+        AppendMarkPlaces(*marks, now_);
+        scanned_pitch_ = 0;
+    } else {
+        scanned_pitch_ = static_cast<size_t>(BufferPitch(width));
+        FindDrawnPixels(drawn, scanned_pitch_, now_, empty_);
+    }
+    const bool known = !first_;
+    first_ = false;
+    return known;
 }
 
-void FrameTrail::Return(std::span<LumoraPixel> drawn) {
-    if (sparse_) {
-        EraseDrawnPixels(drawn, now_, empty_);
-        before_.swap(now_);
-    } else if (trail_ == Trail::Clear) {
+void FrameTrail::Return(std::span<LumoraPixel> drawn, const FrameMarks* marks) {
+    if (trail_ != Trail::Clear) {
+        return;
+    }
+    if (sparse_ && marks != nullptr) {
+        EraseMarks(*marks, drawn, empty_);
+    } else if (sparse_ && scanned_pitch_ != 0) {
+        EraseDrawnPixels(drawn, scanned_pitch_, now_, empty_);
+        scanned_pitch_ = 0;
+    } else {
         std::fill(drawn.begin(), drawn.end(), empty_);
     }
-    first_ = false;
 }
 
 std::optional<Trail> TrailFromName(std::string_view name) {

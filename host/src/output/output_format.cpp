@@ -88,15 +88,21 @@ OutputFormat FormatFromPath(const std::string& path) {
             return *format;
         }
     }
-    throw HostError(
-        "unknown output type: " + path +
-        " (use .mp4, .mkv, .webm, .mov, .gif, a PNG sequence like frames/%05d.png, or -f null)");
+    throw HostError("unknown output type: " + path + " (use " + OutputNamesText(", ") +
+                    " or -f null)");
 }
 
-bool IsVideo(OutputFormat format) {
-    return format == OutputFormat::Mp4 || format == OutputFormat::Mkv ||
-           format == OutputFormat::Webm || format == OutputFormat::Mov ||
-           format == OutputFormat::Gif;
+std::string OutputNamesText(std::string_view between) {
+    std::string text;
+    for (const EnumName<OutputFormat>& entry : FormatNames) {
+        if (entry.value == OutputFormat::Null || !IsFirstName<OutputFormat>(FormatNames, entry)) {
+            continue;
+        }
+        text += text.empty() ? "" : between;
+        text += entry.value == OutputFormat::PngSequence ? "frames/%05d." : ".";
+        text += entry.name;
+    }
+    return text;
 }
 
 bool CarriesAlpha(OutputFormat format) {

@@ -33,7 +33,10 @@ std::optional<OutputFormat> FormatFromName(std::string_view name);
 // Throws HostError for an unknown type.
 OutputFormat FormatFromPath(const std::string& path);
 
-bool IsVideo(OutputFormat format);
+// The kinds of output file by name, each format's first name: ".mp4 | .mkv | .webm | .mov | .gif
+// | frames/%05d.png" with " | " between them.
+std::string OutputNamesText(std::string_view between);
+
 bool CarriesAlpha(OutputFormat format);
 // "webm, mov or png": the names of AlphaFormats.
 std::string AlphaFormatsText();

@@ -31,10 +31,10 @@ struct PictureView {
     LumoraPixel OutputPixel(int32_t x, int32_t y) const { return Row(y / scale)[x / scale]; }
 };
 
-// Where a picture can differ from the one before it: the buffer indices (row x pitch + column,
-// ascending) of the pixels that the previous picture had drawn and of those that this one has
-// drawn. Every other pixel is black in both pictures. Indices past a row's picture (the
-// plug-in's columns beyond the width) may appear and change nothing.
+// Where a picture can differ from the one before it: the places (base/pixel_place.h, in any order,
+// some more than once) of the pixels that the previous picture may have drawn and of those that
+// this one may have drawn. Every other pixel is black in both pictures. Places past a row's
+// picture (the plug-in's columns beyond the width) may appear and change nothing.
 struct PictureChanges {
     std::span<const uint32_t> before;
     std::span<const uint32_t> now;

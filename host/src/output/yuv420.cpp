@@ -1,5 +1,7 @@
 #include "output/yuv420.h"
 
+#include "base/pixel_place.h"
+
 namespace lumora::host {
 
 namespace {
@@ -89,12 +91,22 @@ void Yuv420Converter::Convert(const PictureView& picture, const PictureChanges* 
         ConvertWhole(picture, out);
         return;
     }
-    MarkBlocks(picture, changes->before);
-    MarkBlocks(picture, changes->now);
+    MarkChanges([&](auto changed) {
+        for (const std::span<const uint32_t> places : {changes->before, changes->now}) {
+            for (const uint32_t place : places) {
+                changed(static_cast<int32_t>(PlaceRow(place)),
+                        static_cast<int32_t>(PlaceColumn(place)));
+            }
+        }
+    });
+    ConvertChanges(picture, out);
+}
+
+void Yuv420Converter::ConvertChanges(const PictureView& picture, const Yuv420Planes& out) {
     const LumoraPixel* pixels = picture.pixels;
     for (const uint32_t block : blocks_) {
-        const int32_t bx = static_cast<int32_t>(block & 0xFFFFU);
-        const int32_t by = static_cast<int32_t>(block >> 16);
+        const auto bx = static_cast<int32_t>(PlaceColumn(block));
+        const auto by = static_cast<int32_t>(PlaceRow(block));
         const int32_t x = 2 * bx;
         const int32_t y = 2 * by;
         const size_t top = rows_[static_cast<size_t>(y)];
@@ -135,38 +147,15 @@ void Yuv420Converter::Prepare(const PictureView& picture) {
 }
 
 // Each pixel covers output rows and columns [p s, p s + s), so blocks [p s / 2, (p s + s - 1) / 2].
-// A block is kept as row << 16 | column (both below 8192).
-void Yuv420Converter::MarkBlocks(const PictureView& picture, std::span<const uint32_t> pixels) {
-    const int32_t s = picture.scale;
-    const auto pitch = static_cast<uint32_t>(picture.pitch);
-    int32_t row = 0;
-    uint32_t row_start = 0;
-    for (const uint32_t index : pixels) {
-        while (index - row_start >= pitch) { // ascending: walk down, no division
-            row_start += pitch;
-            ++row;
-        }
-        const auto column = static_cast<int32_t>(index - row_start);
-        if (column >= picture.width || row >= picture.height) {
-            continue;
-        }
-        if (s == 1) { // the usual case: one block
-            const size_t block = static_cast<size_t>(row / 2) * static_cast<size_t>(blocks_wide_) +
-                                 static_cast<size_t>(column / 2);
-            if (marked_[block] == 0) {
-                marked_[block] = 1;
-                blocks_.push_back(static_cast<uint32_t>(row / 2) << 16 |
-                                  static_cast<uint32_t>(column / 2));
-            }
-            continue;
-        }
-        for (int32_t by = row * s / 2; by <= (row * s + s - 1) / 2; ++by) {
-            uint8_t* marks = &marked_[static_cast<size_t>(by) * static_cast<size_t>(blocks_wide_)];
-            for (int32_t bx = column * s / 2; bx <= (column * s + s - 1) / 2; ++bx) {
-                if (marks[bx] == 0) {
-                    marks[bx] = 1;
-                    blocks_.push_back(static_cast<uint32_t>(by) << 16 | static_cast<uint32_t>(bx));
-                }
+// A block is kept as its place (both below 8192).
+void Yuv420Converter::ChangedScaled(int32_t row, int32_t column) {
+    const int32_t s = prepared_.scale;
+    for (int32_t by = row * s / 2; by <= (row * s + s - 1) / 2; ++by) {
+        uint8_t* marks = &marked_[static_cast<size_t>(by) * static_cast<size_t>(blocks_wide_)];
+        for (int32_t bx = column * s / 2; bx <= (column * s + s - 1) / 2; ++bx) {
+            if (marks[bx] == 0) {
+                marks[bx] = 1;
+                blocks_.push_back(PixelPlace(static_cast<uint32_t>(by), static_cast<uint32_t>(bx)));
             }
         }
     }

@@ -12,6 +12,7 @@
 #include "base/host_error.h"
 #include "base/interrupt.h"
 #include "frame/frame_buffer.h"
+#include "frame/frame_marks.h"
 #include "frame/frame_step.h"
 #include "player/frame_pacer.h"
 #include "player/key_actions.h"
@@ -264,6 +265,7 @@ bool Player::UpdateLayout() {
     if (new_picture) {
         buffer_.assign(static_cast<size_t>(Pitch()) * static_cast<size_t>(layout_.picture.height),
                        0);
+        trail_.Restart();
     }
     trace_.Layout(layout_);
     return new_picture;
@@ -275,8 +277,11 @@ void Player::Draw(double now, bool same_samples) {
         samples_ = sound_.Read(now, offset_, upper_, lower_);
     }
     trail_.Prepare(buffer_);
-    drawn_ =
-        step_.Draw(upper_, lower_, buffer_.data(), layout_.picture.width, layout_.picture.height);
+    const int32_t width = layout_.picture.width;
+    const int32_t height = layout_.picture.height;
+    drawn_ = step_.Draw(upper_, lower_, buffer_.data(), width, height);
+    const FrameMarks marks{step_.Record(), width, height};
+    trail_.Drawn(&marks);
     ++frames_;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "audio/audio_source.h"
+#include "frame/frame_marks.h"
 #include "frame/frame_step.h"
 #include "lumora/plugin.h"
 #include "render/render_plan.h"
@@ -21,6 +22,8 @@ class FrameDrawer {
     // Frame k (from 0, in order) into buffer, prepared as the trail asks; answers the programme
     // frame it drew.
     ProgrammeFrame Draw(int64_t k, LumoraPixel* buffer);
+    // Where the last Draw may have drawn.
+    FrameMarks Marks() const { return {step_.Record(), plan_.width, plan_.height}; }
 
   private:
     AudioSource& audio_;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "frame/frame_marks.h"
 #include "frame/programme_timeline.h"
 #include "lumora/plugin.h"
 
@@ -20,6 +21,7 @@ namespace lumora::host {
 struct FrameSlot {
     int64_t index = 0;
     ProgrammeFrame drawn{Programme::Cycling, 0};
+    FrameMarks marks;                // where that frame may have drawn
     std::vector<LumoraPixel> buffer; // empty (black) at first
 };
 

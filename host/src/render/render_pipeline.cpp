@@ -60,6 +60,7 @@ void DrawFrames(FrameDrawer& drawer, const FrameTrail& trail, const RenderPlan& 
                                           : std::span<const LumoraPixel>(),
                       slot->buffer);
         slot->drawn = drawer.Draw(k, slot->buffer.data());
+        slot->marks = drawer.Marks();
         slot->index = k;
         previous = slot;
         queue.Push(slot);
@@ -71,7 +72,7 @@ void DrawFrames(FrameDrawer& drawer, const FrameTrail& trail, const RenderPlan& 
 // one buffer: with nothing to overlap, the drawing alone is the work.
 void DrawAlone(FrameDrawer& drawer, const RenderPlan& plan, Outputs& outputs,
                RenderProgress* progress) {
-    FrameTrail trail(plan.trail, false, plan.empty);
+    FrameTrail trail(plan.trail, plan.empty, plan.sparse);
     std::vector<LumoraPixel> buffer(static_cast<size_t>(BufferPitch(plan.width)) *
                                         static_cast<size_t>(plan.height),
                                     plan.empty);
@@ -82,6 +83,8 @@ void DrawAlone(FrameDrawer& drawer, const RenderPlan& plan, Outputs& outputs,
             trail.Prepare(buffer);
         }
         const ProgrammeFrame drawn = drawer.Draw(k, buffer.data());
+        const FrameMarks marks = drawer.Marks();
+        trail.Drawn(&marks);
         outputs.Write(k, drawn, buffer.data(), nullptr);
         if (progress != nullptr) {
             progress->Update(k + 1);
@@ -107,7 +110,8 @@ void RenderFrames(const PluginDescriptor& plugin, AudioSource& audio, const Rend
     FrameQueue queue(QueueDepth, static_cast<size_t>(pitch) * static_cast<size_t>(plan.height),
                      plan.empty);
     // The one trail of the render: the drawing thread prepares buffers, this one returns them.
-    FrameTrail trail(plan.trail, plan.sparse && sink.UsesChanges(), plan.empty);
+    FrameTrail trail(plan.trail, plan.empty, plan.sparse);
+    const bool tell_changes = sink.UsesChanges();
     std::exception_ptr drawing_error;
     std::thread drawer([&] {
         try {
@@ -123,13 +127,14 @@ void RenderFrames(const PluginDescriptor& plugin, AudioSource& audio, const Rend
     try {
         while (FrameSlot* slot = queue.PopReady()) {
             ThrowIfInterrupted();
-            const bool known = trail.FindChanges(slot->buffer);
+            const bool known =
+                tell_changes && trail.FindChanges(slot->buffer, plan.width, &slot->marks);
             if (known) {
                 changes = {trail.Before(), trail.Now()};
             }
             outputs.Write(slot->index, slot->drawn, slot->buffer.data(),
                           known ? &changes : nullptr);
-            trail.Return(slot->buffer);
+            trail.Return(slot->buffer, &slot->marks);
             queue.Release(slot);
             ++written;
             if (progress != nullptr) {

@@ -23,9 +23,9 @@ struct RenderPlan {
     std::vector<int64_t> toggle_before; // ToggleMode before drawing these frames (0-based, sorted)
     Trail trail{};
     SampleMapping mapping{};
-    // With Trail::Clear and a sink that uses changes, find what each frame drew, tell the sink
-    // only what changed and erase just that; false clears whole buffers and hands on whole
-    // frames (the same pictures, for checking one against the other).
+    // With Trail::Clear, erase only what each frame drew (its marks) and tell a sink that uses
+    // changes only what changed; false clears whole buffers and hands on whole frames (the same
+    // pictures, for checking one against the other).
     bool sparse = true;
     // What the buffers hold where nothing is drawn: black, or EmptyPixel when the picture is laid
     // over a background (so that what the plug-in drew, black included, can be told apart).

@@ -10,7 +10,7 @@ namespace lumora::host {
 
 Playback::Playback(std::unique_ptr<AudioSource> heard, std::unique_ptr<AudioSource> shown,
                    PlaySpan span)
-    : heard_(std::move(heard)), shown_(std::move(shown)), span_(span),
+    : heard_(std::move(heard)), shown_(std::move(shown)),
       clock_(AudioDirection::Playback, heard_->SampleRate()), map_(span), next_song_(span.first),
       device_(AudioDirection::Playback, "", heard_->SampleRate(),
               [this](std::span<float> block, double time) { Fill(block, time); }) {
@@ -34,21 +34,22 @@ void Playback::Fill(std::span<float> block, double time) {
         silent = paused_ || error_ != nullptr;
     }
     const int64_t start = song;
+    const PlaySpan& span = map_.Span();
     if (silent) {
         std::fill(block.begin(), block.end(), 0.0F);
     } else {
         try {
             int64_t done = 0;
             while (done < n) {
-                if (song >= span_.end && span_.loop) {
-                    song = span_.first;
+                if (song >= span.end && span.loop) {
+                    song = span.first;
                 }
                 // Past the end without looping: silence, while the song's count goes on.
                 const int64_t take =
-                    song < span_.end ? std::min(n - done, span_.end - song) : n - done;
+                    song < span.end ? std::min(n - done, span.end - song) : n - done;
                 const auto from = static_cast<size_t>(done);
                 const auto size = static_cast<size_t>(take);
-                if (song < span_.end) {
+                if (song < span.end) {
                     heard_->Read(song, std::span(upper_).subspan(from, size),
                                  std::span(lower_).subspan(from, size));
                 } else {
@@ -101,11 +102,12 @@ double Playback::TimeOf(int64_t x) {
 }
 
 bool Playback::Ended(double t) {
-    if (span_.loop) {
+    const PlaySpan& span = map_.Span();
+    if (span.loop) {
         return false;
     }
     std::lock_guard hold(lock_);
-    return map_.SongAt(clock_.Peek(t)) >= span_.end;
+    return map_.SongAt(clock_.Peek(t)) >= span.end;
 }
 
 void Playback::SetPaused(bool paused) {
@@ -117,8 +119,9 @@ void Playback::SeekBy(double seconds) {
     std::lock_guard hold(lock_);
     const int64_t heard = map_.SongAt(clock_.Peek(SteadySeconds()));
     const int64_t by = std::llround(seconds * SampleRate());
+    const PlaySpan& span = map_.Span();
     const int64_t target =
-        span_.loop ? map_.After(heard, by) : std::clamp(heard + by, span_.first, span_.end);
+        span.loop ? map_.After(heard, by) : std::clamp(heard + by, span.first, span.end);
     seek_ = target;
 }
 

@@ -47,11 +47,10 @@ class Playback final : public SoundFeed {
 
     std::unique_ptr<AudioSource> heard_;
     std::unique_ptr<AudioSource> shown_;
-    const PlaySpan span_;
 
     std::mutex lock_; // guards everything below it but the device
     AudioClock clock_;
-    SongMap map_;
+    SongMap map_;                 // its span never changes: read by the audio thread unlocked
     int64_t next_song_ = 0;       // the song sample the next block starts with
     std::optional<int64_t> seek_; // where the next block starts instead
     bool paused_ = false;

@@ -48,7 +48,7 @@ class SongMap {
         bool advances;
     };
 
-    PlaySpan span_;
+    const PlaySpan span_;
     std::deque<Run> runs_;
     int64_t moved_ = 0;
 };
