@@ -107,7 +107,7 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
 
     FrameStep step(plugin, o.mapping);
     step.Start();
-    FrameTrail trail(o.trail, sink->UsesChanges(), empty);
+    FrameTrail trail(o.trail, empty, sink->UsesChanges());
     const size_t buffer_size =
         static_cast<size_t>(BufferPitch(o.width)) * static_cast<size_t>(o.height);
     std::vector<LumoraPixel> buffers[2] = {std::vector<LumoraPixel>(buffer_size, empty),
@@ -179,14 +179,15 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
                           buffer);
             sound.Read(first, left, right);
             step.Draw(left, right, buffer.data(), o.width, o.height);
-            const bool known = trail.FindChanges(buffer);
+            const FrameMarks marks{step.Record(), o.width, o.height};
+            const bool known = trail.FindChanges(buffer, o.width, &marks);
             if (known) {
                 changes = {trail.Before(), trail.Now()};
             }
             sink->Write(
                 k, PictureView{buffer.data(), o.width, o.height, BufferPitch(o.width), o.scale},
                 known ? &changes : nullptr);
-            trail.Return(buffer);
+            trail.Return(buffer, &marks);
             previous = &buffer;
             ++figures.frames_sent;
         }
