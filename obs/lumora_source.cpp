@@ -127,7 +127,8 @@ class Source {
     Programme shown_ = Programme::Cycling;
     bool toggle_warned_ = false;
     Wanted drawn_shape_{0, 0};
-    std::unique_ptr<host::FrameTrail> trail_;
+    bool shaped_ = false;   // buffer_ and tiles_ are made for drawn_shape_
+    LumoraPixel empty_ = 0; // what buffer_ holds where nothing is drawn
     std::vector<LumoraPixel> buffer_;
     std::vector<float> upper_ = std::vector<float>(host::RecordSamples);
     std::vector<float> lower_ = std::vector<float>(host::RecordSamples);
@@ -236,19 +237,18 @@ void Source::DestroyTextures() {
 void Source::Reshape() {
     const bool resized =
         wanted_.width != drawn_shape_.width || wanted_.height != drawn_shape_.height;
-    if (!resized && wanted_.background == drawn_shape_.background && trail_) {
+    if (!resized && wanted_.background == drawn_shape_.background && shaped_) {
         if (wanted_.trail != tiles_trail_) {
-            trail_->Set(wanted_.trail);
             tiles_.Retrail();
             tiles_trail_ = wanted_.trail;
         }
         return;
     }
-    const LumoraPixel empty = wanted_.background == Background::Transparent ? host::EmptyPixel : 0;
+    empty_ = wanted_.background == Background::Transparent ? host::EmptyPixel : 0;
     const size_t pixels =
         static_cast<size_t>(host::BufferPitch(wanted_.width)) * static_cast<size_t>(wanted_.height);
-    buffer_.assign(pixels, empty);
-    trail_ = std::make_unique<host::FrameTrail>(wanted_.trail, false, empty);
+    buffer_.assign(pixels, empty_);
+    shaped_ = true;
     tiles_.Reset(wanted_.width, wanted_.height);
     tiles_trail_ = wanted_.trail;
     if (resized) {
@@ -322,9 +322,11 @@ void Source::DrawFrame(uint64_t time_ns) {
         if (tiles_.Prepares(i, tiles_trail_)) {
             const BandTiles::Area& area = tiles_.At(i);
             for (int32_t y = area.rows.first; y < area.rows.first + area.rows.count; ++y) {
-                trail_->Prepare(
+                host::ApplyTrail(
+                    tiles_trail_,
                     std::span(buffer_.data() + static_cast<size_t>(y) * pitch + area.first_column,
-                              static_cast<size_t>(area.columns)));
+                              static_cast<size_t>(area.columns)),
+                    empty_);
             }
         }
     }
