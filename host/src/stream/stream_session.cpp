@@ -123,7 +123,9 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
                                    ? static_cast<int64_t>(std::ceil(*o.duration * o.fps.Value()))
                                    : std::numeric_limits<int64_t>::max();
     StreamFigures figures;
-    const Clock::time_point start = Clock::now();
+    // The show's clock starts when the first frame's sound is there: opening the first input
+    // (a station's connection above all) must not make the first frames late.
+    Clock::time_point start = Clock::now();
     double next_figures = FiguresEvery;
     double last_figures = 0;
     std::string why = "the list has ended";
@@ -141,6 +143,9 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
         const int64_t end = sound.Fill(std::max<int64_t>(first + RecordSamples, next));
         if (end <= first) {
             break;
+        }
+        if (k == 0) {
+            start = Clock::now();
         }
         while (std::optional<SongMark> mark = sound.TakeMark(first)) {
             if (mark->new_song) {
