@@ -1,7 +1,6 @@
-// Which module the element loads, and loading it.
+// Which module the element loads.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "module/module_loader.h"
@@ -12,9 +11,5 @@ namespace lumora::gst {
 // build configured relative to GStreamer's plug-in folder, else (in the build tree, where the
 // element's library lies in gst/) lumora.so one folder up.
 std::string DefaultModulePath();
-
-// A private copy of the module at path (this element's own show), its entry points checked.
-// Throws with a message of one line where it cannot.
-std::unique_ptr<host::PluginModule> OpenModule(const std::string& path);
 
 } // namespace lumora::gst

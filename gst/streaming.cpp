@@ -25,7 +25,7 @@ bool LoadModule(GstLumora* self) {
     const std::string path = self->module_path;
     GST_OBJECT_UNLOCK(self);
     try {
-        self->stream->module = OpenModule(path);
+        self->stream->module = host::OpenPrivateModule(path);
     } catch (const std::exception& e) {
         self->stream->module.reset();
         LUMORA_ERROR(self, RESOURCE, OPEN_READ, ("%s", host::MessageLine(e.what()).c_str()),

@@ -155,7 +155,7 @@ void ToggleHotkey(void* data, obs_hotkey_id /*id*/, obs_hotkey_t* /*hotkey*/, bo
 Source::Source(obs_data_t* settings, obs_source_t* source) : source_(source) {
     const std::string path = DefaultModulePath();
     try {
-        module_ = OpenModule(path);
+        module_ = host::OpenPrivateModule(path);
     } catch (const std::exception& e) {
         blog(LOG_WARNING, "[lumora-obs] %s", host::MessageLine(e.what()).c_str());
     }

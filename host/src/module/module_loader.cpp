@@ -133,6 +133,27 @@ fs::path DefaultPluginPath() {
     return beside;
 }
 
+fs::path ModuleBesideLibrary(const void* anchor, const fs::path& installed) {
+    Dl_info info{};
+    if (dladdr(anchor, &info) == 0 || info.dli_fname == nullptr) {
+        return DefaultPluginPath();
+    }
+    const fs::path folder = fs::path(info.dli_fname).parent_path();
+    const fs::path installed_module = (folder / installed).lexically_normal();
+    const fs::path built = (folder / ".." / "lumora.so").lexically_normal();
+    std::error_code error;
+    if (!fs::exists(installed_module, error) && fs::exists(built, error)) {
+        return built;
+    }
+    return installed_module;
+}
+
+std::unique_ptr<PluginModule> OpenPrivateModule(const fs::path& path) {
+    auto module = std::make_unique<PluginModule>(path, PluginModule::Copy::Private);
+    module->RequireEntryPoints(false);
+    return module;
+}
+
 fs::path PluginPath(const std::string& option) {
     return option.empty() ? DefaultPluginPath() : fs::path(option);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "lumora/plugin.h"
@@ -45,6 +46,17 @@ class PluginModule {
 // (the build tree), else the installed module at the path the build configured relative to the
 // executable's folder (../lib/ARCH/lumora/lumora.so from bin/ on Debian).
 std::filesystem::path DefaultPluginPath();
+
+// The module a plug-in of another program loads (the GStreamer element, the OBS source), found
+// from the folder of the shared library that holds anchor (an address of its own code): the
+// installed module at installed, a path relative to that folder that the build configured, else
+// (in the build tree, where that library lies one folder below lumora.so) lumora.so one folder up.
+std::filesystem::path ModuleBesideLibrary(const void* anchor,
+                                          const std::filesystem::path& installed);
+
+// A private copy of the module at path (a show of its own, as each element or source has), its
+// entry points checked. Throws HostError with a message of one line where it cannot.
+std::unique_ptr<PluginModule> OpenPrivateModule(const std::filesystem::path& path);
 
 // The module every command loads: --plugin as given, or the default module when it is empty.
 std::filesystem::path PluginPath(const std::string& option);
