@@ -55,20 +55,17 @@ void StreamReport::Line(const std::string& text) const {
 }
 
 void StreamReport::SongStarted(const std::string& input, const InputTags& tags) {
-    if (style_ == StreamProgress::Json) {
-        Line(Json{{"event", "song"},
-                  {"input", MaskedUrl(input)},
-                  {"title", tags.title},
-                  {"artist", tags.artist}}
-                 .dump(-1, ' ', false, Json::error_handler_t::replace));
-    } else {
-        Line("lumora: now playing " + SongText(input, tags));
-    }
+    NowPlaying("song", input, tags);
 }
 
 void StreamReport::TagsChanged(const std::string& input, const InputTags& tags) {
+    NowPlaying("title", input, tags);
+}
+
+void StreamReport::NowPlaying(const char* event, const std::string& input,
+                              const InputTags& tags) const {
     if (style_ == StreamProgress::Json) {
-        Line(Json{{"event", "title"},
+        Line(Json{{"event", event},
                   {"input", MaskedUrl(input)},
                   {"title", tags.title},
                   {"artist", tags.artist}}

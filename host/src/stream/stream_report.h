@@ -37,6 +37,8 @@ class StreamReport {
     void Ended(const StreamFigures& figures, const std::string& why);
 
   private:
+    // A new song ("song") or new tags of the one playing ("title").
+    void NowPlaying(const char* event, const std::string& input, const InputTags& tags) const;
     void Line(const std::string& text) const;
 
     StreamProgress style_;
