@@ -14,6 +14,7 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import { launchChromiumProfile, startServer } from './browser.mjs';
+import { wavFile } from './song-file.mjs';
 
 const Shots = 'build/web-test';
 
@@ -58,20 +59,7 @@ function toneWav() {
         data.writeInt16LE(Math.round(12000 * Math.sin((2 * Math.PI * 220 * i) / rate)), 4 * i);
         data.writeInt16LE(Math.round(9000 * Math.sin((2 * Math.PI * 330 * i) / rate)), 4 * i + 2);
     }
-    const header = Buffer.alloc(44);
-    header.write('RIFF', 0);
-    header.writeUInt32LE(36 + data.length, 4);
-    header.write('WAVEfmt ', 8);
-    header.writeUInt32LE(16, 16);
-    header.writeUInt16LE(1, 20);
-    header.writeUInt16LE(2, 22);
-    header.writeUInt32LE(rate, 24);
-    header.writeUInt32LE(rate * 4, 28);
-    header.writeUInt16LE(4, 32);
-    header.writeUInt16LE(16, 34);
-    header.write('data', 36);
-    header.writeUInt32LE(data.length, 40);
-    return Buffer.concat([header, data]);
+    return wavFile(rate, 2, data);
 }
 
 // A PNG's width and height (its IHDR), or null when the bytes are not a PNG.

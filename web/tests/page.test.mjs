@@ -11,27 +11,10 @@ import { basename, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { launchChromium, startServer } from './browser.mjs';
+import { wavFile } from './song-file.mjs';
 
 const Shots = 'build/web-test';
 const Viewport = { width: 960, height: 540 };
-
-// A 16-bit PCM WAV of interleaved samples.
-function wav(rate, channels, data) {
-    const header = Buffer.alloc(44);
-    header.write('RIFF', 0);
-    header.writeUInt32LE(36 + data.length, 4);
-    header.write('WAVEfmt ', 8);
-    header.writeUInt32LE(16, 16);
-    header.writeUInt16LE(1, 20); // PCM
-    header.writeUInt16LE(channels, 22);
-    header.writeUInt32LE(rate, 24);
-    header.writeUInt32LE(rate * 2 * channels, 28);
-    header.writeUInt16LE(2 * channels, 32);
-    header.writeUInt16LE(16, 34);
-    header.write('data', 36);
-    header.writeUInt32LE(data.length, 40);
-    return Buffer.concat([header, data]);
-}
 
 // A WAV: a different tone on each channel (stereo), or one tone (mono).
 function writeTone(path, seconds, channels = 2) {
@@ -51,7 +34,7 @@ function writeTone(path, seconds, channels = 2) {
             at += 2;
         }
     }
-    writeFileSync(path, wav(rate, channels, data));
+    writeFileSync(path, wavFile(rate, channels, data));
 }
 
 // A sound whose every sample is known as the analysers give it (unsigned bytes, silence at 128):
@@ -69,7 +52,7 @@ function rampSquareWav(rate) {
         data.writeInt16LE((rampByte(i) - 128) * 256, 4 * i);
         data.writeInt16LE((squareByte(i) - 128) * 256, 4 * i + 2);
     }
-    return wav(rate, 2, data);
+    return wavFile(rate, 2, data);
 }
 
 // A channel's first and last bytes, for a message.

@@ -16,12 +16,17 @@ export function writeSong(path, seconds, rate, channels) {
             at += 2;
         }
     }
+    writeFileSync(path, wavFile(rate, channels, data));
+}
+
+// A 16-bit PCM WAV of interleaved samples.
+export function wavFile(rate, channels, data) {
     const header = Buffer.alloc(44);
     header.write('RIFF', 0);
     header.writeUInt32LE(36 + data.length, 4);
     header.write('WAVEfmt ', 8);
     header.writeUInt32LE(16, 16);
-    header.writeUInt16LE(1, 20);
+    header.writeUInt16LE(1, 20); // PCM
     header.writeUInt16LE(channels, 22);
     header.writeUInt32LE(rate, 24);
     header.writeUInt32LE(rate * 2 * channels, 28);
@@ -29,5 +34,5 @@ export function writeSong(path, seconds, rate, channels) {
     header.writeUInt16LE(16, 34);
     header.write('data', 36);
     header.writeUInt32LE(data.length, 40);
-    writeFileSync(path, Buffer.concat([header, data]));
+    return Buffer.concat([header, data]);
 }
