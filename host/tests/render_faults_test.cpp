@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -288,6 +289,12 @@ TEST_F(RenderFaultsTest, ClaimedSizesTakeNoMemory) {
          "-pix_fmt gray -compression_level 9 black.png",
          [](std::string&) {}, false, true},
     };
+    // Sanitized, the allocator holds what was freed in a quarantine of 256 MB, and that counts
+    // as resident: with a small one the limit measures what the program itself holds.
+    test::EnvChanges env;
+    if (const char* options = getenv("ASAN_OPTIONS"); options != nullptr) {
+        env["ASAN_OPTIONS"] = std::string(options) + ":quarantine_size_mb=16";
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(test::Shell(dir_, c.ffmpeg)) << ReadFile(dir_ / "tools.txt");
@@ -303,7 +310,7 @@ TEST_F(RenderFaultsTest, ClaimedSizesTakeNoMemory) {
         if (c.cover) {
             args.insert(args.end(), {"--background", "cover"});
         }
-        const pid_t pid = test::SpawnProgram(args, test::ChangedEnvironment({}), dir_,
+        const pid_t pid = test::SpawnProgram(args, test::ChangedEnvironment(env), dir_,
                                              dir_ / "run.out", dir_ / "run.err");
         ASSERT_NE(pid, -1);
         int status = 0;
