@@ -17,6 +17,7 @@
 #include "base/host_error.h"
 #include "cli/command_line.h"
 #include "cli/option_values.h"
+#include "encoder/video_format.h"
 #include "frame/frame_buffer.h"
 #include "frame/value_names.h"
 #include "output/output_format.h"
