@@ -120,15 +120,12 @@ CLI::App* AddRender(CLI::App& app, RenderOptions& render, RenderWords& words) {
                   WithDefault("Kind of output: " + NamesText<OutputFormat>(FormatNames, true),
                               "from OUTPUT's name"));
     AddPluginOption(*c, render.plugin);
-    AddSizeOption(*c, words.given, render.width, render.height,
-                  "Picture the plug-in draws, WIDTHxHEIGHT, or the video's size by name (the "
-                  "plug-in then draws it divided by --scale): " +
-                      NamedSizesText());
-    AddFpsOption(*c, words.given, render.fps, "Frames a second: 60, 29.97 or 30000/1001");
+    AddSizeOption(*c, words.given, render.width, render.height);
+    AddFpsOption(*c, words.given, render.fps);
     AddStartOption(*c, words.given, render.start, "Where in the audio to begin, seconds or m:ss");
     AddDurationOption(*c, words.given, render.duration, "How much to render",
                       "to the end of the audio");
-    AddScaleOption(*c, render.scale, MaxScale);
+    AddScaleOption(*c, render.scale);
     words.given.Add(*c, "--toggle-every",
                     "Switch programme (ToggleMode) every SECONDS of the render [never]",
                     [&render](const std::string& text) {

@@ -27,8 +27,7 @@ struct InfoOptions {
 
 // One render: one input to its outputs. The options it shares with play (plug-in, start,
 // duration, trail, samples) are in SharedOptions.
-inline constexpr int32_t MaxScale = 16; // --scale
-inline constexpr int MaxJobs = 64;      // --jobs
+inline constexpr int MaxJobs = 64; // --jobs
 
 struct RenderOptions : SharedOptions {
     std::string audio; // empty: the built-in demo signal

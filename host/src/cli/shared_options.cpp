@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cli/help_text.h"
+#include "cli/named_sizes.h"
 #include "cli/option_values.h"
 
 namespace lumora::host {
@@ -52,8 +53,10 @@ void AddPluginOption(CLI::App& command, std::string& plugin) {
     command.add_option("--plugin", plugin, PluginHelp);
 }
 
-void AddSizeOption(CLI::App& command, OptionWords& words, int32_t& width, int32_t& height,
-                   const std::string& help) {
+void AddSizeOption(CLI::App& command, OptionWords& words, int32_t& width, int32_t& height) {
+    const std::string help = "Picture the plug-in draws, WIDTHxHEIGHT, or the video's size by "
+                             "name (the plug-in then draws it divided by --scale): " +
+                             NamedSizesText();
     AddSize(command, words, WithDefault(help, std::to_string(width) + "x" + std::to_string(height)),
             [&width, &height](int32_t w, int32_t h) {
                 width = w;
@@ -70,8 +73,8 @@ void AddSizeOption(CLI::App& command, OptionWords& words, std::optional<int32_t>
     });
 }
 
-void AddFpsOption(CLI::App& command, OptionWords& words, FrameRate& fps, const std::string& help) {
-    AddFps(command, words, WithDefault(help, RateText(fps)),
+void AddFpsOption(CLI::App& command, OptionWords& words, FrameRate& fps) {
+    AddFps(command, words, WithDefault("Frames a second: 60, 29.97 or 30000/1001", RateText(fps)),
            [&fps](FrameRate rate) { fps = rate; });
 }
 
@@ -104,13 +107,13 @@ void AddSamplesOption(CLI::App& command, OptionWords& words, SampleMapping& mapp
         [&mapping](const std::string& text) { mapping = ParseChoice(SampleMappingOption, text); });
 }
 
-void AddScaleOption(CLI::App& command, int32_t& scale, int32_t max) {
+void AddScaleOption(CLI::App& command, int32_t& scale) {
     command
         .add_option("--scale", scale,
                     WithDefault("Enlarge the picture N times, nearest neighbour, for big screens",
                                 std::to_string(scale)))
         ->type_name("N")
-        ->check(CLI::Range(1, max).description(""));
+        ->check(CLI::Range(1, MaxScale).description(""));
 }
 
 void AddPresetOption(CLI::App& command, std::string& preset) {

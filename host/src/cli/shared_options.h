@@ -49,13 +49,15 @@ class OptionWords {
 };
 
 void AddPluginOption(CLI::App& command, std::string& plugin);
-// --size WIDTHxHEIGHT.
-void AddSizeOption(CLI::App& command, OptionWords& words, int32_t& width, int32_t& height,
-                   const std::string& help);
+inline constexpr int32_t MaxScale = 16; // --scale
+
+// --size WIDTHxHEIGHT or a size's name, and --fps, for the commands that encode video: the help
+// names the sizes and the default is the value's.
+void AddSizeOption(CLI::App& command, OptionWords& words, int32_t& width, int32_t& height);
 void AddSizeOption(CLI::App& command, OptionWords& words, std::optional<int32_t>& width,
                    std::optional<int32_t>& height, const std::string& help,
                    const std::string& none);
-void AddFpsOption(CLI::App& command, OptionWords& words, FrameRate& fps, const std::string& help);
+void AddFpsOption(CLI::App& command, OptionWords& words, FrameRate& fps);
 void AddFpsOption(CLI::App& command, OptionWords& words, std::optional<FrameRate>& fps,
                   const std::string& help, const std::string& none);
 void AddStartOption(CLI::App& command, OptionWords& words, double& start, const std::string& help);
@@ -66,8 +68,8 @@ void AddTrailOption(CLI::App& command, OptionWords& words, Trail& trail, ValuesS
                     const std::string& note = {});
 void AddSamplesOption(CLI::App& command, OptionWords& words, SampleMapping& mapping,
                       ValuesShown shown);
-// --scale N, from 1 to max; the default is scale's value.
-void AddScaleOption(CLI::App& command, int32_t& scale, int32_t max);
+// --scale N, from 1 to MaxScale; the default is scale's value.
+void AddScaleOption(CLI::App& command, int32_t& scale);
 // --preset, the H.264 encoder's; the default is preset's value.
 void AddPresetOption(CLI::App& command, std::string& preset);
 

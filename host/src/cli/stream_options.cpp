@@ -19,7 +19,6 @@ namespace lumora::host {
 
 namespace {
 
-constexpr int32_t MaxStreamScale = 16;
 constexpr int64_t LeastBitrate = 100'000;
 constexpr int64_t MostBitrate = 100'000'000;
 constexpr double MostKeyframeInterval = 20;
@@ -109,12 +108,9 @@ CLI::App* AddStream(CLI::App& app, StreamOptions& s, StreamWords& words) {
     c->add_flag("--loop", s.loop, "Play the list again and again");
     c->add_flag("--shuffle", s.shuffle, "Shuffle the list at each pass");
     AddPluginOption(*c, s.plugin);
-    AddSizeOption(*c, words.given, s.width, s.height,
-                  "Picture the plug-in draws, WIDTHxHEIGHT, or the video's size by name (the "
-                  "plug-in then draws it divided by --scale): " +
-                      NamedSizesText());
-    AddFpsOption(*c, words.given, s.fps, "Frames a second: 60, 29.97 or 30000/1001");
-    AddScaleOption(*c, s.scale, MaxStreamScale);
+    AddSizeOption(*c, words.given, s.width, s.height);
+    AddFpsOption(*c, words.given, s.fps);
+    AddScaleOption(*c, s.scale);
     AddDurationOption(*c, words.given, s.duration, "How long to stream", "until stopped");
     AddTrailOption(*c, words.given, s.trail, ValuesShown::WithHelp);
     AddSamplesOption(*c, words.given, s.mapping, ValuesShown::WithHelp);
