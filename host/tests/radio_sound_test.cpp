@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,6 +244,44 @@ TEST_F(RadioStation, StationDrawnAndStreamed) {
     const size_t at = log.find("max_volume: ");
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_GT(std::stod(log.substr(at + 12)), -20.0) << log.substr(at, 40);
+}
+
+// With --progress json the station's drop and return are events like the others: no line about
+// the station is plain text (the program's last word, on how it ended, is).
+TEST_F(RadioStation, StationDropToldInJson) {
+    const fs::path err = folder_->Path() / "dropped.err";
+    test::Process show({LUMORA_PROGRAM, "stream", url_, "-o",
+                        (folder_->Path() / "dropped.ts").string(), "--duration", "60", "--size",
+                        "160x120", "--fps", "30", "--preset", "ultrafast", "--progress", "json",
+                        "-y"},
+                       {}, folder_->Path(), "dropped");
+    // Polls what it wrote until `text` shows, at most `seconds`.
+    const auto said = [&](const std::string& text, double seconds) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline && show.Running()) {
+            if (test::ReadFile(err).find(text) != std::string::npos) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    ASSERT_TRUE(said(R"("event":"song")", 20)) << test::ReadFile(err);
+    Script("drop");
+    const bool lost = said(R"("event":"input_lost")", 15);
+    Script("feed");
+    ASSERT_TRUE(lost) << test::ReadFile(err);
+    ASSERT_TRUE(said(R"("event":"input_back")", 30)) << test::ReadFile(err);
+    show.Signal(SIGINT);
+    const test::Finished run = show.Finish(20);
+    EXPECT_EQ(run.status, 130) << run.err;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("{")) {
+            EXPECT_EQ(line.find(url_), std::string::npos) << line;
+        }
+    }
+    EXPECT_NE(run.err.find(R"("input":")" + url_ + R"(")"), std::string::npos) << run.err;
 }
 
 } // namespace

@@ -10,14 +10,31 @@ namespace lumora::host {
 
 namespace {
 
+InputNotice::Kind NoticeKind(RadioEvent::Kind kind) {
+    switch (kind) {
+    case RadioEvent::Kind::Dropped:
+        return InputNotice::Kind::Lost;
+    case RadioEvent::Kind::Retrying:
+        return InputNotice::Kind::Retrying;
+    case RadioEvent::Kind::Reconnected:
+        break;
+    }
+    return InputNotice::Kind::Back;
+}
+
 // A station's sound, which never ends, and what it says is playing: the artist and title of its
 // StreamTitle ("Artist - Title"), or the station's name while it names no song. What happens to
-// the connection is one line each (RadioSound's events).
+// the connection is told as the context's notices.
 class RadioInput final : public StreamInput {
   public:
     RadioInput(const std::string& url, const InputContext& context)
-        : sound_(url, context.sample_rate,
-                 [](const RadioEvent& event) { PrintProblem(event.line); }) {}
+        : sound_(url, context.sample_rate, [notice = context.notice](const RadioEvent& event) {
+              if (!notice) {
+                  PrintProblem(event.line);
+                  return;
+              }
+              notice({NoticeKind(event.kind), event.line});
+          }) {}
 
     size_t Read(std::span<float> stereo) override {
         const size_t wanted = stereo.size() / 2;

@@ -58,8 +58,12 @@ bool SessionSound::OpenNext() {
             throw HostError("no input of the list could be played");
         }
         ++failed_in_a_row_;
+        InputContext context = context_;
+        context.notice = [&report = report_, input = *name](const InputNotice& notice) {
+            report.InputChanged(input, notice);
+        };
         try {
-            input_ = OpenStreamInput(*name, context_);
+            input_ = OpenStreamInput(*name, context);
         } catch (const Interrupted&) {
             throw;
         } catch (const HostError& e) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -46,9 +47,24 @@ class StreamInput {
     virtual std::string CoverFile() const { return {}; }
 };
 
+// What befalls a live input's connection while it plays (a radio station that drops and comes
+// back): one line, naming the input with any password masked.
+struct InputNotice {
+    enum class Kind {
+        Lost,     // it stopped: silence while it is opened again
+        Retrying, // an attempt to open it again failed
+        Back      // it plays again
+    };
+    Kind kind;
+    std::string line;
+};
+
 // What every input is opened for.
 struct InputContext {
     int sample_rate = 48000; // the session's rate: every input is resampled to it
+    // Told each InputNotice, on whatever thread the input reads on; empty: the line goes to
+    // stderr as a problem.
+    std::function<void(const InputNotice&)> notice;
 };
 
 // The input a name stands for: a sound file, CaptureInputName, or a URL whose scheme the table in

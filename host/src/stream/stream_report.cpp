@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/masked_url.h"
+#include "base/report.h"
 
 namespace lumora::host {
 
@@ -81,6 +82,18 @@ void StreamReport::Skipped(const std::string& input, const std::string& why) {
             -1, ' ', false, Json::error_handler_t::replace));
     } else {
         Line("lumora: skipped " + MaskedUrl(input) + ": " + why);
+    }
+}
+
+void StreamReport::InputChanged(const std::string& input, const InputNotice& notice) {
+    if (style_ == StreamProgress::Json) {
+        const char* event = notice.kind == InputNotice::Kind::Lost       ? "input_lost"
+                            : notice.kind == InputNotice::Kind::Retrying ? "input_retrying"
+                                                                         : "input_back";
+        Line(Json{{"event", event}, {"input", MaskedUrl(input)}, {"message", notice.line}}.dump(
+            -1, ' ', false, Json::error_handler_t::replace));
+    } else {
+        Line(ProblemLine(notice.line));
     }
 }
 

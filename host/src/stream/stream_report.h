@@ -1,7 +1,8 @@
 // What a stream tells as it runs, on stderr: for people a line for each song and each change of
 // the connection (and the figures every 10 s); with --progress json one JSON object a line. Every
 // line passes through WithoutSecrets (base/masked_url.h) before it leaves, and every URL in it is
-// shown masked.
+// shown masked. Each line is one write to stderr, so lines from an input's own thread do not
+// mix with the session's.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,8 @@ class StreamReport {
     void SongStarted(const std::string& input, const InputTags& tags);
     void TagsChanged(const std::string& input, const InputTags& tags);
     void Skipped(const std::string& input, const std::string& why);
+    // A live input lost, retried or back; called from the input's own thread.
+    void InputChanged(const std::string& input, const InputNotice& notice);
     void ConnectionUp(const std::string& output);
     void ConnectionDown(const std::string& output, const std::string& why, double retry_seconds);
     void ReconnectAttempt(const std::string& output, int attempt);

@@ -92,7 +92,7 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
     output = &out;
 
     Playlist playlist(o);
-    SessionSound sound(playlist, InputContext{rate}, report);
+    SessionSound sound(playlist, InputContext{.sample_rate = rate, .notice = {}}, report);
 
     auto frames = std::make_unique<EncodedFrames>(encoder);
     EncodedFrames* encoded = frames.get();
