@@ -2,8 +2,9 @@
 # lumora stream against real servers and players: a private nginx with its RTMP module
 # (scripts/rtmp-server.sh), ffmpeg listening for SRT, ffprobe as the viewer. A looped list of
 # short songs with sharp attacks (two sample rates, one song missing) pushed over RTMP; the
-# server stopped and started again under a running stream; SRT; HLS ended by SIGINT. The stream
-# key, given by file or environment, must appear in no line the program writes.
+# server stopped and started again under a running stream; SRT; HLS rolling its segments, ended by
+# SIGINT; UDP; live recordings. The stream key, given by file or environment, must appear in no
+# line the program writes.
 #
 #   stream_test.sh LUMORA SCRIPTS
 set -euo pipefail
@@ -45,12 +46,19 @@ no_key() {
 }
 
 # Video and sound as the viewer received them: dts never goes back; no hole in the video larger
-# than a frame (FLV counts milliseconds); frames per second of sound as asked.
+# than a frame (FLV counts milliseconds) but where the show dropped frames (the count in its
+# JSON progress: a busy machine may drop a frame that is late); frames per second of sound as
+# asked, the dropped ones counted.
+#   check_packets PACKETS.csv FPS PROGRESS.json
 check_packets() {
-    python3 - "$1" "$2" <<'PY'
-import sys, csv
+    python3 - "$1" "$2" "$3" <<'PY'
+import csv, json, sys
 rows = [r for r in csv.reader(open(sys.argv[1])) if r and r[0] == "packet"]
 fps = float(sys.argv[2])
+dropped = 0
+for line in open(sys.argv[3]):
+    if line.startswith("{"):
+        dropped = json.loads(line).get("frames_dropped", dropped)
 video = [float(r[2]) for r in rows if r[1] == "video"]
 audio = [(float(r[2]), float(r[3])) for r in rows if r[1] == "audio"]
 assert len(video) > fps, f"only {len(video)} video packets"
@@ -59,12 +67,18 @@ for name, times in (("video", video), ("sound", [a for a, _ in audio])):
     back = [(a, b) for a, b in zip(times, times[1:]) if b < a]
     assert not back, f"{name} timestamps go back: {back[:3]}"
 holes = [(a, b) for a, b in zip(video, video[1:]) if b - a > 1 / fps + 0.0015]
-assert not holes, f"video holes larger than a frame: {holes[:5]}"
+missing = sum(round((b - a) * fps) - 1 for a, b in holes)
+assert missing <= dropped, f"video holes of {missing} frames, {dropped} dropped: {holes[:5]}"
 sound = audio[-1][0] + audio[-1][1] - audio[0][0]
-rate = len(video) / sound
+rate = (len(video) + missing) / sound
 assert abs(rate - fps) < 0.03 * fps, f"{len(video)} frames in {sound:.3f} s of sound: {rate:.2f} fps"
-print(f"{len(video)} frames over {sound:.3f} s of sound: {rate:.3f} fps")
+print(f"{len(video)} frames ({missing} dropped) over {sound:.3f} s of sound: {rate:.3f} fps")
 PY
+}
+
+# The packets of a recorded file, as check_packets reads them.
+packets_of() {
+    ffprobe -v error -show_entries packet=codec_type,dts_time,duration_time -of csv "$1"
 }
 
 port=$(free_port)
@@ -83,7 +97,7 @@ sleep 0.5
 wait $viewer || fail "the viewer failed: $(cat viewer.err)"
 grep -q '^stream,h264' viewer.csv || fail "no H.264 stream: $(head -3 viewer.csv)"
 grep -q '^stream,aac' viewer.csv || fail "no AAC stream"
-check_packets viewer.csv 30 || fail "the packets as received"
+check_packets viewer.csv 30 run1.json || fail "the packets as received"
 [ "$(grep -c '"event":"song"' run1.json)" -ge 4 ] || fail "songs not started again: $(cat run1.json)"
 [ "$(grep -c '"event":"skipped".*missing.flac' run1.json)" -ge 1 ] || fail "the missing song not named"
 grep '"event":"skipped"' run1.json | grep -v -q missing.flac && fail "another song skipped"
@@ -128,10 +142,10 @@ wait $listener || fail "the listener failed: $(cat srt.err)"
 codecs=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 srt.ts | grep . | sort -u | tr '\n' ' ')
 [ "$codecs" = "aac h264 " ] || fail "SRT carried $codecs"
 
-echo "== HLS into a folder, ended by SIGINT"
-"$lumora" stream one.flac --loop "${small[@]}" --keyframe-interval 1 -o hls/live.m3u8 2>run4.txt &
+echo "== HLS into a folder, old segments removed, ended by SIGINT"
+"$lumora" stream one.flac --loop "${small[@]}" --keyframe-interval 0.5 -o hls/live.m3u8 2>run4.txt &
 stream=$!
-sleep 4
+sleep 5
 kill -INT $stream
 status=0
 wait $stream || status=$?
@@ -139,6 +153,36 @@ wait $stream || status=$?
 grep -q '#EXT-X-ENDLIST' hls/live.m3u8 || fail "the playlist has no end: $(cat hls/live.m3u8)"
 codecs=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 hls/live.m3u8 | grep . | sort -u | tr '\n' ' ')
 [ "$codecs" = "aac h264 " ] || fail "the playlist plays $codecs"
+# Half-second segments for 5 s: the first ones have left the playlist, and the folder.
+listed=$(grep -c '^live-.*\.ts$' hls/live.m3u8)
+[ "$listed" -eq 6 ] || fail "the playlist lists $listed segments: $(cat hls/live.m3u8)"
+grep -q '^#EXT-X-MEDIA-SEQUENCE:[1-9]' hls/live.m3u8 || fail "the playlist never rolled: $(cat hls/live.m3u8)"
+[ ! -e hls/live-000000.ts ] || fail "the first segment was kept: $(ls hls)"
+[ "$(find hls -name '*.ts' | wc -l)" -le 8 ] || fail "old segments kept: $(ls hls)"
+for segment in $(grep '^live-.*\.ts$' hls/live.m3u8); do
+    [ -s "hls/$segment" ] || fail "the playlist lists $segment, which is missing"
+done
+
+echo "== UDP to a receiver; live recordings in MKV and FLV"
+udp_port=$(free_port)
+# The receiver stops when nothing has come for 3 s.
+timeout 20 ffmpeg -v error -i "udp://127.0.0.1:$udp_port?timeout=3000000" -c copy -f mpegts udp.ts \
+    2>udp.err &
+receiver=$!
+sleep 1
+"$lumora" stream one.flac --duration 2 "${small[@]}" -o "udp://127.0.0.1:$udp_port" --progress json \
+    2>run6.json || fail "the UDP stream failed: $(cat run6.json)"
+wait $receiver || true
+for recording in udp.ts rec.mkv rec.flv; do
+    if [ "$recording" != udp.ts ]; then
+        "$lumora" stream one.flac two.wav --duration 2 "${small[@]}" -o "$recording" \
+            --progress json 2>run6.json || fail "recording $recording failed: $(cat run6.json)"
+    fi
+    codecs=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$recording" | grep . | sort -u | tr '\n' ' ')
+    [ "$codecs" = "aac h264 " ] || fail "$recording holds $codecs: $(cat udp.err)"
+    packets_of "$recording" >"$recording.csv"
+    check_packets "$recording.csv" 30 run6.json || fail "the packets of $recording"
+done
 
 echo "== passwords in a URL the program cannot use"
 status=0
