@@ -103,9 +103,9 @@ else:
     print("no progress reports with frame counts")
     failed = True
 kinds = [e.get("event") for e in events if isinstance(e, dict)]
-radio_lines = [l for l in open(f"{out}/progress.jsonl") if l.startswith("lumora: radio ")]
-if radio_lines:
-    print(f"radio: {len(radio_lines)} lines, the last: {radio_lines[-1].strip()}")
+radio = [e for e in events if isinstance(e, dict) and str(e.get("event")).startswith("input_")]
+if radio:
+    print(f"radio: {len(radio)} events, the last: {radio[-1].get('message')}")
 print(f"connection events: {kinds.count('connected')} connected, "
       f"{kinds.count('disconnected')} disconnected")
 
