@@ -43,7 +43,7 @@ const char* ContainerOf(StreamTarget target) {
 
 int LiveOutput::StopWaiting(void* self) {
     const auto* waiting = static_cast<const Waiting*>(self);
-    const bool interrupted = InterruptRequested() && !waiting->finishing;
+    const bool interrupted = waiting->connection && !waiting->finishing && InterruptRequested();
     return interrupted || Clock::now() > waiting->deadline ? 1 : 0;
 }
 
@@ -85,6 +85,7 @@ bool LiveOutput::Connect() {
                 doing);
         muxer_ = muxer;
         waiting_.deadline = Clock::now() + CallTimeout;
+        waiting_.connection = connection;
         muxer_->interrupt_callback = {StopWaiting, &waiting_};
         for (const AVCodecContext* encoder : {&encoder_.Video(), &encoder_.Audio()}) {
             AVStream* stream = CheckAlloc(avformat_new_stream(muxer_, nullptr), doing);
@@ -212,7 +213,7 @@ void LiveOutput::Finish() {
         return;
     }
     waiting_.deadline = Clock::now() + CallTimeout;
-    waiting_.finishing = true;
+    Ending();
     const int status = av_write_trailer(muxer_);
     Close();
     if (status < 0 && !IsConnection(options_.target)) {

@@ -210,6 +210,7 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
             next_figures += FiguresEvery;
         }
     }
+    out.Ending();
     encoder.Flush();
     out.Finish();
     if (figures.stream_seconds == 0 && !InterruptRequested()) {

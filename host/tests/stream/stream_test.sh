@@ -3,8 +3,8 @@
 # (scripts/rtmp-server.sh), ffmpeg listening for SRT, ffprobe as the viewer. A looped list of
 # short songs with sharp attacks (two sample rates, one song missing) pushed over RTMP; the
 # server stopped and started again under a running stream; SRT; HLS rolling its segments, ended by
-# SIGINT; UDP; live recordings. The stream key, given by file or environment, must appear in no
-# line the program writes.
+# SIGINT; UDP; live recordings; --capture from a private sound server. The stream key, given by
+# file or environment, must appear in no line the program writes.
 #
 #   stream_test.sh LUMORA SCRIPTS
 set -euo pipefail
@@ -14,6 +14,7 @@ scripts=$(realpath "$2")
 work=$(mktemp -d /tmp/lumora-stream-XXXXXX)
 cleanup() {
     "$scripts/rtmp-server.sh" stop "$work/nginx" || true
+    [ ! -d "$work/pulse" ] || "$scripts/sound-server.sh" stop "$work/pulse" || true
     jobs -p | xargs -r kill 2>/dev/null || true
     rm -rf "$work"
 }
@@ -183,6 +184,21 @@ for recording in udp.ts rec.mkv rec.flv; do
     packets_of "$recording" >"$recording.csv"
     check_packets "$recording.csv" 30 run6.json || fail "the packets of $recording"
 done
+
+echo "== what the computer plays (--capture), from a private sound server"
+pulse=$("$scripts/sound-server.sh" start "$work/pulse" | sed -n 's/^PULSE_SERVER=//p')
+ffmpeg -v error -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=20" -ac 2 tone.wav
+PULSE_SERVER=$pulse paplay tone.wav &
+player=$!
+PULSE_SERVER=$pulse SDL_AUDIODRIVER= "$lumora" stream --capture --duration 2 "${small[@]}" -o cap.ts \
+    --progress json 2>run7.json || fail "the captured stream failed: $(cat run7.json)"
+kill $player 2>/dev/null || true
+codecs=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 cap.ts | grep . | sort -u | tr '\n' ' ')
+[ "$codecs" = "aac h264 " ] || fail "the capture holds $codecs"
+# The tone (-21 dB), not silence (-91 dB).
+loudest=$(ffmpeg -nostdin -v info -i cap.ts -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(-*[0-9.]*\) dB/\1/p')
+python3 -c "import sys; sys.exit(0 if float('$loudest') > -40 else 1)" ||
+    fail "the capture is silent ($loudest dB): $(cat run7.json)"
 
 echo "== passwords in a URL the program cannot use"
 status=0
