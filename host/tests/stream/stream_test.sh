@@ -77,6 +77,11 @@ print(f"{len(video)} frames ({missing} dropped) over {sound:.3f} s of sound: {ra
 PY
 }
 
+# The kinds of sound and picture a file or playlist holds, sorted, on one line.
+codecs_of() {
+    ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$1" | grep . | sort -u | tr '\n' ' '
+}
+
 # The packets of a recorded file, as check_packets reads them.
 packets_of() {
     ffprobe -v error -show_entries packet=codec_type,dts_time,duration_time -of csv "$1"
@@ -131,18 +136,6 @@ frames=$(grep -c '^packet,video' viewer2.csv || true)
 grep -q 'trying again in' run2.txt || fail "the lost connection not told: $(cat run2.txt)"
 no_key run2.txt
 
-echo "== SRT to a listener"
-srt_port=$(free_port)
-timeout 20 ffmpeg -v error -i "srt://127.0.0.1:$srt_port?mode=listener" -c copy -f mpegts srt.ts \
-    2>srt.err &
-listener=$!
-sleep 1
-"$lumora" stream one.flac two.wav --duration 3 "${small[@]}" -o "srt://127.0.0.1:$srt_port" \
-    2>run3.txt || fail "the SRT stream failed: $(cat run3.txt)"
-wait $listener || fail "the listener failed: $(cat srt.err)"
-codecs=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 srt.ts | grep . | sort -u | tr '\n' ' ')
-[ "$codecs" = "aac h264 " ] || fail "SRT carried $codecs"
-
 echo "== HLS into a folder, old segments removed, ended by SIGINT"
 "$lumora" stream one.flac --loop "${small[@]}" --keyframe-interval 0.5 -o hls/live.m3u8 2>run4.txt &
 stream=$!
@@ -152,8 +145,7 @@ status=0
 wait $stream || status=$?
 [ "$status" -eq 130 ] || fail "SIGINT ended it with $status: $(cat run4.txt)"
 grep -q '#EXT-X-ENDLIST' hls/live.m3u8 || fail "the playlist has no end: $(cat hls/live.m3u8)"
-codecs=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 hls/live.m3u8 | grep . | sort -u | tr '\n' ' ')
-[ "$codecs" = "aac h264 " ] || fail "the playlist plays $codecs"
+[ "$(codecs_of hls/live.m3u8)" = "aac h264 " ] || fail "the playlist plays $(codecs_of hls/live.m3u8)"
 # Half-second segments for 5 s: the first ones have left the playlist, and the folder.
 listed=$(grep -c '^live-.*\.ts$' hls/live.m3u8)
 [ "$listed" -eq 6 ] || fail "the playlist lists $listed segments: $(cat hls/live.m3u8)"
@@ -164,25 +156,30 @@ for segment in $(grep '^live-.*\.ts$' hls/live.m3u8); do
     [ -s "hls/$segment" ] || fail "the playlist lists $segment, which is missing"
 done
 
-echo "== UDP to a receiver; live recordings in MKV and FLV"
+echo "== SRT and UDP to a receiver; live recordings in MKV and FLV"
+# Streams to an ffmpeg that receives from `listen` and keeps what it got in FILE (it may miss the
+# first moments: 3 s leave enough to count the frames).
+#   receive LISTEN URL FILE
+receive() {
+    timeout 20 ffmpeg -v error -i "$1" -c copy -f mpegts "$3" 2>"$3.err" &
+    local receiver=$!
+    sleep 1
+    "$lumora" stream one.flac two.wav --duration 3 "${small[@]}" -o "$2" --progress json \
+        2>"$3.json" || fail "the stream to $2 failed: $(cat "$3.json")"
+    wait $receiver || true # UDP's receiver ends when nothing has come for 3 s
+}
+srt_port=$(free_port)
+receive "srt://127.0.0.1:$srt_port?mode=listener" "srt://127.0.0.1:$srt_port" srt.ts
 udp_port=$(free_port)
-# The receiver stops when nothing has come for 3 s.
-timeout 20 ffmpeg -v error -i "udp://127.0.0.1:$udp_port?timeout=3000000" -c copy -f mpegts udp.ts \
-    2>udp.err &
-receiver=$!
-sleep 1
-"$lumora" stream one.flac --duration 2 "${small[@]}" -o "udp://127.0.0.1:$udp_port" --progress json \
-    2>run6.json || fail "the UDP stream failed: $(cat run6.json)"
-wait $receiver || true
-for recording in udp.ts rec.mkv rec.flv; do
-    if [ "$recording" != udp.ts ]; then
-        "$lumora" stream one.flac two.wav --duration 2 "${small[@]}" -o "$recording" \
-            --progress json 2>run6.json || fail "recording $recording failed: $(cat run6.json)"
-    fi
-    codecs=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$recording" | grep . | sort -u | tr '\n' ' ')
-    [ "$codecs" = "aac h264 " ] || fail "$recording holds $codecs: $(cat udp.err)"
-    packets_of "$recording" >"$recording.csv"
-    check_packets "$recording.csv" 30 run6.json || fail "the packets of $recording"
+receive "udp://127.0.0.1:$udp_port?timeout=3000000" "udp://127.0.0.1:$udp_port" udp.ts
+for recording in rec.mkv rec.flv; do
+    "$lumora" stream one.flac two.wav --duration 2 "${small[@]}" -o "$recording" \
+        --progress json 2>"$recording.json" || fail "recording $recording failed: $(cat "$recording.json")"
+done
+for file in srt.ts udp.ts rec.mkv rec.flv; do
+    [ "$(codecs_of "$file")" = "aac h264 " ] || fail "$file holds $(codecs_of "$file"): $(cat "$file".*)"
+    packets_of "$file" >"$file.csv"
+    check_packets "$file.csv" 30 "$file.json" || fail "the packets of $file"
 done
 
 echo "== what the computer plays (--capture), from a private sound server"
@@ -193,8 +190,7 @@ player=$!
 PULSE_SERVER=$pulse SDL_AUDIODRIVER= "$lumora" stream --capture --duration 2 "${small[@]}" -o cap.ts \
     --progress json 2>run7.json || fail "the captured stream failed: $(cat run7.json)"
 kill $player 2>/dev/null || true
-codecs=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 cap.ts | grep . | sort -u | tr '\n' ' ')
-[ "$codecs" = "aac h264 " ] || fail "the capture holds $codecs"
+[ "$(codecs_of cap.ts)" = "aac h264 " ] || fail "the capture holds $(codecs_of cap.ts)"
 # The tone (-21 dB), not silence (-91 dB).
 loudest=$(ffmpeg -nostdin -v info -i cap.ts -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(-*[0-9.]*\) dB/\1/p')
 python3 -c "import sys; sys.exit(0 if float('$loudest') > -40 else 1)" ||
