@@ -18,6 +18,9 @@ namespace lumora::host {
 namespace {
 
 std::mutex message_mutex;
+// The first and the last error FFmpeg logged since the last check: the first is most often the
+// cause (a server's certificate refused), the last what it led to (the connection not opened).
+std::string first_message;          // guarded by message_mutex
 std::string last_message;           // guarded by message_mutex
 std::map<const void*, int> watched; // error messages by context; guarded by message_mutex
 
@@ -41,6 +44,9 @@ void KeepErrors(void* context, int level, const char* format, va_list args) {
         return;
     }
     std::lock_guard lock(message_mutex);
+    if (first_message.empty()) {
+        first_message = text;
+    }
     last_message = std::move(text);
     if (const auto entry = watched.find(context); entry != watched.end()) {
         ++entry->second;
@@ -49,7 +55,11 @@ void KeepErrors(void* context, int level, const char* format, va_list args) {
 
 std::string TakeMessage() {
     std::lock_guard lock(message_mutex);
-    std::string text = std::move(last_message);
+    std::string text = std::move(first_message);
+    if (last_message != text) {
+        text += "; " + last_message;
+    }
+    first_message.clear();
     last_message.clear();
     return text;
 }
