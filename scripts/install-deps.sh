@@ -49,10 +49,11 @@ declare -A GROUP_PACKAGES=(
     # slurmctld, slurmd and the clients) and GNU Parallel run lumora as batch engines do.
     [catalogue]="slurm-wlm munge parallel python3"
     # lumora stream's tests: a private RTMP server (nginx with its RTMP module, started by
-    # scripts/rtmp-server.sh), a private internet radio station (scripts/radio-server.sh: Icecast
+    # scripts/rtmp-server.sh, and its stream module for rtmps:// with a certificate made by
+    # openssl), a private internet radio station (scripts/radio-server.sh: Icecast
     # fed by ffmpeg, its title set through curl), and ffmpeg/ffprobe as the SRT listener and the
     # viewer.
-    [stream]="nginx libnginx-mod-rtmp icecast2 ffmpeg curl python3"
+    [stream]="nginx libnginx-mod-rtmp libnginx-mod-stream openssl icecast2 ffmpeg curl python3"
 )
 
 groups=("$@")

@@ -3,29 +3,43 @@
 # module (libnginx-mod-rtmp), run in the foreground of one process (no daemon, no master, no
 # systemd) from a configuration in the directory given, on a loopback port. It takes what is
 # published to rtmp://127.0.0.1:PORT/live/NAME and hands it to whoever plays the same URL.
-# It runs as root (as CI does) and touches nothing of the system's own nginx.
+# It runs as root (as CI does) and touches nothing of the system's own nginx. Given a TLS_PORT, it
+# also takes rtmps:// there (nginx's stream module, libnginx-mod-stream), with a certificate made
+# at the start for 127.0.0.1 alone, DIR/cert.pem, that no authority vouches for.
 #
-#   scripts/rtmp-server.sh start DIR PORT   returns once the port answers
-#   scripts/rtmp-server.sh stop DIR         ends it and waits until it has gone
+#   scripts/rtmp-server.sh start DIR PORT [TLS_PORT]   returns once the ports answer
+#   scripts/rtmp-server.sh stop DIR                    ends it and waits until it has gone
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start DIR PORT | stop DIR" >&2
+    echo "usage: $0 start DIR PORT [TLS_PORT] | stop DIR" >&2
     exit 2
 }
 [ $# -ge 2 ] || usage
 action=$1
 dir=$(realpath -m "$2")
 module=/usr/lib/nginx/modules/ngx_rtmp_module.so
+stream_module=/usr/lib/nginx/modules/ngx_stream_module.so
 
 case $action in
 start)
-    [ $# -eq 3 ] || usage
+    [ $# -eq 3 ] || [ $# -eq 4 ] || usage
     port=$3
+    tls_port=${4:-}
     command -v nginx >/dev/null && [ -f "$module" ] ||
         { echo "rtmp-server: nginx or its RTMP module missing (scripts/install-deps.sh stream)" >&2; exit 1; }
     mkdir -p "$dir/logs" "$dir/temp"
+    tls=""
+    if [ -n "$tls_port" ]; then
+        [ -f "$stream_module" ] && command -v openssl >/dev/null ||
+            { echo "rtmp-server: nginx's stream module or openssl missing (scripts/install-deps.sh stream)" >&2; exit 1; }
+        [ -f "$dir/cert.pem" ] ||
+            openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+                -addext subjectAltName=IP:127.0.0.1 -keyout "$dir/key.pem" -out "$dir/cert.pem" 2>/dev/null
+        tls="load_module $stream_module;"
+    fi
     cat >"$dir/nginx.conf" <<CONF
+$tls
 load_module $module;
 daemon off;
 master_process off;
@@ -45,11 +59,24 @@ rtmp {
     }
 }
 CONF
+    if [ -n "$tls_port" ]; then
+        cat >>"$dir/nginx.conf" <<CONF
+stream {
+    server {
+        listen 127.0.0.1:$tls_port ssl;
+        ssl_certificate $dir/cert.pem;
+        ssl_certificate_key $dir/key.pem;
+        proxy_pass 127.0.0.1:$port;
+    }
+}
+CONF
+    fi
     nginx -p "$dir" -c "$dir/nginx.conf" -e "$dir/logs/error.log" \
         -g "error_log $dir/logs/error.log warn;" >"$dir/logs/stdout.log" 2>&1 &
     echo $! >"$dir/server.pid"
     for _ in $(seq 100); do
-        if (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+        if (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null &&
+            { [ -z "$tls_port" ] || (echo >"/dev/tcp/127.0.0.1/$tls_port") 2>/dev/null; }; then
             exit 0
         fi
         kill -0 "$(cat "$dir/server.pid")" 2>/dev/null ||

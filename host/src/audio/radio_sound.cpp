@@ -19,9 +19,10 @@ namespace lumora::host {
 // One connection: the stream, its two traced channels at the stream's rate, and the resampler
 // to the reader's rate (none when they agree).
 struct RadioSound::Connection {
-    Connection(const std::string& url, const std::atomic<bool>& stop, int rate)
-        : input(url, stop), doing("radio " + MaskedUrl(url)), channels(input.Decoder(), doing),
-          rate(rate) {
+    Connection(const std::string& url, const std::atomic<bool>& stop, int rate,
+               const std::string& ca_file)
+        : input(url, stop, ca_file), doing("radio " + MaskedUrl(url)),
+          channels(input.Decoder(), doing), rate(rate) {
         Resample(input.Decoder().sample_rate);
     }
 
@@ -74,12 +75,13 @@ struct RadioSound::Connection {
 };
 
 RadioSound::RadioSound(const std::string& url, int rate,
-                       std::function<void(const RadioEvent&)> events)
-    : url_(url), shown_(MaskedUrl(url)), rate_(rate), events_(std::move(events)) {
+                       std::function<void(const RadioEvent&)> events, const std::string& ca_file)
+    : url_(url), shown_(MaskedUrl(url)), ca_file_(ca_file), rate_(rate),
+      events_(std::move(events)) {
     const auto capacity = static_cast<size_t>(RadioBufferSeconds * rate);
     upper_.assign(capacity, 0.0F);
     lower_.assign(capacity, 0.0F);
-    auto first = std::make_unique<Connection>(url_, stop_, rate_);
+    auto first = std::make_unique<Connection>(url_, stop_, rate_, ca_file_);
     station_ = first->input.StationName();
     thread_ = std::thread(
         [this, connection = std::move(first)]() mutable { Run(std::move(connection)); });
@@ -106,7 +108,7 @@ void RadioSound::Run(std::unique_ptr<Connection> connection) {
     while (!stop_) {
         try {
             if (!connection) {
-                connection = std::make_unique<Connection>(url_, stop_, rate_);
+                connection = std::make_unique<Connection>(url_, stop_, rate_, ca_file_);
                 const std::string station = connection->input.StationName();
                 {
                     const std::lock_guard lock(mutex_);

@@ -45,9 +45,11 @@ inline constexpr double RadioLateSeconds = 0.5;
 
 class RadioSound {
   public:
-    // Connects to url and starts reading (AvRadioInput); throws HostError when the first
-    // connection fails. `events` is called on the reading thread.
-    RadioSound(const std::string& url, int rate, std::function<void(const RadioEvent&)> events);
+    // Connects to url and starts reading (AvRadioInput, an https:// server checked against
+    // ca_file or the system's authorities); throws HostError when the first connection fails.
+    // `events` is called on the reading thread.
+    RadioSound(const std::string& url, int rate, std::function<void(const RadioEvent&)> events,
+               const std::string& ca_file = {});
     ~RadioSound();
     RadioSound(const RadioSound&) = delete;
     RadioSound& operator=(const RadioSound&) = delete;
@@ -87,6 +89,7 @@ class RadioSound {
 
     std::string url_;
     std::string shown_;
+    std::string ca_file_;
     int rate_;
     std::function<void(const RadioEvent&)> events_;
     std::atomic<bool> stop_{false};

@@ -8,6 +8,7 @@ extern "C" {
 
 #include "av/av_error.h"
 #include "av/icy_title.h"
+#include "av/peer_check.h"
 #include "base/host_error.h"
 #include "base/masked_url.h"
 
@@ -36,7 +37,8 @@ std::string ConnectionOption(const AVFormatContext& input, const char* name) {
 
 } // namespace
 
-AvRadioInput::AvRadioInput(const std::string& url, const std::atomic<bool>& stop)
+AvRadioInput::AvRadioInput(const std::string& url, const std::atomic<bool>& stop,
+                           const std::string& ca_file)
     : shown_(MaskedUrl(url)) {
     const std::string doing = "cannot open radio " + shown_;
     AVDictionary* options = nullptr;
@@ -45,6 +47,7 @@ AvRadioInput::AvRadioInput(const std::string& url, const std::atomic<bool>& stop
     av_dict_set(&options, "icy", "1", 0);
     av_dict_set(&options, "rw_timeout", std::to_string(RadioReadTimeoutSeconds * 1000000).c_str(),
                 0);
+    AskPeerCheck(&options, ca_file);
     const AVIOInterruptCB interrupt{&Stopped, const_cast<std::atomic<bool>*>(&stop)};
     try {
         input_ = OpenAvUrl(url, &options, interrupt, doing);

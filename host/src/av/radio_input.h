@@ -17,11 +17,12 @@ inline constexpr int RadioReadTimeoutSeconds = 10;
 
 class AvRadioInput {
   public:
-    // Connects, reads the stream's header and opens its decoder. While `stop` is true, every
-    // wait inside FFmpeg ends at once. Throws HostError "cannot open radio <url>: ..." (the URL
-    // as MaskedUrl shows it)
-    // when the server does not answer, refuses, or sends no sound FFmpeg decodes.
-    AvRadioInput(const std::string& url, const std::atomic<bool>& stop);
+    // Connects, reads the stream's header and opens its decoder; an https:// server is checked
+    // (AskPeerCheck, with ca_file). While `stop` is true, every wait inside FFmpeg ends at once.
+    // Throws HostError "cannot open radio <url>: ..." (the URL as MaskedUrl shows it) when the
+    // server does not answer, refuses, fails its check, or sends no sound FFmpeg decodes.
+    AvRadioInput(const std::string& url, const std::atomic<bool>& stop,
+                 const std::string& ca_file = {});
 
     // The decoder's output: sample rate, channel layout and sample format of every frame.
     const AVCodecContext& Decoder() const { return *decoder_; }

@@ -140,6 +140,12 @@ CLI::App* AddStream(CLI::App& app, StreamOptions& s, StreamWords& words) {
                       std::string(StreamKeyVariable) +
                       " if set. Never put a key on the command line")
         ->type_name("FILE");
+    c->add_option("--ca-file", s.ca_file,
+                  "Trust the certificates in FILE (PEM), in place of the system's authorities, "
+                  "for an rtmps:// server or an https:// station: a private server's own "
+                  "certificate. Every TLS server's certificate is checked")
+        ->type_name("FILE")
+        ->check(CLI::ExistingFile);
     c->add_option(
          "--progress", words.progress,
          ChoiceHelp(StreamProgressOption, StreamProgressOption.fallback, ValuesShown::WithHelp))

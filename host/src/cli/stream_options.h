@@ -82,6 +82,7 @@ struct StreamOptions : SharedOptions {
     int sample_rate = DefaultStreamSampleRate;
     std::optional<double> reconnect_for; // none: reconnect for ever
     std::string key_file;                // empty: the key, if any, from StreamKeyVariable
+    std::string ca_file; // empty: rtmps:// and https:// servers checked by the system's authorities
     StreamProgress progress = StreamProgressOption.fallback;
     bool force = false; // overwrite a recording file or an HLS playlist
 };

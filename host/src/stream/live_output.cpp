@@ -8,6 +8,7 @@ extern "C" {
 #include <filesystem>
 
 #include "av/av_error.h"
+#include "av/peer_check.h"
 #include "base/host_error.h"
 #include "base/interrupt.h"
 #include "base/masked_url.h"
@@ -98,6 +99,7 @@ bool LiveOutput::Connect() {
         if ((muxer_->oformat->flags & AVFMT_NOFILE) == 0) {
             if (connection) {
                 av_dict_set(&options, "rw_timeout", RwTimeoutMicroseconds, 0);
+                AskPeerCheck(&options, options_.ca_file);
             }
             const int opened = avio_open2(&muxer_->pb, target.c_str(), AVIO_FLAG_WRITE,
                                           &muxer_->interrupt_callback, &options);

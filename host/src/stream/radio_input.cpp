@@ -28,13 +28,16 @@ InputNotice::Kind NoticeKind(RadioEvent::Kind kind) {
 class RadioInput final : public StreamInput {
   public:
     RadioInput(const std::string& url, const InputContext& context)
-        : sound_(url, context.sample_rate, [notice = context.notice](const RadioEvent& event) {
-              if (!notice) {
-                  PrintProblem(event.line);
-                  return;
-              }
-              notice({NoticeKind(event.kind), event.line});
-          }) {}
+        : sound_(
+              url, context.sample_rate,
+              [notice = context.notice](const RadioEvent& event) {
+                  if (!notice) {
+                      PrintProblem(event.line);
+                      return;
+                  }
+                  notice({NoticeKind(event.kind), event.line});
+              },
+              context.ca_file) {}
 
     size_t Read(std::span<float> stereo) override {
         const size_t wanted = stereo.size() / 2;

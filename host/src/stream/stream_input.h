@@ -65,6 +65,8 @@ struct InputContext {
     // Told each InputNotice, on whatever thread the input reads on; empty: the line goes to
     // stderr as a problem.
     std::function<void(const InputNotice&)> notice;
+    // Certificates an https:// input's server must chain to; empty: the system's authorities.
+    std::string ca_file;
 };
 
 // The input a name stands for: a sound file, CaptureInputName, or a URL whose scheme the table in

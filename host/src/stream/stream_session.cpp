@@ -92,7 +92,8 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
     output = &out;
 
     Playlist playlist(o);
-    SessionSound sound(playlist, InputContext{.sample_rate = rate, .notice = {}}, report);
+    SessionSound sound(
+        playlist, InputContext{.sample_rate = rate, .notice = {}, .ca_file = o.ca_file}, report);
 
     auto frames = std::make_unique<EncodedFrames>(encoder);
     EncodedFrames* encoded = frames.get();

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # lumora stream against real servers and players: a private nginx with its RTMP module
-# (scripts/rtmp-server.sh), ffmpeg listening for SRT, ffprobe as the viewer. A looped list of
-# short songs with sharp attacks (two sample rates, one song missing) pushed over RTMP; the
-# server stopped and started again under a running stream; SRT; HLS rolling its segments, ended by
-# SIGINT; UDP; live recordings; --capture from a private sound server. The stream key, given by
-# file or environment, must appear in no line the program writes.
+# (scripts/rtmp-server.sh), ffmpeg receiving SRT and UDP, ffprobe as the viewer. A looped list of
+# short songs with sharp attacks (two sample rates, one song missing) pushed over RTMP; the server
+# stopped and started again under a running stream; rtmps:// with the server's certificate
+# checked; HLS rolling its segments, ended by SIGINT; SRT; UDP; live recordings; --capture from a
+# private sound server. The stream key, given by file or environment, must appear in no line the
+# program writes.
 #
 #   stream_test.sh LUMORA SCRIPTS
 set -euo pipefail
@@ -88,7 +89,8 @@ packets_of() {
 }
 
 port=$(free_port)
-"$scripts/rtmp-server.sh" start "$work/nginx" "$port"
+tls_port=$(free_port)
+"$scripts/rtmp-server.sh" start "$work/nginx" "$port" "$tls_port"
 
 echo "== a looped list over RTMP, a song missing, the key from a file"
 # The server keeps a player waiting after the end: the viewer reads 5 s of the stream's time.
@@ -119,7 +121,7 @@ stream=$!
 sleep 3
 "$scripts/rtmp-server.sh" stop "$work/nginx"
 sleep 3
-"$scripts/rtmp-server.sh" start "$work/nginx" "$port"
+"$scripts/rtmp-server.sh" start "$work/nginx" "$port" "$tls_port"
 for _ in $(seq 200); do
     [ "$(grep -c 'streaming to' run2.txt)" -ge 2 ] && break
     sleep 0.1
@@ -135,6 +137,25 @@ frames=$(grep -c '^packet,video' viewer2.csv || true)
 [ "$frames" -ge 20 ] || fail "a new viewer got $frames frames: $(cat viewer2.err run2.txt)"
 grep -q 'trying again in' run2.txt || fail "the lost connection not told: $(cat run2.txt)"
 no_key run2.txt
+
+echo "== rtmps: the server's certificate checked"
+status=0
+"$lumora" stream one.flac --duration 3 "${small[@]}" -o "rtmps://127.0.0.1:$tls_port/live" \
+    --key-file key.txt --reconnect-for 0.5 2>run8.txt || status=$?
+[ "$status" -eq 1 ] || fail "a server no authority vouches for was sent the stream ($status): $(cat run8.txt)"
+grep -q 'certificate' run8.txt || fail "the refusal does not say why: $(cat run8.txt)"
+no_key run8.txt
+# The server's own certificate trusted: the stream reaches a viewer of the plain server.
+timeout 20 ffprobe -v error -rw_timeout 15000000 -read_intervals "%+2" -show_entries packet=codec_type \
+    -of csv "rtmp://127.0.0.1:$port/live/$key" >viewer3.csv 2>viewer3.err &
+viewer=$!
+sleep 0.5
+"$lumora" stream one.flac --loop --duration 4 "${small[@]}" -o "rtmps://127.0.0.1:$tls_port/live" \
+    --key-file key.txt --ca-file "$work/nginx/cert.pem" 2>run9.txt || fail "rtmps failed: $(cat run9.txt)"
+wait $viewer || fail "the viewer of rtmps failed: $(cat viewer3.err)"
+frames=$(grep -c '^packet,video' viewer3.csv || true)
+[ "$frames" -ge 20 ] || fail "a viewer got $frames frames through rtmps: $(cat run9.txt)"
+no_key run9.txt
 
 echo "== HLS into a folder, old segments removed, ended by SIGINT"
 "$lumora" stream one.flac --loop "${small[@]}" --keyframe-interval 0.5 -o hls/live.m3u8 2>run4.txt &
