@@ -177,26 +177,29 @@ for segment in $(grep '^live-.*\.ts$' hls/live.m3u8); do
     [ -s "hls/$segment" ] || fail "the playlist lists $segment, which is missing"
 done
 
-echo "== SRT and UDP to a receiver; live recordings in MKV and FLV"
-# Streams to an ffmpeg that receives from `listen` and keeps what it got in FILE (it may miss the
-# first moments: 3 s leave enough to count the frames).
-#   receive LISTEN URL FILE
-receive() {
-    timeout 20 ffmpeg -v error -i "$1" -c copy -f mpegts "$3" 2>"$3.err" &
-    local receiver=$!
-    sleep 1
-    "$lumora" stream one.flac two.wav --duration 3 "${small[@]}" -o "$2" --progress json \
-        2>"$3.json" || fail "the stream to $2 failed: $(cat "$3.json")"
-    wait $receiver || true # UDP's receiver ends when nothing has come for 3 s
-}
+echo "== SRT and UDP to a receiver; live recordings in MKV and FLV, all at once"
 srt_port=$(free_port)
-receive "srt://127.0.0.1:$srt_port?mode=listener" "srt://127.0.0.1:$srt_port" srt.ts
 udp_port=$(free_port)
-receive "udp://127.0.0.1:$udp_port?timeout=3000000" "udp://127.0.0.1:$udp_port" udp.ts
-for recording in rec.mkv rec.flv; do
-    "$lumora" stream one.flac two.wav --duration 2 "${small[@]}" -o "$recording" \
-        --progress json 2>"$recording.json" || fail "recording $recording failed: $(cat "$recording.json")"
+# Receivers that keep what they got; they may miss the first moments: 3 s leave enough to count
+# the frames. UDP's ends when nothing has come for 3 s.
+timeout 20 ffmpeg -v error -i "srt://127.0.0.1:$srt_port?mode=listener" -c copy -f mpegts srt.ts \
+    2>srt.ts.err &
+srt_receiver=$!
+timeout 20 ffmpeg -v error -i "udp://127.0.0.1:$udp_port?timeout=3000000" -c copy -f mpegts udp.ts \
+    2>udp.ts.err &
+udp_receiver=$!
+sleep 1
+streams=()
+for output in "srt://127.0.0.1:$srt_port srt.ts" "udp://127.0.0.1:$udp_port udp.ts" "rec.mkv rec.mkv" "rec.flv rec.flv"; do
+    read -r url file <<<"$output"
+    "$lumora" stream one.flac two.wav --duration 3 "${small[@]}" -o "$url" --progress json \
+        2>"$file.json" &
+    streams+=("$!:$file")
 done
+for entry in "${streams[@]}"; do
+    wait "${entry%%:*}" || fail "the stream to ${entry#*:} failed: $(cat "${entry#*:}.json")"
+done
+wait $srt_receiver $udp_receiver || true
 for file in srt.ts udp.ts rec.mkv rec.flv; do
     [ "$(codecs_of "$file")" = "aac h264 " ] || fail "$file holds $(codecs_of "$file"): $(cat "$file".*)"
     packets_of "$file" >"$file.csv"
