@@ -47,12 +47,13 @@
 #                   restarted every STREAM_SOAK_RECONNECT (600) s: drift, dropped frames and
 #                   resident memory (required flat) (scripts/stream-soak.sh)
 # make fuzz   builds the libFuzzer targets (build/fuzz) and runs each for FUZZ_SECONDS (300) in
-#             FUZZ_JOBS processes (one per core); make test runs each for FUZZ_TEST_SECONDS (20)
+#             FUZZ_JOBS processes (one per core); make test runs each for FUZZ_TEST_SECONDS (10) in
+#             as many
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= $(JOBS)
-FUZZ_TEST_SECONDS ?= 20
+FUZZ_TEST_SECONDS ?= 10
 
 # Configure and build one preset.
 preset = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
@@ -92,9 +93,11 @@ deps-stream:
 test-native: build deps-catalogue deps-stream
 	$(CTEST) --preset default -j $(JOBS)
 
+# The tests that drive the program from outside (label drivers: the catalogue's batch engines,
+# the stream's servers) run in the native build only.
 test-asan: deps deps-catalogue deps-stream
 	$(call preset,asan)
-	$(CTEST) --preset asan -j $(JOBS)
+	$(CTEST) --preset asan -j $(JOBS) -LE drivers
 
 deps-cross:
 	scripts/install-deps.sh build cross
@@ -139,7 +142,7 @@ build-fuzz: deps-fuzz
 
 # Every target: its regression inputs replayed, then a short run from its seeds.
 test-fuzz: build-fuzz
-	scripts/fuzz.sh all $(FUZZ_TEST_SECONDS)
+	scripts/fuzz.sh all $(FUZZ_TEST_SECONDS) $(FUZZ_JOBS)
 
 fuzz: build-fuzz
 	scripts/fuzz.sh all $(FUZZ_SECONDS) $(FUZZ_JOBS)
