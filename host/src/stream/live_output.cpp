@@ -44,7 +44,7 @@ const char* ContainerOf(StreamTarget target) {
 
 int LiveOutput::StopWaiting(void* self) {
     const auto* waiting = static_cast<const Waiting*>(self);
-    const bool interrupted = waiting->connection && !waiting->finishing && InterruptRequested();
+    const bool interrupted = waiting->opening && InterruptRequested();
     return interrupted || Clock::now() > waiting->deadline ? 1 : 0;
 }
 
@@ -86,7 +86,7 @@ bool LiveOutput::Connect() {
                 doing);
         muxer_ = muxer;
         waiting_.deadline = Clock::now() + CallTimeout;
-        waiting_.connection = connection;
+        waiting_.opening = connection;
         muxer_->interrupt_callback = {StopWaiting, &waiting_};
         for (const AVCodecContext* encoder : {&encoder_.Video(), &encoder_.Audio()}) {
             AVStream* stream = CheckAlloc(avformat_new_stream(muxer_, nullptr), doing);
@@ -118,8 +118,10 @@ bool LiveOutput::Connect() {
         }
         const int started = avformat_write_header(muxer_, &options);
         av_dict_free(&options);
+        waiting_.opening = false;
         CheckAv(started, doing);
     } catch (const HostError& e) {
+        waiting_.opening = false;
         if (muxer_ != muxer) {
             avformat_free_context(muxer);
         }
@@ -179,7 +181,6 @@ void LiveOutput::Send(AVPacket& packet, const AVCodecContext& encoder, LiveStrea
     waiting_.deadline = Clock::now() + CallTimeout;
     const int status = av_interleaved_write_frame(muxer_, &packet);
     if (status < 0) {
-        ThrowIfInterrupted();
         const std::string why = "cannot send: " + AvErrorText(status);
         if (!IsConnection(options_.target)) {
             throw HostError("cannot write " + url_ + ": " + AvErrorText(status));
@@ -215,7 +216,6 @@ void LiveOutput::Finish() {
         return;
     }
     waiting_.deadline = Clock::now() + CallTimeout;
-    Ending();
     const int status = av_write_trailer(muxer_);
     Close();
     if (status < 0 && !IsConnection(options_.target)) {

@@ -39,9 +39,6 @@ class LiveOutput {
     bool Up() const { return muxer_ != nullptr; }
     // Bytes put out since the last call.
     int64_t TakeBytes();
-    // The show has ended: what is still sent (the encoders' last packets, then Finish) is cut
-    // short by no signal, only by each call's timeout.
-    void Ending() { waiting_.finishing = true; }
     // Ends the output properly: the trailer, the HLS playlist's end.
     void Finish();
 
@@ -65,13 +62,13 @@ class LiveOutput {
     Clock::time_point next_try_{};
     double wait_ = 1;
     int attempts_ = 0;
-    // What ends a blocking call of the libraries: its deadline, and a signal while a
-    // connection's show runs. A file's writes do not block for long, and one cut short by a
-    // signal would leave a damaged file (an empty HLS segment in the playlist).
+    // What ends a blocking call of the libraries: its deadline, and a signal while a connection
+    // is being opened (a server that does not answer). A write is never cut short by a signal:
+    // that would leave a damaged file (an empty HLS segment in the playlist) or a stream that
+    // ends mid-packet without its trailer; the show ends at its next frame instead.
     struct Waiting {
         Clock::time_point deadline{};
-        bool connection = false;
-        bool finishing = false;
+        bool opening = false;
     };
     Waiting waiting_;
 };

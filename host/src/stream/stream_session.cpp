@@ -141,7 +141,14 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
         }
         const int64_t first = FrameFirstSample(k, rate, o.fps);
         const int64_t next = FrameFirstSample(k + 1, rate, o.fps);
-        const int64_t end = sound.Fill(std::max<int64_t>(first + RecordSamples, next));
+        int64_t end = 0;
+        try {
+            end = sound.Fill(std::max<int64_t>(first + RecordSamples, next));
+        } catch (const Interrupted&) {
+            // Stopped while an input was opened or read: the output still ends properly.
+            why = "interrupted";
+            break;
+        }
         if (end <= first) {
             break;
         }
@@ -211,7 +218,6 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
             next_figures += FiguresEvery;
         }
     }
-    out.Ending();
     encoder.Flush();
     out.Finish();
     if (figures.stream_seconds == 0 && !InterruptRequested()) {

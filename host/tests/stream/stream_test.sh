@@ -133,6 +133,7 @@ kill -INT $stream
 status=0
 wait $stream || status=$?
 [ "$status" -eq 130 ] || fail "the stream did not carry on ($status): $(cat run2.txt)"
+grep -q 'ended cleanly' run2.txt || fail "SIGINT did not end the stream cleanly: $(cat run2.txt)"
 frames=$(grep -c '^packet,video' viewer2.csv || true)
 [ "$frames" -ge 20 ] || fail "a new viewer got $frames frames: $(cat viewer2.err run2.txt)"
 grep -q 'trying again in' run2.txt || fail "the lost connection not told: $(cat run2.txt)"
