@@ -4,8 +4,8 @@
 # short songs with sharp attacks (two sample rates, one song missing) pushed over RTMP; the server
 # stopped and started again under a running stream; rtmps:// with the server's certificate
 # checked; HLS rolling its segments, ended by SIGINT; SRT; UDP; live recordings; --capture from a
-# private sound server. The stream key, given by file or environment, must appear in no line the
-# program writes.
+# private sound server. Sound and picture as a viewer presents them must be in step. The stream
+# key, given by file or environment, must appear in no line the program writes.
 #
 #   stream_test.sh LUMORA SCRIPTS
 set -euo pipefail
@@ -78,6 +78,13 @@ print(f"{len(video)} frames ({missing} dropped) over {sound:.3f} s of sound: {ra
 PY
 }
 
+# The sound and the picture of a recording as a player presents them: each burst of the songs
+# (on the frame grid) has the same time in both, within the milliseconds the containers count.
+#   in_sync FILE
+in_sync() {
+    "$scripts/av-sync.py" "$1" --within 0.005 || fail "sound and picture of $1 apart"
+}
+
 # The kinds of sound and picture a file or playlist holds, sorted, on one line.
 codecs_of() {
     ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$1" | grep . | sort -u | tr '\n' ' '
@@ -93,19 +100,25 @@ tls_port=$(free_port)
 "$scripts/rtmp-server.sh" start "$work/nginx" "$port" "$tls_port"
 
 echo "== a looped list over RTMP, a song missing, the key from a file"
-# The server keeps a player waiting after the end: the viewer reads 5 s of the stream's time.
+# The server keeps a player waiting after the end: the viewer reads 5 s of the stream's time,
+# its packets as they come and a copy of them to watch.
 timeout 20 ffprobe -v error -rw_timeout 15000000 -read_intervals "%+5" \
     -show_entries packet=codec_type,dts_time,duration_time -show_entries stream=codec_name \
     -of csv "rtmp://127.0.0.1:$port/live/$key" >viewer.csv 2>viewer.err &
 viewer=$!
+timeout 20 ffmpeg -v error -rw_timeout 15000000 -i "rtmp://127.0.0.1:$port/live/$key" -t 5 \
+    -c copy -f flv watched.flv 2>watched.err &
+watcher=$!
 sleep 0.5
 "$lumora" stream one.flac missing.flac two.wav --loop --duration 6 "${small[@]}" \
     -o "rtmp://127.0.0.1:$port/live" --key-file key.txt --title auto --progress json 2>run1.json ||
     fail "the stream failed: $(cat run1.json)"
 wait $viewer || fail "the viewer failed: $(cat viewer.err)"
+wait $watcher || fail "the second viewer failed: $(cat watched.err)"
 grep -q '^stream,h264' viewer.csv || fail "no H.264 stream: $(head -3 viewer.csv)"
 grep -q '^stream,aac' viewer.csv || fail "no AAC stream"
 check_packets viewer.csv 30 run1.json || fail "the packets as received"
+in_sync watched.flv
 [ "$(grep -c '"event":"song"' run1.json)" -ge 4 ] || fail "songs not started again: $(cat run1.json)"
 [ "$(grep -c '"event":"skipped".*missing.flac' run1.json)" -ge 1 ] || fail "the missing song not named"
 grep '"event":"skipped"' run1.json | grep -v -q missing.flac && fail "another song skipped"
@@ -205,6 +218,7 @@ for file in srt.ts udp.ts rec.mkv rec.flv; do
     [ "$(codecs_of "$file")" = "aac h264 " ] || fail "$file holds $(codecs_of "$file"): $(cat "$file".*)"
     packets_of "$file" >"$file.csv"
     check_packets "$file.csv" 30 "$file.json" || fail "the packets of $file"
+    in_sync "$file"
 done
 
 echo "== what the computer plays (--capture), from a private sound server"

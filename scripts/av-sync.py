@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""How far a recorded show's sound is from its picture, as a player that follows the timestamps
+presents them.
+
+    scripts/av-sync.py FILE [--within SECONDS]
+
+FILE is a recording of the show (as a viewer or receiver saved it: FLV, MPEG-TS, Matroska) of a
+song with sharp attacks out of quiet, each on the frame grid (a burst every half second, say).
+ffmpeg decodes both: an attack's time in the sound is the first sample of the left channel that
+rises above LOUD after at least QUIET_FOR seconds below QUIET; in the picture it is the first frame
+whose upper trace (the left channel) reaches above a fraction LOUD of the half height, after a
+frame below QUIET. The plug-in draws frame k from the samples that start at frame k's time, so
+each attack in the picture and in the sound have the same time. Each attack of the picture is
+paired with the nearest of the sound; the line printed gives how many, and the largest and mean
+distance (sound minus picture, in ms). With --within, exits 1 when one is farther than that,
+or when no attack is found.
+"""
+import argparse
+import json
+import subprocess
+import sys
+from array import array
+
+LOUD = 0.3
+QUIET = 0.2
+QUIET_FOR = 0.03  # seconds
+LIT = 24  # a grey level above black's noise
+
+
+def probe(path, stream, entries):
+    """What ffprobe tells of the first audio or video stream: its stream and decoded frames."""
+    out = subprocess.run(
+        ["ffprobe", "-v", "error", "-select_streams", stream, "-show_entries", entries, "-of",
+         "json", path],
+        check=True, capture_output=True, text=True).stdout
+    return json.loads(out)
+
+
+def frame_times(path, stream):
+    """The timestamps of the decoded frames."""
+    frames = probe(path, stream, "frame=best_effort_timestamp_time")["frames"]
+    return [float(f["best_effort_timestamp_time"]) for f in frames]
+
+
+def decoded(path, args):
+    return subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", path, *args, "-"],
+                          check=True, capture_output=True).stdout
+
+
+def sound_attacks(path):
+    start = frame_times(path, "a:0")[0]
+    rate = int(probe(path, "a:0", "stream=sample_rate")["streams"][0]["sample_rate"])
+    left = array("f", decoded(path, ["-map", "0:a:0", "-af", "pan=mono|c0=c0", "-f", "f32le"]))
+    attacks, quiet, armed = [], 0, False
+    for i, x in enumerate(left):
+        x = abs(x)
+        if x < QUIET:
+            quiet += 1
+            armed = armed or quiet >= QUIET_FOR * rate
+            continue
+        quiet = 0
+        if armed and x > LOUD:
+            attacks.append(start + i / rate)
+            armed = False
+    return attacks
+
+
+def picture_attacks(path):
+    times = frame_times(path, "v:0")
+    size = probe(path, "v:0", "stream=width,height")["streams"][0]
+    width, height = size["width"], size["height"]
+    pixels = decoded(path, ["-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo",
+                            "-pix_fmt", "gray"])
+    count = len(pixels) // (width * height)
+    if count != len(times):
+        sys.exit(f"av-sync: {count} pictures decoded, {len(times)} timestamps")
+    # Silent traces lie flat on one row, the picture's busiest: the upper trace rises from it.
+    tops, busiest = [], [0] * height
+    for n in range(count):
+        frame = pixels[n * width * height:(n + 1) * width * height]
+        rows = [y for y in range(height) if max(frame[y * width:(y + 1) * width]) > LIT]
+        tops.append(min(rows) if rows else None)
+        for y in rows:
+            busiest[y] += 1
+    centre = max(range(height), key=busiest.__getitem__)
+    reach = [(centre - top) / centre if top is not None else None for top in tops]
+    # A frame the programme leaves blank, or one after frames lost, tells nothing.
+    return [times[n] for n in range(1, count)
+            if reach[n] is not None and reach[n - 1] is not None
+            and reach[n] > LOUD and reach[n - 1] < QUIET
+            and times[n] - times[n - 1] < 1.5 * (times[1] - times[0])]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("file")
+    parser.add_argument("--within", type=float, help="fail beyond this many seconds")
+    a = parser.parse_args()
+    sound, picture = sound_attacks(a.file), picture_attacks(a.file)
+    if not sound or not picture:
+        print(f"av-sync: {a.file}: {len(sound)} attacks in the sound, {len(picture)} in the "
+              "picture")
+        return 1
+    distances = [min(sound, key=lambda s: abs(s - p)) - p for p in picture]
+    largest = max(distances, key=abs)
+    print(f"av-sync: {a.file}: {len(picture)} attacks, sound minus picture largest "
+          f"{largest * 1e3:+.1f} ms, mean {sum(distances) / len(distances) * 1e3:+.1f} ms")
+    return 1 if a.within is not None and abs(largest) > a.within else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
