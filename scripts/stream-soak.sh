@@ -3,15 +3,15 @@
 # (scripts/rtmp-server.sh) for STREAM_SOAK_SECONDS (3600), the server stopped and started again
 # every STREAM_SOAK_RECONNECT (600) seconds, so that the show reconnects each time. It reports:
 #   - drift: the stream's time against the wall clock since the start, from the show's own
-#     progress reports (within one frame is the goal), and sound against picture as a viewer
-#     receives them at the end (within 20 ms);
+#     progress reports (within one frame is the goal), and sound against picture in what a
+#     viewer receives at the end (scripts/av-sync.py: the songs' attacks in both, within 20 ms);
 #   - dropped frames (the show's count);
 #   - resident memory, sampled every STREAM_SOAK_INTERVAL (5) seconds: after the first
 #     STREAM_SOAK_WARMUP (60) seconds it must stay within 5% of the first sample after them.
 # With STREAM_SOAK_RADIO=1 the input is a private internet radio station (scripts/radio-server.sh)
 # instead of the list, its mount dropped and fed again halfway between two server restarts.
-# It fails when memory grows, when the show ends early, or when no viewer gets the stream at the
-# end. Logs go to build/soak-stream/. Not part of make test.
+# It fails when memory grows, when the show ends early, when no viewer gets the stream at the
+# end, or when its sound and picture are more than 20 ms apart. Logs go to build/soak-stream/. Not part of make test.
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
@@ -21,6 +21,7 @@ reconnect=${STREAM_SOAK_RECONNECT:-600}
 interval=${STREAM_SOAK_INTERVAL:-5}
 warmup=${STREAM_SOAK_WARMUP:-60}
 lumora=${LUMORA:-build/default/lumora}
+fps=30
 out=build/soak-stream
 [ -x "$lumora" ] || { echo "soak-stream: build first (make build): $lumora missing" >&2; exit 1; }
 rm -rf "$out"
@@ -47,7 +48,7 @@ inputs=("$out"/songs/*.flac)
 if [ "$radio" = 1 ]; then
     inputs=("$(scripts/radio-server.sh start "$out/radio" | sed -n 's/^RADIO_URL=//p')")
 fi
-"$lumora" stream "${inputs[@]}" --loop -o "$server/soak" --size 640x360 --fps 30 \
+"$lumora" stream "${inputs[@]}" --loop -o "$server/soak" --size 640x360 --fps "$fps" \
     --title auto --artist auto --progress json 2>"$out/progress.jsonl" &
 show=$!
 start=$(date +%s)
@@ -74,17 +75,25 @@ while [ $(($(date +%s) - start)) -lt "$seconds" ]; do
     sleep "$interval"
 done
 
-# A viewer for 10 s at the end: the sound's and the picture's timestamps as it receives them.
-timeout 30 ffprobe -v error -rw_timeout 15000000 -read_intervals %+10 -show_entries \
-    packet=codec_type,pts_time,duration_time -of csv=p=0 "$server/soak" >"$out/viewer.csv" || true
+# A viewer for 10 s at the end, its sound against its picture.
+timeout 30 ffmpeg -v error -rw_timeout 15000000 -i "$server/soak" -t 10 -c copy -f flv \
+    "$out/viewer.flv" 2>"$out/viewer.err" || true
 kill -INT "$show"
 wait "$show" || true
 show=""
+in_sync=0
+if [ -s "$out/viewer.flv" ]; then
+    scripts/av-sync.py "$out/viewer.flv" --within 0.020 || in_sync=1
+else
+    echo "viewer: no stream received: $(cat "$out/viewer.err")"
+    in_sync=1
+fi
 
-python3 - "$out" "$warmup" <<'PY'
+python3 - "$out" "$warmup" "$in_sync" "$fps" <<'PY'
 import json, sys
 
 out, warmup = sys.argv[1], int(sys.argv[2])
+FPS = int(sys.argv[4])
 events = []
 for line in open(f"{out}/progress.jsonl"):
     try:
@@ -92,13 +101,17 @@ for line in open(f"{out}/progress.jsonl"):
     except ValueError:
         pass
 reports = [e for e in events if isinstance(e, dict) and "frames_dropped" in e]
-failed = False
+failed = sys.argv[3] != "0"
 if reports:
     last = reports[-1]
     drifts = [abs(float(e["behind_seconds"])) for e in reports]
     print(f"progress reports: {len(reports)}; frames sent {last.get('frames_sent')}, "
           f"dropped {last.get('frames_dropped')}; stream against wall clock: largest "
           f"{max(drifts) * 1e3:.1f} ms, last {drifts[-1] * 1e3:.1f} ms")
+    # The sound of the frame just sent is out: one frame ahead is on time.
+    if drifts[-1] > 1 / FPS + 0.001:
+        print("the stream ended more than a frame from the wall clock")
+        failed = True
 else:
     print("no progress reports with frame counts")
     failed = True
@@ -108,20 +121,6 @@ if radio:
     print(f"radio: {len(radio)} events, the last: {radio[-1].get('message')}")
 print(f"connection events: {kinds.count('connected')} connected, "
       f"{kinds.count('disconnected')} disconnected")
-
-packets = {"video": [], "audio": []}
-for row in open(f"{out}/viewer.csv"):
-    parts = row.strip().split(",")
-    if len(parts) >= 3 and parts[0] in packets and parts[1] not in ("", "N/A"):
-        dur = float(parts[2]) if parts[2] not in ("", "N/A") else 0.0
-        packets[parts[0]].append(float(parts[1]) + dur)
-if packets["video"] and packets["audio"]:
-    skew = packets["audio"][-1] - packets["video"][-1]
-    print(f"viewer: {len(packets['video'])} video and {len(packets['audio'])} audio packets; "
-          f"sound ends {skew * 1e3:+.1f} ms from the picture")
-else:
-    print("viewer: no packets received")
-    failed = True
 
 samples = [tuple(map(int, l.split())) for l in open(f"{out}/memory.txt") if len(l.split()) == 2]
 settled = [kb for t, kb in samples if t >= warmup]
