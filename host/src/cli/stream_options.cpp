@@ -145,7 +145,7 @@ CLI::App* AddStream(CLI::App& app, StreamOptions& s, StreamWords& words) {
                   "for an rtmps:// server or an https:// station: a private server's own "
                   "certificate. Every TLS server's certificate is checked")
         ->type_name("FILE")
-        ->check(CLI::ExistingFile);
+        ->check(CLI::Validator(CLI::ExistingFile).description(""));
     c->add_option(
          "--progress", words.progress,
          ChoiceHelp(StreamProgressOption, StreamProgressOption.fallback, ValuesShown::WithHelp))
