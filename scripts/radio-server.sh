@@ -87,6 +87,22 @@ start_feed() {
     wait_mounts
 }
 
+# Icecast started and answering (0), or ended while starting (1).
+start_server() {
+    icecast2 -c "$dir/icecast.xml" >"$dir/icecast.log" 2>&1 &
+    echo $! >"$dir/icecast.pid"
+    sleep 0.5
+    for _ in $(seq 100); do
+        curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$(cat "$dir/port")/" && return 0
+        if ! kill -0 "$(cat "$dir/icecast.pid")" 2>/dev/null; then
+            rm -f "$dir/icecast.pid"
+            return 1
+        fi
+        sleep 0.1
+    done
+    fail "icecast2 did not answer on port $(cat "$dir/port")"
+}
+
 set_title() {
     local mount
     for mount in "${titled[@]}"; do
@@ -162,19 +178,14 @@ start)
 </icecast>
 XML
     chmod 644 "$dir/icecast.xml"
-    icecast2 -c "$dir/icecast.xml" >"$dir/icecast.log" 2>&1 &
-    echo $! >"$dir/icecast.pid"
-    up=""
-    for _ in $(seq 100); do
-        if curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$port/"; then
-            up=1
-            break
-        fi
-        kill -0 "$(cat "$dir/icecast.pid")" 2>/dev/null ||
-            fail "icecast2 ended: $(tail -n 3 "$dir/icecast.log")"
-        sleep 0.1
+    # Icecast 2.4.4 can crash when a request arrives while it is still starting (its statistics
+    # thread not yet running; about one start in ten on a busy machine): the first request
+    # waits a moment, and a server that died starting is started again.
+    for attempt in 1 2 3 4 5; do
+        start_server && break
+        [ "$attempt" -lt 5 ] || fail "icecast2 ended five times while starting: $(tail -n 3 "$dir/icecast.log")"
+        echo "radio-server: icecast2 ended while starting; starting it again" >&2
     done
-    [ -n "$up" ] || fail "icecast2 did not answer on port $port"
     start_feed
     set_title "Lumora Test - First Song"
     echo "RADIO_URL=http://127.0.0.1:$port${mounts[0]}"
