@@ -239,6 +239,18 @@ TestHost::TestHost(const HostOptions& options) : options_(options) {
         obs_shutdown();
         throw HostUnavailable("obs_reset_video failed with " + std::to_string(status));
     }
+    // The video clock (obs_get_video_frame_time) reads 0 until the graphics thread first runs,
+    // which on a loaded machine may be well after obs_reset_video returns. A signal timed from
+    // it then starts when the machine booted, its sound long stale for any frame to come (the
+    // source rightly draws it flat), and every wait for frames returns at once.
+    const auto clock_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (obs_get_video_frame_time() == 0) {
+        if (std::chrono::steady_clock::now() > clock_deadline) {
+            obs_shutdown();
+            throw std::runtime_error("libobs's graphics thread started no video clock in 30 s");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     obs_audio_info audio{};
     audio.samples_per_sec = SignalRate;
     audio.speakers = SPEAKERS_STEREO;
