@@ -132,11 +132,27 @@ void WaitForSignal(TestHost& host, obs_source_t* signal) {
                    OutputDelayFrames * 1'000'000'000ull * SignalPeriod / SignalRate);
 }
 
+// Waits until the video clock has moved on from the frame it stands at (at most 5 s).
+void WaitForLaterFrame() {
+    const uint64_t now = obs_get_video_frame_time();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (obs_get_video_frame_time() == now) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("the video clock stood still for 5 s");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // A picture read back until one has something drawn (a programme's blank frames draw nothing):
-// at most five tries.
+// at most five tries, each of a later frame. A source rendered alone draws the frame of the
+// video clock's time, so a try within the same frame would read the same blank frame again.
 Picture ReadDrawn(const std::function<Picture()>& read, Background background) {
     Picture picture;
     for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) {
+            WaitForLaterFrame();
+        }
         picture = read();
         if (ExpectedShow::DrawnPixels(picture, background) > 0) {
             break;
