@@ -2,6 +2,16 @@
 # Shared by the catalogue's tests and benchmark: songs made by ffmpeg, the JSON events lumora
 # writes with --progress json read back, and outputs checked with ffprobe. Sourced, not run.
 
+# make_song FILE INDEX SECONDS: the INDEXth song of make_songs, SECONDS long, in the format FILE's
+# name says.
+make_song() {
+    local file=$1 index=$2 seconds=$3
+    ffmpeg -v error -y -f lavfi -i "sine=f=$((110 * index)):d=$seconds" \
+        -f lavfi -i "aevalsrc='0.4*sgn(sin(2*PI*55*t))*lt(mod(t\,0.5)\,0.05)':d=$seconds" \
+        -filter_complex "amix=inputs=2,aformat=channel_layouts=stereo" \
+        "$file"
+}
+
 # make_songs DIR COUNT SECONDS: COUNT songs of SECONDS in the formats a music library holds, with
 # sharp attacks (a square wave gated on and off) over a tone; prints the list, one path a line.
 make_songs() {
@@ -10,10 +20,7 @@ make_songs() {
     mkdir -p "$dir"
     for ((i = 1; i <= count; i++)); do
         ext=${exts[$(((i - 1) % ${#exts[@]}))]}
-        ffmpeg -v error -y -f lavfi -i "sine=f=$((110 * i)):d=$seconds" \
-            -f lavfi -i "aevalsrc='0.4*sgn(sin(2*PI*55*t))*lt(mod(t\,0.5)\,0.05)':d=$seconds" \
-            -filter_complex "amix=inputs=2,aformat=channel_layouts=stereo" \
-            "$dir/song$i.$ext"
+        make_song "$dir/song$i.$ext" "$i" "$seconds"
         echo "$dir/song$i.$ext"
     done
 }

@@ -69,23 +69,37 @@ for task in 1 2 3 4; do
 done
 
 echo "== one task killed mid-render, then the array submitted again"
-# Songs long enough to be caught mid-render.
+# Task 2 is caught in its first song (place 2), so that song lasts 3 minutes: its render takes
+# seconds even on an idle core, and goes on well past its first progress event, which comes a
+# second into the render. The other songs stay at 15 seconds, which a core renders in under one,
+# maybe without any progress event.
 make_songs long 10 15 >long.txt
+make_song "$(sed -n 2p long.txt)" 2 180
 export LIST=$work/long.txt SIZE="--size 320x240 --fps 30"
 mkdir big
 sbatch --job-name=big --chdir="$work" render.sbatch >submitted.txt
 job=$(awk '{ print $NF }' submitted.txt)
-for _ in $(seq 600); do
-    grep -q '"event":"progress"' logs/big-2.err 2>/dev/null && break
-    sleep 0.05
-done
-grep -q '"event":"progress"' logs/big-2.err || fail "task 2 never made progress"
+# wait_until SECONDS COMMAND...: true as soon as COMMAND is, false once it has failed for SECONDS.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+# The task runs once its script has kept its pid; then it renders, and reports progress.
+wait_until 120 test -s pids/big-2 ||
+    fail "task 2 did not start in 120 s: $(squeue -h -r -j "$job" -o '%i %T %r' 2>&1)"
+progressed_or_done() { grep -q '"event":"\(progress\|done\)"' logs/big-2.err 2>/dev/null; }
+wait_until 120 progressed_or_done ||
+    fail "task 2 made no progress in 120 s of running: $(cat logs/big-2.err 2>&1)"
+grep -q '"event":"progress"' logs/big-2.err ||
+    fail "task 2 rendered its first song without a progress event: $(cat logs/big-2.err)"
 kill -KILL "$(cat pids/big-2)"
-for _ in $(seq 1200); do
-    [ -z "$(squeue -h -j "$job" 2>/dev/null)" ] && break
-    sleep 0.1
-done
-[ -z "$(squeue -h -j "$job")" ] || fail "the array job did not end"
+array_ended() { [ -z "$(squeue -h -j "$job")" ]; }
+wait_until 120 array_ended ||
+    fail "the array job did not end: $(squeue -h -r -j "$job" -o '%i %T %r')"
 # What task 2 was rendering when it was killed is nowhere under its name.
 killed=$(events logs/big-2.err | awk '$1 == "started" { s = $2 } $1 == "done" && $2 == s { s = "" } END { print s }')
 [ -n "$killed" ] || fail "task 2 finished before it was killed"
