@@ -46,6 +46,40 @@ exec "$lumora" render --inputs-from "\$LIST" --shard "\$SLURM_ARRAY_TASK_ID/4" \
     \$SIZE
 JOB
 
+# wait_until SECONDS STEP COMMAND...: true as soon as COMMAND is, trying it every STEP seconds;
+# false once it has failed for SECONDS.
+wait_until() {
+    local deadline=$((SECONDS + $1)) step=$2
+    shift 2
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep "$step"
+    done
+}
+# array_ended JOB: no task of JOB is pending, running or completing.
+array_ended() { [ -z "$(squeue -h -j "$1")" ]; }
+# task_states JOB: "TASK STATE EXIT" for each task of JOB, as slurmctld keeps them (MinJobAge).
+task_states() {
+    scontrol -o show job "$1" | awk '{
+        for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
+        print v["ArrayTaskId"], v["JobState"], v["ExitCode"] }' | sort -n
+}
+# submit NAME: render.sbatch submitted as job NAME; prints the job's id.
+submit() {
+    sbatch --parsable --job-name="$1" --chdir="$work" render.sbatch || fail "sbatch refused job $1"
+}
+# run_array NAME: render.sbatch as job NAME, waited for here: sbatch --wait looks at a job 2, 10
+# and 42 s after submitting it (a job of 12 s is waited for 42 s). Fails unless its 4 tasks
+# completed.
+run_array() {
+    local name=$1 job
+    job=$(submit "$name")
+    wait_until 300 0.2 array_ended "$job" ||
+        fail "the array job $name did not end in 300 s: $(task_states "$job")"
+    task_states "$job" | awk '$2 != "COMPLETED" { bad = 1 } END { exit bad || NR != 4 }' ||
+        fail "the array job $name failed: $(task_states "$job"); $(cat logs/"$name"-*.err)"
+}
+
 # valid_all DIR: all 10 outputs are there and valid, nothing else is.
 valid_all() {
     local dir=$1 i
@@ -57,8 +91,7 @@ valid_all() {
 
 echo "== an array job of 4 tasks renders the list"
 mkdir small
-LIST=$work/list.txt SIZE="--size 64x48 --fps 10" sbatch --wait --job-name=small --chdir="$work" render.sbatch ||
-    fail "the array job failed: $(cat logs/small-*.err)"
+LIST=$work/list.txt SIZE="--size 64x48 --fps 10" run_array small
 valid_all small
 count_events "done" logs/small-*.err >done.txt
 [ "$(wc -l <done.txt)" -eq 10 ] && awk '$1 != 1 { exit 1 }' done.txt ||
@@ -77,29 +110,17 @@ make_songs long 10 15 >long.txt
 make_song "$(sed -n 2p long.txt)" 2 180
 export LIST=$work/long.txt SIZE="--size 320x240 --fps 30"
 mkdir big
-sbatch --job-name=big --chdir="$work" render.sbatch >submitted.txt
-job=$(awk '{ print $NF }' submitted.txt)
-# wait_until SECONDS COMMAND...: true as soon as COMMAND is, false once it has failed for SECONDS.
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
+job=$(submit big)
 # The task runs once its script has kept its pid; then it renders, and reports progress.
-wait_until 120 test -s pids/big-2 ||
+wait_until 120 0.05 test -s pids/big-2 ||
     fail "task 2 did not start in 120 s: $(squeue -h -r -j "$job" -o '%i %T %r' 2>&1)"
 progressed_or_done() { grep -q '"event":"\(progress\|done\)"' logs/big-2.err 2>/dev/null; }
-wait_until 120 progressed_or_done ||
+wait_until 120 0.05 progressed_or_done ||
     fail "task 2 made no progress in 120 s of running: $(cat logs/big-2.err 2>&1)"
 grep -q '"event":"progress"' logs/big-2.err ||
     fail "task 2 rendered its first song without a progress event: $(cat logs/big-2.err)"
 kill -KILL "$(cat pids/big-2)"
-array_ended() { [ -z "$(squeue -h -j "$job")" ]; }
-wait_until 120 array_ended ||
-    fail "the array job did not end: $(squeue -h -r -j "$job" -o '%i %T %r')"
+wait_until 120 0.2 array_ended "$job" || fail "the array job did not end: $(task_states "$job")"
 # What task 2 was rendering when it was killed is nowhere under its name.
 killed=$(events logs/big-2.err | awk '$1 == "started" { s = $2 } $1 == "done" && $2 == s { s = "" } END { print s }')
 [ -n "$killed" ] || fail "task 2 finished before it was killed"
@@ -108,8 +129,7 @@ ls big/"$killed"-* >/dev/null 2>&1 && fail "the killed render left big/$killed-*
 count_events "done" logs/big-*.err >first.txt
 [ -s first.txt ] || fail "no song finished before the kill"
 rm -f logs/big-*.err
-sbatch --wait --job-name=big --chdir="$work" render.sbatch ||
-    fail "the second array job failed: $(cat logs/big-*.err)"
+run_array big
 valid_all big
 count_events "done" logs/big-*.err >second.txt
 # Each song done once over both runs; what the first run finished was skipped as existing.
