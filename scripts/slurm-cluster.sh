@@ -7,7 +7,8 @@
 #
 #   scripts/slurm-cluster.sh start DIR [CPUS]   prints SLURM_CONF=DIR/slurm.conf; CPUS (4) is how
 #                                               many one-CPU tasks run at once
-#   scripts/slurm-cluster.sh stop DIR           ends the daemons and waits until they have gone
+#   scripts/slurm-cluster.sh stop DIR           cancels the jobs left, ends the daemons and waits
+#                                               until they have gone
 set -euo pipefail
 
 usage() {
@@ -35,6 +36,23 @@ stop_pid_file() {
     kill "$pid" 2>/dev/null || true
     wait_gone "$pid" || { kill -9 "$pid" 2>/dev/null || true; wait_gone "$pid" || true; }
     rm -f "$file"
+}
+
+# The slurmstepd processes of this cluster's slurmd (they carry its SLURM_CONF), each with what it
+# runs, by pid.
+steps_left() {
+    local step
+    for step in $(pgrep -x slurmstepd || true); do
+        if tr '\0' '\n' <"/proc/$step/environ" 2>/dev/null |
+            grep -qxF "SLURM_CONF=$dir/slurm.conf"; then
+            with_children "$step"
+        fi
+    done
+}
+with_children() {
+    local child
+    echo "$1"
+    for child in $(pgrep -P "$1" || true); do with_children "$child"; done
 }
 
 # A TCP port on 127.0.0.1 that nothing listens on.
@@ -117,10 +135,29 @@ CONF
     exit 1
     ;;
 stop)
+    # Jobs still queued or running (a test that failed midway) are cancelled while the daemons
+    # can still end them: a slurmstepd outlives slurmd, waiting for it, and its job runs on.
+    ctld=$(cat "$dir/slurmctld.pid" 2>/dev/null || true)
+    if [ -f "$dir/slurm.conf" ] && [ -n "$ctld" ] && kill -0 "$ctld" 2>/dev/null; then
+        export SLURM_CONF="$dir/slurm.conf"
+        jobs=$(squeue -h -o %A 2>/dev/null || true)
+        if [ -n "$jobs" ]; then
+            # shellcheck disable=SC2086 # one job id a word
+            scancel $jobs 2>/dev/null || true
+            for _ in $(seq 100); do
+                [ -n "$(squeue -h 2>/dev/null)" ] || break
+                sleep 0.1
+            done
+        fi
+    fi
     stop_pid_file "$dir/slurmd.pid"
     stop_pid_file "$dir/slurmctld.pid"
     stop_pid_file "$dir/munged.pid"
     rm -f "$dir/munge.sock" "$dir/munge.sock.lock"
+    # What a cancel could not end (the daemons were gone already) is ended here.
+    left=$(steps_left)
+    # shellcheck disable=SC2086 # one pid a word
+    [ -z "$left" ] || kill -KILL $left 2>/dev/null || true
     ;;
 *)
     usage
