@@ -148,7 +148,13 @@ TEST_F(RenderFaultsTest, OutputFolderRemovedDuringTheRender) {
         const auto lumora = Start({"render", "-o", std::string("sub/") + output.name, "--size",
                                    "320x240", "--duration", "8", "--preset", "ultrafast"});
         AwaitWriting(folder);
-        fs::remove_all(folder);
+        // The render may write a new frame's file while the folder is being emptied: removed
+        // again until it is gone.
+        std::error_code error;
+        for (int attempt = 0; attempt < 100 && fs::exists(folder); ++attempt) {
+            fs::remove_all(folder, error);
+        }
+        ASSERT_FALSE(fs::exists(folder)) << error.message();
         ExpectCleanFailure(lumora->Finish(RunLimit), 1, "sub");
         EXPECT_FALSE(fs::exists(folder));
     }
