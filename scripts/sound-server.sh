@@ -87,6 +87,8 @@ start_pipewire() {
     echo 'bluez_monitor.enabled = false' \
         >"$dir/home/config/wireplumber/bluetooth.lua.d/60-lumora-no-devices.lua"
     : >"$dir/pids"
+    # A socket left by a server that was killed would pass for the new one's before it listens.
+    rm -f "$dir/bus" "$dir/pipewire-0" "$dir/pipewire-0.lock"
     # wireplumber needs a session bus: a private one.
     background dbus dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/bus"
     for _ in $(seq 50); do
@@ -153,7 +155,8 @@ stop | kill)
     for pid in $pids; do
         wait_gone "$pid" || { kill -9 "$pid" 2>/dev/null || true; wait_gone "$pid" || true; }
     done
-    rm -f "$dir/runtime/pid" "$dir/pids" "$dir/native" "$dir/runtime/native" "$dir/bus"
+    rm -f "$dir/runtime/pid" "$dir/pids" "$dir/native" "$dir/runtime/native" "$dir/bus" \
+        "$dir/pipewire-0" "$dir/pipewire-0.lock"
     ;;
 *)
     usage
