@@ -27,19 +27,17 @@ QUIET_FOR = 0.03  # seconds
 LIT = 24  # a grey level above black's noise
 
 
-def probe(path, stream, entries):
-    """What ffprobe tells of the first audio or video stream: its stream and decoded frames."""
+def probe(path, stream, entries, frames=None):
+    """What ffprobe tells of the first audio or video stream and of its decoded frames (all of
+    them, or the first `frames`)."""
+    limit = ["-read_intervals", f"%+#{frames}"] if frames else []
     out = subprocess.run(
-        ["ffprobe", "-v", "error", "-select_streams", stream, "-show_entries", entries, "-of",
-         "json", path],
+        ["ffprobe", "-v", "error", "-select_streams", stream, *limit, "-show_entries",
+         entries + ":frame=best_effort_timestamp_time", "-of", "json", path],
         check=True, capture_output=True, text=True).stdout
-    return json.loads(out)
-
-
-def frame_times(path, stream):
-    """The timestamps of the decoded frames."""
-    frames = probe(path, stream, "frame=best_effort_timestamp_time")["frames"]
-    return [float(f["best_effort_timestamp_time"]) for f in frames]
+    found = json.loads(out)
+    times = [float(f["best_effort_timestamp_time"]) for f in found["frames"]]
+    return found["streams"][0], times
 
 
 def decoded(path, args):
@@ -48,8 +46,8 @@ def decoded(path, args):
 
 
 def sound_attacks(path):
-    start = frame_times(path, "a:0")[0]
-    rate = int(probe(path, "a:0", "stream=sample_rate")["streams"][0]["sample_rate"])
+    stream, times = probe(path, "a:0", "stream=sample_rate", frames=1)
+    start, rate = times[0], int(stream["sample_rate"])
     left = array("f", decoded(path, ["-map", "0:a:0", "-af", "pan=mono|c0=c0", "-f", "f32le"]))
     attacks, quiet, armed = [], 0, False
     for i, x in enumerate(left):
@@ -66,9 +64,10 @@ def sound_attacks(path):
 
 
 def picture_attacks(path):
-    times = frame_times(path, "v:0")
-    size = probe(path, "v:0", "stream=width,height")["streams"][0]
-    width, height = size["width"], size["height"]
+    stream, times = probe(path, "v:0", "stream=width,height,avg_frame_rate")
+    width, height = stream["width"], stream["height"]
+    num, den = map(int, stream["avg_frame_rate"].split("/"))
+    interval = den / num
     pixels = decoded(path, ["-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo",
                             "-pix_fmt", "gray"])
     count = len(pixels) // (width * height)
@@ -88,7 +87,7 @@ def picture_attacks(path):
     return [times[n] for n in range(1, count)
             if reach[n] is not None and reach[n - 1] is not None
             and reach[n] > LOUD and reach[n - 1] < QUIET
-            and times[n] - times[n - 1] < 1.5 * (times[1] - times[0])]
+            and times[n] - times[n - 1] < 1.5 * interval]
 
 
 def main():

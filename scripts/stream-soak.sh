@@ -11,7 +11,8 @@
 # With STREAM_SOAK_RADIO=1 the input is a private internet radio station (scripts/radio-server.sh)
 # instead of the list, its mount dropped and fed again halfway between two server restarts.
 # It fails when memory grows, when the show ends early, when no viewer gets the stream at the
-# end, or when its sound and picture are more than 20 ms apart. Logs go to build/soak-stream/. Not part of make test.
+# end, or when its sound and picture are more than 20 ms apart. Logs go to build/soak-stream/.
+# Not part of make test.
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
