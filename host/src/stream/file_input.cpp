@@ -44,7 +44,7 @@ class FileInput final : public StreamInput {
                 taken_ = 0;
                 kept_[0].clear();
                 kept_[1].clear();
-                if (!Decode()) {
+                if (!DecodeAfter(written)) {
                     break;
                 }
                 continue;
@@ -72,6 +72,20 @@ class FileInput final : public StreamInput {
 
   private:
     std::string Doing() const { return "cannot decode audio " + path_; }
+
+    // Decode, for a Read that has written `written` samples: a break keeps them.
+    bool DecodeAfter(size_t written) {
+        try {
+            return Decode();
+        } catch (const Interrupted&) {
+            throw;
+        } catch (const HostError& e) {
+            if (written == 0) {
+                throw;
+            }
+            throw InputBroken(e.what(), written);
+        }
+    }
 
     // The next decoded frame's samples into kept_ (at the end, what the resampler still holds);
     // false when nothing more comes.

@@ -32,18 +32,27 @@ int64_t SessionSound::Fill(int64_t until) {
             NoteTags();
         } catch (const Interrupted&) {
             throw;
+        } catch (const InputBroken& e) {
+            Keep(e.written);
+            report_.Skipped(input_name_, e.what());
+            input_.reset();
+            continue;
         } catch (const HostError& e) {
             report_.Skipped(input_name_, e.what());
             input_.reset();
             continue;
         }
-        kept_.insert(kept_.end(), block_.begin(), block_.begin() + static_cast<ptrdiff_t>(2 * got));
-        if (got > 0) {
-            failed_in_a_row_ = 0;
-        }
+        Keep(got);
         if (got < BlockSamples) {
             input_.reset();
         }
+    }
+}
+
+void SessionSound::Keep(size_t got) {
+    kept_.insert(kept_.end(), block_.begin(), block_.begin() + static_cast<ptrdiff_t>(2 * got));
+    if (got > 0) {
+        failed_in_a_row_ = 0;
     }
 }
 

@@ -46,6 +46,8 @@ class SessionSound {
 
   private:
     bool OpenNext();
+    // The first `got` samples per channel of block_, read from the input.
+    void Keep(size_t got);
     void NoteTags();
 
     Playlist& playlist_;

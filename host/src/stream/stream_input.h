@@ -20,12 +20,21 @@
 #include <span>
 #include <string>
 
+#include "base/host_error.h"
+
 namespace lumora::host {
 
 // What an input plays now; either may be empty.
 struct InputTags {
     std::string title;
     std::string artist;
+};
+
+// A Read that broke after it wrote `written` samples per channel into stereo.
+class InputBroken : public HostError {
+  public:
+    InputBroken(const std::string& what, size_t written) : HostError(what), written(written) {}
+    size_t written;
 };
 
 class StreamInput {
@@ -36,7 +45,8 @@ class StreamInput {
     // where the last Read stopped; answers the samples per channel written. Fewer than asked
     // (0 included) means the input has ended after them. A live input that has nothing yet
     // blocks until it has, or gives silence while it waits (a radio station reconnecting).
-    // Throws HostError when the input breaks (a damaged file, a device that went away).
+    // Throws HostError when the input breaks (a damaged file, a device that went away); an
+    // InputBroken when it had written samples of this call first, which are kept.
     virtual size_t Read(std::span<float> stereo) = 0;
 
     // The title and artist when they have changed since the last call (the first call answers
