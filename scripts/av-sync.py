@@ -82,6 +82,9 @@ def picture_attacks(path):
         for y in rows:
             busiest[y] += 1
     centre = max(range(height), key=busiest.__getitem__)
+    if centre == 0:
+        sys.exit(f"av-sync: {path}: no flat traces found; it needs the plain picture (a black "
+                 "background, no title)")
     reach = [(centre - top) / centre if top is not None else None for top in tops]
     # A frame the programme leaves blank, or one after frames lost, tells nothing.
     return [times[n] for n in range(1, count)
