@@ -36,7 +36,8 @@
 #                       two Slurm array tasks, and what Slurm adds per file
 #                       (bench/catalogue_bench.sh; runs a private Slurm cluster as root)
 # make format rewrites every C and C++ file to the root .clang-format (make test checks it)
-# make test-format  the formatting, and that every relative link of README.md and docs/ resolves
+# make test-format  the formatting, that every relative link of README.md and docs/ resolves, and
+#                   that no new commit's subject is longer than 72 characters
 # make soak   SOAK_SECONDS (10800) of a generated signal at 1920x1080 with -f null, resident memory
 #             sampled and required flat within 5% after the first minute; then SOAK_ASAN_SECONDS
 #             (600) rendered to H.264 under AddressSanitizer with LeakSanitizer (not in make test)
@@ -78,6 +79,7 @@ build: deps
 test-format: deps
 	scripts/check-format.sh
 	scripts/check-doc-links.py
+	scripts/check-commits.sh
 
 format: deps
 	scripts/check-format.sh --fix
