@@ -550,9 +550,9 @@ void MissingModuleScenario(const ScenarioArgs& args, Checks& checks) {
 }
 
 // The installed module as OBS Studio finds it: libobs's own search of its plug-in folders
-// (obs_load_all_modules) loads lumora-obs from the folder given as --module with its data from
-// --data, the source is translated and draws the signal as the Lumora module given as --lumora
-// does.
+// (obs_find_modules2, the search obs_load_all_modules2 makes) finds lumora-obs in the folder given
+// as --module with its data from --data, the source is translated and draws the signal as the
+// Lumora module given as --lumora does.
 void InstalledScenario(const ScenarioArgs& args, Checks& checks) {
     TestHost host(HostOptions{});
     // libobs searches the system's folders by itself; another prefix's are added as OBS Studio
@@ -563,11 +563,25 @@ void InstalledScenario(const ScenarioArgs& args, Checks& checks) {
         obs_add_module_path(module.parent_path().c_str(),
                             (data.parent_path() / "%module%").c_str());
     }
-    obs_module_failure_info failures{};
-    obs_load_all_modules2(&failures);
+    // Only lumora-obs is loaded of what the search finds: OBS Studio's own modules, where it is
+    // installed, make widgets of its window (frontend-tools), which a headless host has not.
+    struct Search {
+        TestHost* host;
+        int found = 0;
+        int failed = 0;
+    } search{&host};
+    obs_find_modules2(
+        [](void* param, const obs_module_info2* info) {
+            auto* search = static_cast<Search*>(param);
+            if (std::string(info->name) == "lumora-obs") {
+                ++search->found;
+                search->failed += search->host->LoadModule(info->bin_path, info->data_path) ? 0 : 1;
+            }
+        },
+        &search);
     obs_post_load_modules();
-    checks.Check(failures.count == 0, std::to_string(failures.count) + " modules failed to load");
-    obs_module_failure_info_free(&failures);
+    checks.Check(search.found > 0, "libobs's search found no lumora-obs");
+    checks.Check(search.failed == 0, std::to_string(search.failed) + " modules failed to load");
     struct Found {
         std::string binary;
         std::string data;
