@@ -1,6 +1,7 @@
 // Save video in Debian's chromium, headless: a WAV and a FLAC are saved through the page as a
 // user does (open, Save video, take the download); ffprobe finds the asked size, the frame count
-// `lumora render` draws and the song's sound, and the SHA-256 of every frame the page handed its
+// `lumora render` draws and the song's sound, decoded and aligned with the song: in step with the
+// first picture, every sample of it there; and the SHA-256 of every frame the page handed its
 // encoder (?tap, web/src/tap.js) equals that of the same frame of `lumora render` with the same
 // options (its PNG frames as RGBA, through ffmpeg's framehash). A named size, a title from the
 // tags and the cover art are checked in the saved picture; Cancel, a file that is not sound and
@@ -67,6 +68,78 @@ function probe(path) {
     const video = found.streams.find((s) => s.codec_type === 'video');
     const audio = found.streams.find((s) => s.codec_type === 'audio');
     return { video, audio, duration: Number(found.format.duration) };
+}
+
+// A file's first sound channel as 32-bit floats, decoded by ffmpeg at `rate`.
+function firstChannel(path, rate) {
+    const raw = execFileSync(
+        'ffmpeg',
+        [
+            ...['-v', 'error', '-i', path, '-map', '0:a:0', '-af', 'pan=mono|c0=c0'],
+            ...['-ar', String(rate), '-f', 'f32le', '-'],
+        ],
+        { maxBuffer: 1 << 28 },
+    );
+    return new Float32Array(Uint8Array.from(raw).buffer);
+}
+
+// The time in seconds of the first frame ffmpeg decodes from a stream ('a:0', 'v:0'), or of its
+// first `count` packets.
+function firstTimes(path, stream, what = 'frame', count = 1) {
+    const entry = what === 'frame' ? 'best_effort_timestamp_time' : 'pts_time';
+    const found = JSON.parse(
+        run('ffprobe', [
+            ...['-v', 'error', '-select_streams', stream, '-read_intervals', `%+#${count}`],
+            ...['-show_entries', `${what}=${entry}`, '-of', 'json', path],
+        ]),
+    );
+    return found[`${what}s`].map((item) => Number(item[entry]));
+}
+
+// Where a saved video's sound plays against its song, as a player that follows the timestamps
+// plays it, in samples at the song's rate: `offset`, how late the song's samples play against
+// the first picture (found by cross-correlating the noise of the song's first channel over half
+// a second, `peak` the correlation there); `over`, how far the sound goes on past the song's end
+// (negative: the song's last samples are missing); `frame`, one packet of the sound's codec.
+function soundAgainstSong(path, song) {
+    const rate = Number(
+        JSON.parse(
+            run('ffprobe', [
+                ...['-v', 'error', '-select_streams', 'a:0', '-of', 'json'],
+                ...['-show_entries', 'stream=sample_rate', song],
+            ]),
+        ).streams[0].sample_rate,
+    );
+    const wanted = firstChannel(song, rate);
+    const saved = firstChannel(path, rate);
+    const [audioStart] = firstTimes(path, 'a:0');
+    const [videoStart] = firstTimes(path, 'v:0');
+    const start = Math.round((audioStart - videoStart) * rate);
+    const from = Math.round(0.1 * rate);
+    const to = Math.round(0.6 * rate);
+    const reach = Math.round(0.05 * rate);
+    let best = { lag: 0, sum: -Infinity };
+    for (let lag = -reach; lag <= reach; ++lag) {
+        let sum = 0;
+        for (let i = from; i < to; ++i) {
+            sum += wanted[i] * (saved[i + lag] ?? 0);
+        }
+        if (sum > best.sum) {
+            best = { lag, sum };
+        }
+    }
+    let energy = [0, 0];
+    for (let i = from; i < to; ++i) {
+        energy = [energy[0] + wanted[i] ** 2, energy[1] + (saved[i + best.lag] ?? 0) ** 2];
+    }
+    const [first, second] = firstTimes(path, 'a:0', 'packet', 2);
+    return {
+        offset: start + best.lag,
+        over: saved.length - wanted.length - best.lag,
+        frame: Math.round((second - first) * rate),
+        peak: best.sum / Math.sqrt(energy[0] * energy[1]),
+        rate,
+    };
 }
 
 // One decoded frame of a video as rows of [r, g, b].
@@ -238,6 +311,20 @@ describe('Save video in chromium', () => {
             assert.ok(audio, 'the video has sound');
             assert.ok(Math.abs(Number(audio.duration) - c.seconds) < 0.05, `${audio.duration}`);
             assert.ok(Math.abs(duration - c.seconds) < 0.1, `${duration}`);
+            // The song's sound, every sample of it, plays with the picture: chromium's Opus
+            // encoder resamples 44.1 kHz with a delay of its own of 32 samples (0.7 ms).
+            const sound = soundAgainstSong(path, c.song);
+            const ms = (samples) => `${((1000 * samples) / sound.rate).toFixed(2)} ms`;
+            assert.ok(sound.peak > 0.5, `the song's noise is found in the sound: ${sound.peak}`);
+            assert.ok(
+                Math.abs(sound.offset) <= sound.rate / 1000,
+                `the song plays ${sound.offset} samples (${ms(sound.offset)}) after the picture`,
+            );
+            assert.ok(
+                sound.over >= 0 && sound.over <= sound.frame,
+                `the sound ends ${sound.over} samples (${ms(sound.over)}) after the song, ` +
+                    `not within one codec frame (${sound.frame})`,
+            );
             assert.equal(saved.length, native.length);
             const differ = saved.findIndex((digest, k) => digest !== native[k]);
             assert.equal(differ, -1, `frame ${differ} differs from render's`);
