@@ -191,6 +191,19 @@ async function pressTool(page, name) {
     await page.getByRole('button', { name }).click();
 }
 
+// Every reading of the save's progress bar from now on, into window.progressReadings: its value,
+// its end, and the text it gives assistive technology.
+async function watchProgress(page) {
+    await page.evaluate(() => {
+        const bar = document.getElementById('save-progress');
+        window.progressReadings = [];
+        const read = () =>
+            window.progressReadings.push([bar.value, bar.max, bar.getAttribute('aria-valuetext')]);
+        const attributeFilter = ['value', 'max', 'aria-valuetext'];
+        new MutationObserver(read).observe(bar, { attributes: true, attributeFilter });
+    });
+}
+
 // Save video as a user presses it, and the download it gives.
 async function saveVideo(page, name) {
     const download = page.waitForEvent('download', { timeout: 180000 });
@@ -302,8 +315,20 @@ describe('Save video in chromium', () => {
     for (const c of cases) {
         test(`${c.name}: the asked size, render's frames and the song's sound`, async () => {
             const { page, seen } = await openWith(browser, server.address, c.query, c.song);
+            await watchProgress(page);
             const path = await saveVideo(page, c.name);
             const native = renderDigests(c.song, c.options);
+            // The bar rises to its end, 100 %, once every frame is drawn.
+            const readings = await page.evaluate(() => window.progressReadings);
+            const rises = readings.every(([done], i) => i === 0 || done >= readings[i - 1][0]);
+            assert.ok(rises, `the bar goes back: ${JSON.stringify(readings)}`);
+            const [done, most, said] = readings.at(-1);
+            assert.deepEqual(
+                [done, most],
+                [native.length, native.length],
+                `the bar's last: ${said}`,
+            );
+            assert.match(said, /^100%/);
             const saved = await page.evaluate(() => window.lumoraSaveTap.digests);
             const { video, audio, duration } = probe(path);
             assert.deepEqual([video.width, video.height], c.size);
