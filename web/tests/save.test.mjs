@@ -1,5 +1,5 @@
 // Save video in Debian's chromium, headless: a WAV and a FLAC are saved through the page as a
-// user does (open, Save video, take the download); ffprobe finds the asked size, the frame count
+// user does (open, Save video, take the download), as MP4 and (with H.264 hidden) as WebM; ffprobe finds the asked size, the frame count
 // `lumora render` draws and the song's sound, decoded and aligned with the song: in step with the
 // first picture, every sample of it there; and the SHA-256 of every frame the page handed its
 // encoder (?tap, web/src/tap.js) equals that of the same frame of `lumora render` with the same
@@ -168,8 +168,9 @@ function frameRgb(path, index, width, height) {
 }
 
 // A page with the look in its address, its messages and downloads watched, a song opened.
-async function openWith(browser, address, query, song) {
+async function openWith(browser, address, query, song, prepare) {
     const page = await browser.newPage({ viewport: { width: 800, height: 450 } });
+    await prepare?.(page);
     const seen = { errors: [], thrown: [], downloads: [] };
     page.on('console', (m) => m.type() === 'error' && seen.errors.push(m.text()));
     page.on('pageerror', (error) => seen.thrown.push(error.message));
@@ -201,6 +202,17 @@ async function watchProgress(page) {
             window.progressReadings.push([bar.value, bar.max, bar.getAttribute('aria-valuetext')]);
         const attributeFilter = ['value', 'max', 'aria-valuetext'];
         new MutationObserver(read).observe(bar, { attributes: true, attributeFilter });
+    });
+}
+
+// A browser whose encoders offer no H.264, as where the page saves WebM (VP9).
+function withoutH264(page) {
+    return page.addInitScript(() => {
+        const offered = VideoEncoder.isConfigSupported.bind(VideoEncoder);
+        VideoEncoder.isConfigSupported = (config) =>
+            config.codec.startsWith('avc1')
+                ? Promise.resolve({ supported: false, config })
+                : offered(config);
     });
 }
 
@@ -311,10 +323,25 @@ describe('Save video in chromium', () => {
             size: [256, 144],
             seconds: 1.5,
         },
+        {
+            song: wav,
+            name: 'noise and tone.webm',
+            query: 'size=160x90&fps=25',
+            options: ['--size', '160x90', '--fps', '25'],
+            size: [160, 90],
+            seconds: 2.5,
+            prepare: withoutH264,
+        },
     ];
     for (const c of cases) {
         test(`${c.name}: the asked size, render's frames and the song's sound`, async () => {
-            const { page, seen } = await openWith(browser, server.address, c.query, c.song);
+            const { page, seen } = await openWith(
+                browser,
+                server.address,
+                c.query,
+                c.song,
+                c.prepare,
+            );
             await watchProgress(page);
             const path = await saveVideo(page, c.name);
             const native = renderDigests(c.song, c.options);
@@ -334,7 +361,9 @@ describe('Save video in chromium', () => {
             assert.deepEqual([video.width, video.height], c.size);
             assert.equal(Number(video.nb_read_packets), native.length, 'the frames render draws');
             assert.ok(audio, 'the video has sound');
-            assert.ok(Math.abs(Number(audio.duration) - c.seconds) < 0.05, `${audio.duration}`);
+            // WebM gives its duration for the whole file only.
+            const heard = Number(audio.duration ?? duration);
+            assert.ok(Math.abs(heard - c.seconds) < 0.05, `${heard}`);
             assert.ok(Math.abs(duration - c.seconds) < 0.1, `${duration}`);
             // The song's sound, every sample of it, plays with the picture: chromium's Opus
             // encoder resamples 44.1 kHz with a delay of its own of 32 samples (0.7 ms).
