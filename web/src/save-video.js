@@ -186,6 +186,9 @@ export class VideoSaver {
                 slice = performance.now();
             }
         }
+        // Every frame is drawn: the bar reads 100 % while the rest of the sound and the encoders'
+        // queues go into the file.
+        progress.show(frames);
         const decodeStart = performance.now();
         await samples.decodeAll();
         stats.decode += performance.now() - decodeStart;
@@ -350,7 +353,10 @@ class Progress {
         bar.value = done;
         const elapsed = (performance.now() - this.start) / 1000;
         const left = done > 0 ? (elapsed / done) * (this.frames - done) : NaN;
-        const text = Number.isFinite(left) ? `${secondsText(left)} left` : 'starting';
+        let text = Number.isFinite(left) ? `${secondsText(left)} left` : 'starting';
+        if (done === this.frames) {
+            text = 'finishing';
+        }
         bar.setAttribute('aria-valuetext', `${Math.floor((100 * done) / this.frames)}%, ${text}`);
         $('save-left').textContent = `Saving ${this.name}: ${text}`;
     }

@@ -75,6 +75,29 @@ export async function chooseAudio(container, sampleRate, numberOfChannels) {
     return null;
 }
 
+// Opus's rate, at which its header counts the encoder's start-up delay (pre-skip), and the delay
+// of the reference encoder, for an encoder that gives no header.
+const OpusRate = 48000;
+const OpusDelay = 312;
+
+// How far, in seconds, the sound encoder's output lags its input: what a decoder drops before
+// the first sample that was fed in. Opus says it in its header; AAC encoders say nothing.
+function encoderDelay(codec, description) {
+    if (codec !== 'opus') {
+        return 0;
+    }
+    if (!description) {
+        return OpusDelay / OpusRate;
+    }
+    const bytes = ArrayBuffer.isView(description)
+        ? new Uint8Array(description.buffer, description.byteOffset, description.byteLength)
+        : new Uint8Array(description);
+    const magic = String.fromCharCode(...bytes.subarray(0, 8));
+    return magic === 'OpusHead' && bytes.length >= 12
+        ? (bytes[10] | (bytes[11] << 8)) / OpusRate
+        : OpusDelay / OpusRate;
+}
+
 // Waits until the encoder holds at most `most` items, or throws its failure.
 function drained(coder, most, failed) {
     if (coder.encodeQueueSize <= most) {
@@ -158,16 +181,33 @@ export class VideoFile {
         this.failed.catch(() => {});
         this.fail = fail;
         this.muxing = Promise.resolve();
-        const mux = (source) => (chunk, meta) => {
-            const packet = Media.EncodedPacket.fromEncodedChunk(chunk);
+        const mux = (source, retime) => (chunk, meta) => {
+            const packet = retime(Media.EncodedPacket.fromEncodedChunk(chunk), meta);
             this.muxing = this.muxing.then(() => source.add(packet, meta)).catch(fail);
         };
-        this.videoEncoder = new VideoEncoder({ output: mux(this.videoSource), error: fail });
+        this.videoEncoder = new VideoEncoder({
+            output: mux(this.videoSource, (packet) => packet),
+            error: fail,
+        });
         this.videoEncoder.configure(video.config);
+        // The sound's packets are moved back by the encoder's start-up delay, so that the song's
+        // first sample plays with the first picture: the container then tells players to drop
+        // what comes before 0 (an edit list in MP4, the codec delay in WebM).
+        this.soundDelay = encoderDelay(audio?.codec, null);
+        const retimeSound = (packet, meta) => {
+            if (meta?.decoderConfig) {
+                this.soundDelay = encoderDelay(audio.codec, meta.decoderConfig.description);
+            }
+            return packet.clone({ timestamp: packet.timestamp - this.soundDelay });
+        };
         if (audio) {
-            this.audioEncoder = new AudioEncoder({ output: mux(this.audioSource), error: fail });
+            this.audioEncoder = new AudioEncoder({
+                output: mux(this.audioSource, retimeSound),
+                error: fail,
+            });
             this.audioEncoder.configure(audio.config);
         }
+        this.soundEnd = 0; // microseconds: where the sound fed in so far ends
         this.waited = 0; // milliseconds spent waiting for the encoders
     }
 
@@ -200,6 +240,7 @@ export class VideoFile {
             return;
         }
         const data = block.toAudioData();
+        this.soundEnd = data.timestamp + (data.numberOfFrames * 1e6) / data.sampleRate;
         try {
             this.audioEncoder.encode(data);
         } finally {
@@ -208,8 +249,34 @@ export class VideoFile {
         await this.wait(this.audioEncoder, AudioQueue);
     }
 
+    // Silence after the song, as long as the encoder's delay: the encoder holds back that much of
+    // what it was given, the song's last samples, until more comes.
+    endSound() {
+        const { sampleRate, numberOfChannels } = this.audio.config;
+        const frames = Math.ceil(this.soundDelay * sampleRate);
+        if (frames === 0) {
+            return;
+        }
+        const silence = new AudioData({
+            format: 'f32-planar',
+            sampleRate,
+            numberOfChannels,
+            numberOfFrames: frames,
+            timestamp: this.soundEnd,
+            data: new Float32Array(frames * numberOfChannels),
+        });
+        try {
+            this.audioEncoder.encode(silence);
+        } finally {
+            silence.close();
+        }
+    }
+
     // The finished file as a Blob.
     async finish() {
+        if (this.audioEncoder) {
+            this.endSound();
+        }
         const start = performance.now();
         await Promise.race([
             this.failed,

@@ -1,5 +1,6 @@
 // The page as an installable app in Debian's chromium, headless: its manifest is one chromium
-// accepts for installing, with icons of the sizes it names; after one visit the page loads from
+// accepts for installing, with icons of the sizes it names; after one visit the worker's cache
+// holds every file of the built page, as the build's list names them, and the page loads from
 // its service worker with the network gone, the module draws and Save video saves a song; a
 // changed build replaces the cached page on the next visit. Each case serves its own copy of
 // build/web, made as `make web` leaves it, to a chromium with a fresh profile of its own, so that
@@ -8,7 +9,16 @@
 //     node --test web/tests/app.test.mjs        (after make web; make test-web does both)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import {
+    cpSync,
+    mkdirSync,
+    mkdtempSync,
+    readdirSync,
+    readFileSync,
+    rmSync,
+    statSync,
+    writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
@@ -90,6 +100,30 @@ async function waitForOneCache(page, previous = null) {
     );
 }
 
+// What the offline page is made of, three ways, each a sorted list of paths under the page's
+// address ("./" for the page itself): the keys of the worker's cache, the build's list
+// (page-files.json), and the files of the served folder but for that list and the worker, which
+// the browser keeps itself.
+async function offlineFiles(page, served, cacheName) {
+    const keys = await page.evaluate(async (name) => {
+        const cache = await caches.open(name);
+        return (await cache.keys()).map((request) => request.url);
+    }, cacheName);
+    const relative = (url) => (url === served.address ? './' : url.slice(served.address.length));
+    const outside = keys.filter((url) => !url.startsWith(served.address));
+    assert.deepEqual(outside, [], "the cache holds only the page's own files");
+    const folder = readdirSync(served.directory, { recursive: true })
+        .filter((name) => statSync(join(served.directory, name)).isFile())
+        .filter((name) => !['page-files.json', 'sw.js'].includes(name));
+    const list = JSON.parse(readFileSync(join(served.directory, 'page-files.json'), 'utf8'));
+    const sorted = (paths) => [...paths].sort();
+    return {
+        cache: sorted(keys.map(relative)),
+        list: sorted(list),
+        folder: sorted(['./', ...folder]),
+    };
+}
+
 // Reloads the page with the network gone; answers the URLs that came from elsewhere than the
 // service worker, and those that failed.
 async function reloadOffline(context, page) {
@@ -160,7 +194,21 @@ describe('the page as an app in chromium', () => {
             const page = await context.newPage();
             await page.goto(`${served.address}?size=320x240&fps=10`);
             await framesLater(page, 2);
-            await waitForOneCache(page);
+            const cacheName = await waitForOneCache(page);
+            // Every file of the built page is kept, the icons among them: the cache holds what
+            // the build's list names, and the list names every file the build made.
+            const kept = await offlineFiles(page, served, cacheName);
+            assert.deepEqual(kept.cache, kept.list, 'the cache against page-files.json');
+            assert.deepEqual(kept.list, kept.folder, 'page-files.json against the built files');
+            const manifest = JSON.parse(
+                readFileSync(join(served.directory, 'manifest.webmanifest'), 'utf8'),
+            );
+            const icons = manifest.icons.map((icon) => icon.src);
+            assert.deepEqual(
+                icons.filter((src) => !kept.cache.includes(src)),
+                [],
+                "the manifest's icons are kept",
+            );
 
             const offline = await reloadOffline(context, page);
             await page.waitForFunction(

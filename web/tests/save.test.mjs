@@ -1,6 +1,7 @@
 // Save video in Debian's chromium, headless: a WAV and a FLAC are saved through the page as a
-// user does (open, Save video, take the download); ffprobe finds the asked size, the frame count
-// `lumora render` draws and the song's sound, and the SHA-256 of every frame the page handed its
+// user does (open, Save video, take the download), as MP4 and (with H.264 hidden) as WebM; ffprobe finds the asked size, the frame count
+// `lumora render` draws and the song's sound, decoded and aligned with the song: in step with the
+// first picture, every sample of it there; and the SHA-256 of every frame the page handed its
 // encoder (?tap, web/src/tap.js) equals that of the same frame of `lumora render` with the same
 // options (its PNG frames as RGBA, through ffmpeg's framehash). A named size, a title from the
 // tags and the cover art are checked in the saved picture; Cancel, a file that is not sound and
@@ -69,6 +70,78 @@ function probe(path) {
     return { video, audio, duration: Number(found.format.duration) };
 }
 
+// A file's first sound channel as 32-bit floats, decoded by ffmpeg at `rate`.
+function firstChannel(path, rate) {
+    const raw = execFileSync(
+        'ffmpeg',
+        [
+            ...['-v', 'error', '-i', path, '-map', '0:a:0', '-af', 'pan=mono|c0=c0'],
+            ...['-ar', String(rate), '-f', 'f32le', '-'],
+        ],
+        { maxBuffer: 1 << 28 },
+    );
+    return new Float32Array(Uint8Array.from(raw).buffer);
+}
+
+// The time in seconds of the first frame ffmpeg decodes from a stream ('a:0', 'v:0'), or of its
+// first `count` packets.
+function firstTimes(path, stream, what = 'frame', count = 1) {
+    const entry = what === 'frame' ? 'best_effort_timestamp_time' : 'pts_time';
+    const found = JSON.parse(
+        run('ffprobe', [
+            ...['-v', 'error', '-select_streams', stream, '-read_intervals', `%+#${count}`],
+            ...['-show_entries', `${what}=${entry}`, '-of', 'json', path],
+        ]),
+    );
+    return found[`${what}s`].map((item) => Number(item[entry]));
+}
+
+// Where a saved video's sound plays against its song, as a player that follows the timestamps
+// plays it, in samples at the song's rate: `offset`, how late the song's samples play against
+// the first picture (found by cross-correlating the noise of the song's first channel over half
+// a second, `peak` the correlation there); `over`, how far the sound goes on past the song's end
+// (negative: the song's last samples are missing); `frame`, one packet of the sound's codec.
+function soundAgainstSong(path, song) {
+    const rate = Number(
+        JSON.parse(
+            run('ffprobe', [
+                ...['-v', 'error', '-select_streams', 'a:0', '-of', 'json'],
+                ...['-show_entries', 'stream=sample_rate', song],
+            ]),
+        ).streams[0].sample_rate,
+    );
+    const wanted = firstChannel(song, rate);
+    const saved = firstChannel(path, rate);
+    const [audioStart] = firstTimes(path, 'a:0');
+    const [videoStart] = firstTimes(path, 'v:0');
+    const start = Math.round((audioStart - videoStart) * rate);
+    const from = Math.round(0.1 * rate);
+    const to = Math.round(0.6 * rate);
+    const reach = Math.round(0.05 * rate);
+    let best = { lag: 0, sum: -Infinity };
+    for (let lag = -reach; lag <= reach; ++lag) {
+        let sum = 0;
+        for (let i = from; i < to; ++i) {
+            sum += wanted[i] * (saved[i + lag] ?? 0);
+        }
+        if (sum > best.sum) {
+            best = { lag, sum };
+        }
+    }
+    let energy = [0, 0];
+    for (let i = from; i < to; ++i) {
+        energy = [energy[0] + wanted[i] ** 2, energy[1] + (saved[i + best.lag] ?? 0) ** 2];
+    }
+    const [first, second] = firstTimes(path, 'a:0', 'packet', 2);
+    return {
+        offset: start + best.lag,
+        over: saved.length - wanted.length - best.lag,
+        frame: Math.round((second - first) * rate),
+        peak: best.sum / Math.sqrt(energy[0] * energy[1]),
+        rate,
+    };
+}
+
 // One decoded frame of a video as rows of [r, g, b].
 function frameRgb(path, index, width, height) {
     const raw = execFileSync(
@@ -95,8 +168,9 @@ function frameRgb(path, index, width, height) {
 }
 
 // A page with the look in its address, its messages and downloads watched, a song opened.
-async function openWith(browser, address, query, song) {
+async function openWith(browser, address, query, song, prepare) {
     const page = await browser.newPage({ viewport: { width: 800, height: 450 } });
+    await prepare?.(page);
     const seen = { errors: [], thrown: [], downloads: [] };
     page.on('console', (m) => m.type() === 'error' && seen.errors.push(m.text()));
     page.on('pageerror', (error) => seen.thrown.push(error.message));
@@ -116,6 +190,30 @@ async function pressTool(page, name) {
     await page.mouse.move(2, 2);
     await page.waitForSelector('#toolbar:not(.hidden)', { state: 'attached' });
     await page.getByRole('button', { name }).click();
+}
+
+// Every reading of the save's progress bar from now on, into window.progressReadings: its value,
+// its end, and the text it gives assistive technology.
+async function watchProgress(page) {
+    await page.evaluate(() => {
+        const bar = document.getElementById('save-progress');
+        window.progressReadings = [];
+        const read = () =>
+            window.progressReadings.push([bar.value, bar.max, bar.getAttribute('aria-valuetext')]);
+        const attributeFilter = ['value', 'max', 'aria-valuetext'];
+        new MutationObserver(read).observe(bar, { attributes: true, attributeFilter });
+    });
+}
+
+// A browser whose encoders offer no H.264, as where the page saves WebM (VP9).
+function withoutH264(page) {
+    return page.addInitScript(() => {
+        const offered = VideoEncoder.isConfigSupported.bind(VideoEncoder);
+        VideoEncoder.isConfigSupported = (config) =>
+            config.codec.startsWith('avc1')
+                ? Promise.resolve({ supported: false, config })
+                : offered(config);
+    });
 }
 
 // Save video as a user presses it, and the download it gives.
@@ -225,19 +323,62 @@ describe('Save video in chromium', () => {
             size: [256, 144],
             seconds: 1.5,
         },
+        {
+            song: wav,
+            name: 'noise and tone.webm',
+            query: 'size=160x90&fps=25',
+            options: ['--size', '160x90', '--fps', '25'],
+            size: [160, 90],
+            seconds: 2.5,
+            prepare: withoutH264,
+        },
     ];
     for (const c of cases) {
         test(`${c.name}: the asked size, render's frames and the song's sound`, async () => {
-            const { page, seen } = await openWith(browser, server.address, c.query, c.song);
+            const { page, seen } = await openWith(
+                browser,
+                server.address,
+                c.query,
+                c.song,
+                c.prepare,
+            );
+            await watchProgress(page);
             const path = await saveVideo(page, c.name);
             const native = renderDigests(c.song, c.options);
+            // The bar rises to its end, 100 %, once every frame is drawn.
+            const readings = await page.evaluate(() => window.progressReadings);
+            const rises = readings.every(([done], i) => i === 0 || done >= readings[i - 1][0]);
+            assert.ok(rises, `the bar goes back: ${JSON.stringify(readings)}`);
+            const [done, most, said] = readings.at(-1);
+            assert.deepEqual(
+                [done, most],
+                [native.length, native.length],
+                `the bar's last: ${said}`,
+            );
+            assert.match(said, /^100%/);
             const saved = await page.evaluate(() => window.lumoraSaveTap.digests);
             const { video, audio, duration } = probe(path);
             assert.deepEqual([video.width, video.height], c.size);
             assert.equal(Number(video.nb_read_packets), native.length, 'the frames render draws');
             assert.ok(audio, 'the video has sound');
-            assert.ok(Math.abs(Number(audio.duration) - c.seconds) < 0.05, `${audio.duration}`);
+            // WebM gives its duration for the whole file only.
+            const heard = Number(audio.duration ?? duration);
+            assert.ok(Math.abs(heard - c.seconds) < 0.05, `${heard}`);
             assert.ok(Math.abs(duration - c.seconds) < 0.1, `${duration}`);
+            // The song's sound, every sample of it, plays with the picture: chromium's Opus
+            // encoder resamples 44.1 kHz with a delay of its own of 32 samples (0.7 ms).
+            const sound = soundAgainstSong(path, c.song);
+            const ms = (samples) => `${((1000 * samples) / sound.rate).toFixed(2)} ms`;
+            assert.ok(sound.peak > 0.5, `the song's noise is found in the sound: ${sound.peak}`);
+            assert.ok(
+                Math.abs(sound.offset) <= sound.rate / 1000,
+                `the song plays ${sound.offset} samples (${ms(sound.offset)}) after the picture`,
+            );
+            assert.ok(
+                sound.over >= 0 && sound.over <= sound.frame,
+                `the sound ends ${sound.over} samples (${ms(sound.over)}) after the song, ` +
+                    `not within one codec frame (${sound.frame})`,
+            );
             assert.equal(saved.length, native.length);
             const differ = saved.findIndex((digest, k) => digest !== native[k]);
             assert.equal(differ, -1, `frame ${differ} differs from render's`);

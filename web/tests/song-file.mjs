@@ -2,7 +2,8 @@
 import { writeFileSync } from 'node:fs';
 
 // A 16-bit WAV: noise spanning the whole range on the left (every rounding of a sample to its
-// byte, clamping included) and a tone on the right, at rate, or the tone alone (mono).
+// byte, clamping included) and a tone on the right, at rate; mono, the tone under a quieter
+// noise. The noise is what a saved video's sound is aligned with the song by.
 export function writeSong(path, seconds, rate, channels) {
     const frames = Math.round(rate * seconds);
     const data = Buffer.alloc(frames * 2 * channels);
@@ -10,7 +11,8 @@ export function writeSong(path, seconds, rate, channels) {
     for (let i = 0, at = 0; i < frames; ++i) {
         seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
         const tone = Math.round(9000 * Math.sin((2 * Math.PI * 330 * i) / rate));
-        const values = channels === 2 ? [((seed >>> 8) - 0x800000) >> 8, tone] : [tone];
+        const noise = ((seed >>> 8) - 0x800000) >> 8;
+        const values = channels === 2 ? [noise, tone] : [tone + (noise >> 2)];
         for (const value of values) {
             data.writeInt16LE(Math.max(-32768, Math.min(32767, value)), at);
             at += 2;
