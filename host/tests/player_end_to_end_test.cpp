@@ -167,6 +167,30 @@ int64_t Replay(const std::vector<TraceLine>& lines, uint8_t (*byte)(int64_t, int
     return frames;
 }
 
+// A run of the player. Sanitized, the sanitizers write their reports to a file of the run's own
+// (log_path), not to stderr: the player silences stderr around SDL's calls while SDL's threads
+// go on, and a report written then would be lost. Said() shows both, so that a run a sanitizer
+// ended (an abort too: handle_abort) says why.
+class PlayerRun : public Process {
+  public:
+    PlayerRun(const std::vector<std::string>& args, const Env& env, const fs::path& dir,
+              const std::string& name, fs::path reports)
+        : Process(args, env, dir, name), reports_(std::move(reports)) {}
+
+    // Its stderr, then what a sanitizer reported.
+    std::string Said() const {
+        std::string text = Err();
+        const fs::path log = reports_.string() + "." + std::to_string(Pid());
+        if (fs::exists(log)) {
+            text += "\n(" + log.filename().string() + ":)\n" + ReadFile(log);
+        }
+        return text;
+    }
+
+  private:
+    fs::path reports_;
+};
+
 class PlayerTest : public test::FolderTest {
   protected:
     PlayerTest() : FolderTest("play") {}
@@ -215,8 +239,8 @@ class PlayerTest : public test::FolderTest {
     }
 
     // The player with sound to a file and an invisible window unless env says otherwise.
-    std::unique_ptr<Process> Play(const std::vector<std::string>& args, Env env,
-                                  const std::string& name = "play") {
+    std::unique_ptr<PlayerRun> Play(const std::vector<std::string>& args, Env env,
+                                    const std::string& name = "play") {
         // Offscreen, frames go through SDL's software renderer, named here (the window tests
         // take the player's own choice, the window's pixels): both ways of showing a frame are
         // read back and compared.
@@ -226,12 +250,18 @@ class PlayerTest : public test::FolderTest {
                    {"SDL_VIDEODRIVER", "offscreen"},
                    {"SDL_RENDER_DRIVER", "software"},
                    {"LUMORA_PLAY_TRACE", (dir_ / (name + ".trace")).string()}};
+        const fs::path reports = dir_ / (name + ".sanitizer");
+        for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            if (const char* options = getenv(sanitizer); options != nullptr) {
+                all[sanitizer] = std::string(options) + ":log_path=" + reports.string();
+            }
+        }
         for (const auto& [key, value] : env) {
             all[key] = value;
         }
         std::vector<std::string> words{LUMORA_PROGRAM, "play"};
         words.insert(words.end(), args.begin(), args.end());
-        return std::make_unique<Process>(words, all, dir_, name);
+        return std::make_unique<PlayerRun>(words, all, dir_, name, reports);
     }
 
     std::vector<TraceLine> Trace(const std::string& name = "play") const {
@@ -371,7 +401,7 @@ uint8_t LongSongOrSilence(int64_t i, int ch) {
 TEST_F(PlayerTest, FramesShowTheSamplesBeingHeard) {
     test::WriteByteWav(dir_ / "song.wav", SongRate, 3 * SongRate);
     auto play = Play({"song.wav", "--size", "96x280", "--duration", "1.5"}, {});
-    ASSERT_EQ(play->Wait(30), 0) << play->Err(); // quits by itself at the end
+    ASSERT_EQ(play->Wait(30), 0) << play->Said(); // quits by itself at the end
     EXPECT_NE(play->Out().find("frames shown"), std::string::npos);
     const auto trace = Trace();
     CheckPlaybackFrames(trace, 0, 0);
@@ -415,8 +445,8 @@ TEST_F(PlayerTest, StartAndAvOffsetMoveTheWindowAndLoopStartsAgain) {
         20));
     ASSERT_TRUE(WaitForTrace("frame", CountOf(Trace(), "frame") + 20));
     play->Signal(SIGINT);
-    EXPECT_EQ(play->Wait(10), 130) << play->Err();
-    EXPECT_NE(play->Err().find("lumora: interrupted\n"), std::string::npos) << play->Err();
+    EXPECT_EQ(play->Wait(10), 130) << play->Said();
+    EXPECT_NE(play->Err().find("lumora: interrupted\n"), std::string::npos) << play->Said();
     const auto trace = Trace();
     CheckPositionsFromTheCallbacks(trace);
     EXPECT_EQ(Replay(trace, SongOrSilence, dir_), CountOf(trace, "frame"));
@@ -450,9 +480,9 @@ TEST_F(PlayerTest, LoopsShorterThanABlockKeepTheirPlace) {
         auto play =
             Play({"song.wav", "--size", "96x280", "--start", "1", "--duration", duration, "--loop"},
                  {{"SDL_DISKAUDIOFILE", raw.string()}}, name);
-        ASSERT_TRUE(WaitForTrace("frame", 40, name)) << play->Err();
+        ASSERT_TRUE(WaitForTrace("frame", 40, name)) << play->Said();
         play->Signal(SIGINT);
-        EXPECT_EQ(play->Wait(10), 130) << play->Err();
+        EXPECT_EQ(play->Wait(10), 130) << play->Said();
         const auto trace = Trace(name);
         CheckPositionsFromTheCallbacks(trace);
         int64_t far = 0;
@@ -486,7 +516,7 @@ uint8_t CapturedOrSilence(int64_t i, int ch) {
 TEST_F(PlayerTest, CaptureDrawsWhatWasRecorded) {
     WriteCapture(dir_ / "captured.raw", 48000 * 3);
     auto play = Play({"--capture", "mic", "--size", "96x280", "--duration", "1"}, {});
-    ASSERT_EQ(play->Wait(30), 0) << play->Err();
+    ASSERT_EQ(play->Wait(30), 0) << play->Said();
     const auto trace = Trace();
     int64_t block = 0;
     for (const TraceLine& line : trace) {
@@ -512,7 +542,7 @@ TEST_F(PlayerTest, KeysDriveTheShowTheSoundAndTheWindow) {
     test::WriteByteWav(dir_ / "song.wav", SongRate, 20 * SongRate);
     const Env x{{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""}, {"SDL_RENDER_DRIVER", ""}};
     auto play = Play({"song.wav", "--size", "96x280", "--loop"}, x);
-    ASSERT_TRUE(WaitForTrace("frame", 10)) << play->Err();
+    ASSERT_TRUE(WaitForTrace("frame", 10)) << play->Said();
     const std::string window =
         Command({"xdotool", "search", "--name", "Lumora visual plugin"}, x, dir_);
     ASSERT_FALSE(window.empty());
@@ -556,7 +586,7 @@ TEST_F(PlayerTest, KeysDriveTheShowTheSoundAndTheWindow) {
     step({"xdotool", "key", "space"}, "resume", 1);
     step({"xdotool", "key", "Left"}, "seek", 2);
     Command({"xdotool", "key", "q"}, x, dir_);
-    ASSERT_EQ(play->Wait(10), 0) << play->Err();
+    ASSERT_EQ(play->Wait(10), 0) << play->Said();
 
     const auto trace = Trace();
     EXPECT_EQ(trace.at(1).words.back(), "surface"); // no GPU: straight into the window's pixels
@@ -631,11 +661,11 @@ TEST_F(PlayerTest, KeysDriveTheShowTheSoundAndTheWindow) {
 
     // Closing the window quits too.
     auto again = Play({"song.wav", "--size", "96x280"}, x, "again");
-    ASSERT_TRUE(WaitForTrace("frame", 5, "again")) << again->Err();
+    ASSERT_TRUE(WaitForTrace("frame", 5, "again")) << again->Said();
     const std::string second =
         Command({"xdotool", "search", "--name", "Lumora visual plugin"}, x, dir_);
     ASSERT_TRUE(CloseWindow(display, std::stoul(second.substr(0, second.find('\n')))));
-    EXPECT_EQ(again->Wait(10), 0) << again->Err();
+    EXPECT_EQ(again->Wait(10), 0) << again->Said();
 }
 
 TEST_F(PlayerTest, PictureFollowsTheWindowSize) {
@@ -644,7 +674,7 @@ TEST_F(PlayerTest, PictureFollowsTheWindowSize) {
     test::WriteByteWav(dir_ / "song.wav", SongRate, 20 * SongRate);
     const Env x{{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""}, {"SDL_RENDER_DRIVER", ""}};
     auto play = Play({"song.wav"}, x);
-    ASSERT_TRUE(WaitForTrace("frame", 5)) << play->Err();
+    ASSERT_TRUE(WaitForTrace("frame", 5)) << play->Said();
     const std::string window =
         Command({"xdotool", "search", "--name", "Lumora visual plugin"}, x, dir_);
     const std::string id = window.substr(0, window.find('\n'));
@@ -652,7 +682,7 @@ TEST_F(PlayerTest, PictureFollowsTheWindowSize) {
     ASSERT_TRUE(WaitForTrace("layout", 2));
     ASSERT_TRUE(WaitForTrace("frame", CountOf(Trace(), "frame") + 5));
     Command({"xdotool", "key", "--window", id, "Escape"}, x, dir_);
-    ASSERT_EQ(play->Wait(10), 0) << play->Err();
+    ASSERT_EQ(play->Wait(10), 0) << play->Said();
     const auto trace = Trace();
     std::vector<std::string> layouts;
     for (const TraceLine& line : trace) {
@@ -712,7 +742,7 @@ TEST_F(PlayerTest, CaptureTakesTheDefaultOutputsMonitor) {
         args.insert(args.end(), {"--size", "96x280", "--duration", "1.5"});
         const std::string name = c.args.size() == 1 ? "monitor" : "mic";
         auto play = Play(args, pulse, name);
-        ASSERT_EQ(play->Wait(30), 0) << play->Err();
+        ASSERT_EQ(play->Wait(30), 0) << play->Said();
         EXPECT_NE(play->Out().find("capturing " + c.device + "\n"), std::string::npos)
             << play->Out();
         const auto trace = Trace(name);
@@ -739,12 +769,13 @@ TEST_F(PlayerTest, SoundServerGoneMidPlayEndsWithOneLine) {
         ASSERT_FALSE(server.empty());
         const std::string name = args[0] == "--capture" ? "capture" : "song";
         auto play = Play(args, {{"PULSE_SERVER", server}, {"SDL_AUDIODRIVER", ""}}, name);
-        ASSERT_TRUE(WaitForTrace("frame", 30, name)) << play->Err();
+        ASSERT_TRUE(WaitForTrace("frame", 30, name)) << play->Said();
         KillSoundServer();
-        EXPECT_EQ(play->Wait(10), 1); // -1 would be a hang
+        EXPECT_EQ(play->Wait(10), 1) << play->Said(); // -1 would be a hang
         const std::string err = play->Err();
-        EXPECT_NE(err.find("went away (the sound server stopped?)"), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("went away (the sound server stopped?)"), std::string::npos)
+            << play->Said();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << play->Said();
     }
 }
 
@@ -784,11 +815,11 @@ TEST_F(PlayerTest, BadInputFailsWithOneLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         auto play = Play(c.args, c.env, "bad");
-        EXPECT_EQ(play->Wait(20), c.status);
+        EXPECT_EQ(play->Wait(20), c.status) << play->Said();
         const std::string err = play->Err();
-        EXPECT_EQ(err.rfind("lumora: ", 0), 0U) << err;
-        EXPECT_NE(err.find(c.message), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind("lumora: ", 0), 0U) << play->Said();
+        EXPECT_NE(err.find(c.message), std::string::npos) << play->Said();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << play->Said();
         EXPECT_EQ(Command({"xdotool", "search", "--name", "Lumora"}, x, dir_), "");
     }
     for (const auto& entry : fs::directory_iterator(dir_)) {
