@@ -8,12 +8,15 @@
 // back from the window. Each test replays that record through the module's own entry points and
 // asks for the same picture, frame after frame.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -421,6 +424,136 @@ TEST_F(PlayerTest, FramesShowTheSamplesBeingHeard) {
         static_cast<double>(last->Number("position") - first->Number("position")) / seconds;
     EXPECT_GT(rate, 0.6 * SongRate);
     EXPECT_LT(rate, 1.1 * SongRate);
+}
+
+// What the disk driver writes, read from a FIFO as it arrives: each read's bytes and the time it
+// returned, on the steady clock that the player's record uses too.
+class DiskDriverFifo {
+  public:
+    explicit DiskDriverFifo(const fs::path& path) {
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+        // Opened before the player opens it: a writer's open waits for a reader.
+        fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd_, 0) << path;
+        reader_ = std::thread([this] { Read(); });
+    }
+    ~DiskDriverFifo() { Stop(); }
+    DiskDriverFifo(const DiskDriverFifo&) = delete;
+    DiskDriverFifo& operator=(const DiskDriverFifo&) = delete;
+
+    // Once the player has ended: reads what is left.
+    void Stop() {
+        stop_ = true;
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+        if (fd_ >= 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+
+    const std::string& Bytes() const { return bytes_; }
+
+    // When the byte at `offset` arrived, or -1 if it never did.
+    double ArrivalOf(size_t offset) const {
+        const auto read = std::upper_bound(
+            ends_.begin(), ends_.end(), offset,
+            [](size_t at, const std::pair<size_t, double>& r) { return at < r.first; });
+        return read == ends_.end() ? -1 : read->second;
+    }
+
+  private:
+    void Read() {
+        std::vector<char> buffer(1 << 16);
+        while (fd_ >= 0) {
+            pollfd ready{fd_, POLLIN, 0};
+            poll(&ready, 1, 50);
+            const ssize_t n = read(fd_, buffer.data(), buffer.size());
+            const double now =
+                std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+            if (n > 0) {
+                bytes_.append(buffer.data(), static_cast<size_t>(n));
+                ends_.emplace_back(bytes_.size(), now);
+            } else if (stop_) {
+                return; // the writer is gone and all it wrote was read
+            } else if (n == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5)); // no writer yet
+            }
+        }
+    }
+
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::string bytes_;
+    std::vector<std::pair<size_t, double>> ends_; // bytes read so far, and when
+    std::thread reader_;
+};
+
+// The callbacks' times in the record, against a clock outside the player: when each block
+// reached the disk driver's file, a FIFO that the test reads. The driver writes a block as soon
+// as the callback that filled it returns, so a callback's time is never after its block's
+// arrival, and lies just before it. At 48 kHz a block is 1,024 samples, 8 KiB, which the driver's
+// stdio writes straight through (smaller blocks would wait in its 4 KiB buffer).
+TEST_F(PlayerTest, CallbackTimesAreWhenTheirBlocksLeave) {
+    constexpr int Rate = 48000;
+    constexpr int64_t End = Rate * 4 / 5; // --duration 0.8, then silence
+    test::WriteByteWav(dir_ / "song.wav", Rate, Rate);
+    DiskDriverFifo fifo(dir_ / "heard.fifo");
+    auto play = Play({"song.wav", "--size", "96x280", "--duration", "0.8"},
+                     {{"SDL_DISKAUDIOFILE", (dir_ / "heard.fifo").string()}});
+    ASSERT_EQ(play->Wait(30), 0) << play->Said();
+    fifo.Stop();
+    const auto trace = Trace();
+    CheckPositionsFromTheCallbacks(trace);
+
+    int64_t block = 0;
+    for (const TraceLine& line : trace) {
+        if (line.Kind() == "start") {
+            block = line.Number("block");
+        }
+    }
+    ASSERT_EQ(block * 2 * sizeof(float) % 4096, 0U) << "block " << block;
+    const size_t block_bytes = static_cast<size_t>(block) * 2 * sizeof(float);
+    // The silence written while the device was still paused, then the song from its start.
+    const std::string& bytes = fifo.Bytes();
+    const auto sample = [&](size_t at) {
+        float value = 0;
+        std::memcpy(&value, bytes.data() + at * sizeof(float), sizeof value);
+        return value;
+    };
+    size_t lead = 0;
+    while (lead < bytes.size() / sizeof(float) && sample(lead) == 0.0F) {
+        lead += 2;
+    }
+    ASSERT_EQ(lead * sizeof(float) % block_bytes, 0U) << "the song starts inside a block";
+
+    std::vector<double> leads; // arrival minus the callback's time, per callback
+    for (const TraceLine& line : trace) {
+        if (line.Kind() != "audio") {
+            continue;
+        }
+        const int64_t n = line.Number("audio");
+        const size_t offset = lead * sizeof(float) + static_cast<size_t>(n - 1) * block_bytes;
+        const double arrived = fifo.ArrivalOf(offset);
+        ASSERT_GE(arrived, 0) << "callback " << n << "'s block never arrived";
+        // The block is the one the callback moved: the song's samples from `first` on.
+        const int64_t first = line.Number("first");
+        const float want = static_cast<float>(SongByte(first, 0) - 128) / 128.0F;
+        ASSERT_EQ(sample(offset / sizeof(float)), first < End ? want : 0.0F) << "callback " << n;
+        leads.push_back(arrived - line.Seconds("at"));
+    }
+    ASSERT_GE(leads.size(), 20U);
+    const double earliest = *std::min_element(leads.begin(), leads.end());
+    std::nth_element(leads.begin(), leads.begin() + static_cast<std::ptrdiff_t>(leads.size() / 2),
+                     leads.end());
+    const double median = leads[leads.size() / 2];
+    const double block_ms = 1000.0 * static_cast<double>(block) / Rate;
+    // Never stamped after its block left; just before it, well within half a block, as a rule.
+    EXPECT_GE(earliest, 0.0) << "a callback's time is " << -earliest * 1000
+                             << " ms after its block arrived (a block is " << block_ms << " ms)";
+    EXPECT_LT(median * 1000, block_ms / 2)
+        << "callbacks stamped " << median * 1000 << " ms before their blocks arrive, as a rule";
 }
 
 TEST_F(PlayerTest, StartAndAvOffsetMoveTheWindowAndLoopStartsAgain) {
