@@ -8,12 +8,15 @@
 // back from the window. Each test replays that record through the module's own entry points and
 // asks for the same picture, frame after frame.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -167,6 +170,30 @@ int64_t Replay(const std::vector<TraceLine>& lines, uint8_t (*byte)(int64_t, int
     return frames;
 }
 
+// A run of the player. Sanitized, the sanitizers write their reports to a file of the run's own
+// (log_path), not to stderr: the player silences stderr around SDL's calls while SDL's threads
+// go on, and a report written then would be lost. Said() shows both, so that a run a sanitizer
+// ended (an abort too: handle_abort) says why.
+class PlayerRun : public Process {
+  public:
+    PlayerRun(const std::vector<std::string>& args, const Env& env, const fs::path& dir,
+              const std::string& name, fs::path reports)
+        : Process(args, env, dir, name), reports_(std::move(reports)) {}
+
+    // Its stderr, then what a sanitizer reported.
+    std::string Said() const {
+        std::string text = Err();
+        const fs::path log = reports_.string() + "." + std::to_string(Pid());
+        if (fs::exists(log)) {
+            text += "\n(" + log.filename().string() + ":)\n" + ReadFile(log);
+        }
+        return text;
+    }
+
+  private:
+    fs::path reports_;
+};
+
 class PlayerTest : public test::FolderTest {
   protected:
     PlayerTest() : FolderTest("play") {}
@@ -215,8 +242,8 @@ class PlayerTest : public test::FolderTest {
     }
 
     // The player with sound to a file and an invisible window unless env says otherwise.
-    std::unique_ptr<Process> Play(const std::vector<std::string>& args, Env env,
-                                  const std::string& name = "play") {
+    std::unique_ptr<PlayerRun> Play(const std::vector<std::string>& args, Env env,
+                                    const std::string& name = "play") {
         // Offscreen, frames go through SDL's software renderer, named here (the window tests
         // take the player's own choice, the window's pixels): both ways of showing a frame are
         // read back and compared.
@@ -226,12 +253,18 @@ class PlayerTest : public test::FolderTest {
                    {"SDL_VIDEODRIVER", "offscreen"},
                    {"SDL_RENDER_DRIVER", "software"},
                    {"LUMORA_PLAY_TRACE", (dir_ / (name + ".trace")).string()}};
+        const fs::path reports = dir_ / (name + ".sanitizer");
+        for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            if (const char* options = getenv(sanitizer); options != nullptr) {
+                all[sanitizer] = std::string(options) + ":log_path=" + reports.string();
+            }
+        }
         for (const auto& [key, value] : env) {
             all[key] = value;
         }
         std::vector<std::string> words{LUMORA_PROGRAM, "play"};
         words.insert(words.end(), args.begin(), args.end());
-        return std::make_unique<Process>(words, all, dir_, name);
+        return std::make_unique<PlayerRun>(words, all, dir_, name, reports);
     }
 
     std::vector<TraceLine> Trace(const std::string& name = "play") const {
@@ -371,7 +404,7 @@ uint8_t LongSongOrSilence(int64_t i, int ch) {
 TEST_F(PlayerTest, FramesShowTheSamplesBeingHeard) {
     test::WriteByteWav(dir_ / "song.wav", SongRate, 3 * SongRate);
     auto play = Play({"song.wav", "--size", "96x280", "--duration", "1.5"}, {});
-    ASSERT_EQ(play->Wait(30), 0) << play->Err(); // quits by itself at the end
+    ASSERT_EQ(play->Wait(30), 0) << play->Said(); // quits by itself at the end
     EXPECT_NE(play->Out().find("frames shown"), std::string::npos);
     const auto trace = Trace();
     CheckPlaybackFrames(trace, 0, 0);
@@ -391,6 +424,136 @@ TEST_F(PlayerTest, FramesShowTheSamplesBeingHeard) {
         static_cast<double>(last->Number("position") - first->Number("position")) / seconds;
     EXPECT_GT(rate, 0.6 * SongRate);
     EXPECT_LT(rate, 1.1 * SongRate);
+}
+
+// What the disk driver writes, read from a FIFO as it arrives: each read's bytes and the time it
+// returned, on the steady clock that the player's record uses too.
+class DiskDriverFifo {
+  public:
+    explicit DiskDriverFifo(const fs::path& path) {
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+        // Opened before the player opens it: a writer's open waits for a reader.
+        fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd_, 0) << path;
+        reader_ = std::thread([this] { Read(); });
+    }
+    ~DiskDriverFifo() { Stop(); }
+    DiskDriverFifo(const DiskDriverFifo&) = delete;
+    DiskDriverFifo& operator=(const DiskDriverFifo&) = delete;
+
+    // Once the player has ended: reads what is left.
+    void Stop() {
+        stop_ = true;
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+        if (fd_ >= 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+
+    const std::string& Bytes() const { return bytes_; }
+
+    // When the byte at `offset` arrived, or -1 if it never did.
+    double ArrivalOf(size_t offset) const {
+        const auto read = std::upper_bound(
+            ends_.begin(), ends_.end(), offset,
+            [](size_t at, const std::pair<size_t, double>& r) { return at < r.first; });
+        return read == ends_.end() ? -1 : read->second;
+    }
+
+  private:
+    void Read() {
+        std::vector<char> buffer(1 << 16);
+        while (fd_ >= 0) {
+            pollfd ready{fd_, POLLIN, 0};
+            poll(&ready, 1, 50);
+            const ssize_t n = read(fd_, buffer.data(), buffer.size());
+            const double now =
+                std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+            if (n > 0) {
+                bytes_.append(buffer.data(), static_cast<size_t>(n));
+                ends_.emplace_back(bytes_.size(), now);
+            } else if (stop_) {
+                return; // the writer is gone and all it wrote was read
+            } else if (n == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5)); // no writer yet
+            }
+        }
+    }
+
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::string bytes_;
+    std::vector<std::pair<size_t, double>> ends_; // bytes read so far, and when
+    std::thread reader_;
+};
+
+// The callbacks' times in the record, against a clock outside the player: when each block
+// reached the disk driver's file, a FIFO that the test reads. The driver writes a block as soon
+// as the callback that filled it returns, so a callback's time is never after its block's
+// arrival, and lies just before it. At 48 kHz a block is 1,024 samples, 8 KiB, which the driver's
+// stdio writes straight through (smaller blocks would wait in its 4 KiB buffer).
+TEST_F(PlayerTest, CallbackTimesAreWhenTheirBlocksLeave) {
+    constexpr int Rate = 48000;
+    constexpr int64_t End = Rate * 4 / 5; // --duration 0.8, then silence
+    test::WriteByteWav(dir_ / "song.wav", Rate, Rate);
+    DiskDriverFifo fifo(dir_ / "heard.fifo");
+    auto play = Play({"song.wav", "--size", "96x280", "--duration", "0.8"},
+                     {{"SDL_DISKAUDIOFILE", (dir_ / "heard.fifo").string()}});
+    ASSERT_EQ(play->Wait(30), 0) << play->Said();
+    fifo.Stop();
+    const auto trace = Trace();
+    CheckPositionsFromTheCallbacks(trace);
+
+    int64_t block = 0;
+    for (const TraceLine& line : trace) {
+        if (line.Kind() == "start") {
+            block = line.Number("block");
+        }
+    }
+    ASSERT_EQ(block * 2 * sizeof(float) % 4096, 0U) << "block " << block;
+    const size_t block_bytes = static_cast<size_t>(block) * 2 * sizeof(float);
+    // The silence written while the device was still paused, then the song from its start.
+    const std::string& bytes = fifo.Bytes();
+    const auto sample = [&](size_t at) {
+        float value = 0;
+        std::memcpy(&value, bytes.data() + at * sizeof(float), sizeof value);
+        return value;
+    };
+    size_t lead = 0;
+    while (lead < bytes.size() / sizeof(float) && sample(lead) == 0.0F) {
+        lead += 2;
+    }
+    ASSERT_EQ(lead * sizeof(float) % block_bytes, 0U) << "the song starts inside a block";
+
+    std::vector<double> leads; // arrival minus the callback's time, per callback
+    for (const TraceLine& line : trace) {
+        if (line.Kind() != "audio") {
+            continue;
+        }
+        const int64_t n = line.Number("audio");
+        const size_t offset = lead * sizeof(float) + static_cast<size_t>(n - 1) * block_bytes;
+        const double arrived = fifo.ArrivalOf(offset);
+        ASSERT_GE(arrived, 0) << "callback " << n << "'s block never arrived";
+        // The block is the one the callback moved: the song's samples from `first` on.
+        const int64_t first = line.Number("first");
+        const float want = static_cast<float>(SongByte(first, 0) - 128) / 128.0F;
+        ASSERT_EQ(sample(offset / sizeof(float)), first < End ? want : 0.0F) << "callback " << n;
+        leads.push_back(arrived - line.Seconds("at"));
+    }
+    ASSERT_GE(leads.size(), 20U);
+    const double earliest = *std::min_element(leads.begin(), leads.end());
+    std::nth_element(leads.begin(), leads.begin() + static_cast<std::ptrdiff_t>(leads.size() / 2),
+                     leads.end());
+    const double median = leads[leads.size() / 2];
+    const double block_ms = 1000.0 * static_cast<double>(block) / Rate;
+    // Never stamped after its block left; just before it, well within half a block, as a rule.
+    EXPECT_GE(earliest, 0.0) << "a callback's time is " << -earliest * 1000
+                             << " ms after its block arrived (a block is " << block_ms << " ms)";
+    EXPECT_LT(median * 1000, block_ms / 2)
+        << "callbacks stamped " << median * 1000 << " ms before their blocks arrive, as a rule";
 }
 
 TEST_F(PlayerTest, StartAndAvOffsetMoveTheWindowAndLoopStartsAgain) {
@@ -415,8 +578,8 @@ TEST_F(PlayerTest, StartAndAvOffsetMoveTheWindowAndLoopStartsAgain) {
         20));
     ASSERT_TRUE(WaitForTrace("frame", CountOf(Trace(), "frame") + 20));
     play->Signal(SIGINT);
-    EXPECT_EQ(play->Wait(10), 130) << play->Err();
-    EXPECT_NE(play->Err().find("lumora: interrupted\n"), std::string::npos) << play->Err();
+    EXPECT_EQ(play->Wait(10), 130) << play->Said();
+    EXPECT_NE(play->Err().find("lumora: interrupted\n"), std::string::npos) << play->Said();
     const auto trace = Trace();
     CheckPositionsFromTheCallbacks(trace);
     EXPECT_EQ(Replay(trace, SongOrSilence, dir_), CountOf(trace, "frame"));
@@ -450,9 +613,9 @@ TEST_F(PlayerTest, LoopsShorterThanABlockKeepTheirPlace) {
         auto play =
             Play({"song.wav", "--size", "96x280", "--start", "1", "--duration", duration, "--loop"},
                  {{"SDL_DISKAUDIOFILE", raw.string()}}, name);
-        ASSERT_TRUE(WaitForTrace("frame", 40, name)) << play->Err();
+        ASSERT_TRUE(WaitForTrace("frame", 40, name)) << play->Said();
         play->Signal(SIGINT);
-        EXPECT_EQ(play->Wait(10), 130) << play->Err();
+        EXPECT_EQ(play->Wait(10), 130) << play->Said();
         const auto trace = Trace(name);
         CheckPositionsFromTheCallbacks(trace);
         int64_t far = 0;
@@ -486,7 +649,7 @@ uint8_t CapturedOrSilence(int64_t i, int ch) {
 TEST_F(PlayerTest, CaptureDrawsWhatWasRecorded) {
     WriteCapture(dir_ / "captured.raw", 48000 * 3);
     auto play = Play({"--capture", "mic", "--size", "96x280", "--duration", "1"}, {});
-    ASSERT_EQ(play->Wait(30), 0) << play->Err();
+    ASSERT_EQ(play->Wait(30), 0) << play->Said();
     const auto trace = Trace();
     int64_t block = 0;
     for (const TraceLine& line : trace) {
@@ -512,7 +675,7 @@ TEST_F(PlayerTest, KeysDriveTheShowTheSoundAndTheWindow) {
     test::WriteByteWav(dir_ / "song.wav", SongRate, 20 * SongRate);
     const Env x{{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""}, {"SDL_RENDER_DRIVER", ""}};
     auto play = Play({"song.wav", "--size", "96x280", "--loop"}, x);
-    ASSERT_TRUE(WaitForTrace("frame", 10)) << play->Err();
+    ASSERT_TRUE(WaitForTrace("frame", 10)) << play->Said();
     const std::string window =
         Command({"xdotool", "search", "--name", "Lumora visual plugin"}, x, dir_);
     ASSERT_FALSE(window.empty());
@@ -556,7 +719,7 @@ TEST_F(PlayerTest, KeysDriveTheShowTheSoundAndTheWindow) {
     step({"xdotool", "key", "space"}, "resume", 1);
     step({"xdotool", "key", "Left"}, "seek", 2);
     Command({"xdotool", "key", "q"}, x, dir_);
-    ASSERT_EQ(play->Wait(10), 0) << play->Err();
+    ASSERT_EQ(play->Wait(10), 0) << play->Said();
 
     const auto trace = Trace();
     EXPECT_EQ(trace.at(1).words.back(), "surface"); // no GPU: straight into the window's pixels
@@ -631,11 +794,11 @@ TEST_F(PlayerTest, KeysDriveTheShowTheSoundAndTheWindow) {
 
     // Closing the window quits too.
     auto again = Play({"song.wav", "--size", "96x280"}, x, "again");
-    ASSERT_TRUE(WaitForTrace("frame", 5, "again")) << again->Err();
+    ASSERT_TRUE(WaitForTrace("frame", 5, "again")) << again->Said();
     const std::string second =
         Command({"xdotool", "search", "--name", "Lumora visual plugin"}, x, dir_);
     ASSERT_TRUE(CloseWindow(display, std::stoul(second.substr(0, second.find('\n')))));
-    EXPECT_EQ(again->Wait(10), 0) << again->Err();
+    EXPECT_EQ(again->Wait(10), 0) << again->Said();
 }
 
 TEST_F(PlayerTest, PictureFollowsTheWindowSize) {
@@ -644,7 +807,7 @@ TEST_F(PlayerTest, PictureFollowsTheWindowSize) {
     test::WriteByteWav(dir_ / "song.wav", SongRate, 20 * SongRate);
     const Env x{{"DISPLAY", display}, {"SDL_VIDEODRIVER", ""}, {"SDL_RENDER_DRIVER", ""}};
     auto play = Play({"song.wav"}, x);
-    ASSERT_TRUE(WaitForTrace("frame", 5)) << play->Err();
+    ASSERT_TRUE(WaitForTrace("frame", 5)) << play->Said();
     const std::string window =
         Command({"xdotool", "search", "--name", "Lumora visual plugin"}, x, dir_);
     const std::string id = window.substr(0, window.find('\n'));
@@ -652,7 +815,7 @@ TEST_F(PlayerTest, PictureFollowsTheWindowSize) {
     ASSERT_TRUE(WaitForTrace("layout", 2));
     ASSERT_TRUE(WaitForTrace("frame", CountOf(Trace(), "frame") + 5));
     Command({"xdotool", "key", "--window", id, "Escape"}, x, dir_);
-    ASSERT_EQ(play->Wait(10), 0) << play->Err();
+    ASSERT_EQ(play->Wait(10), 0) << play->Said();
     const auto trace = Trace();
     std::vector<std::string> layouts;
     for (const TraceLine& line : trace) {
@@ -712,7 +875,7 @@ TEST_F(PlayerTest, CaptureTakesTheDefaultOutputsMonitor) {
         args.insert(args.end(), {"--size", "96x280", "--duration", "1.5"});
         const std::string name = c.args.size() == 1 ? "monitor" : "mic";
         auto play = Play(args, pulse, name);
-        ASSERT_EQ(play->Wait(30), 0) << play->Err();
+        ASSERT_EQ(play->Wait(30), 0) << play->Said();
         EXPECT_NE(play->Out().find("capturing " + c.device + "\n"), std::string::npos)
             << play->Out();
         const auto trace = Trace(name);
@@ -739,12 +902,13 @@ TEST_F(PlayerTest, SoundServerGoneMidPlayEndsWithOneLine) {
         ASSERT_FALSE(server.empty());
         const std::string name = args[0] == "--capture" ? "capture" : "song";
         auto play = Play(args, {{"PULSE_SERVER", server}, {"SDL_AUDIODRIVER", ""}}, name);
-        ASSERT_TRUE(WaitForTrace("frame", 30, name)) << play->Err();
+        ASSERT_TRUE(WaitForTrace("frame", 30, name)) << play->Said();
         KillSoundServer();
-        EXPECT_EQ(play->Wait(10), 1); // -1 would be a hang
+        EXPECT_EQ(play->Wait(10), 1) << play->Said(); // -1 would be a hang
         const std::string err = play->Err();
-        EXPECT_NE(err.find("went away (the sound server stopped?)"), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("went away (the sound server stopped?)"), std::string::npos)
+            << play->Said();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << play->Said();
     }
 }
 
@@ -784,11 +948,11 @@ TEST_F(PlayerTest, BadInputFailsWithOneLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         auto play = Play(c.args, c.env, "bad");
-        EXPECT_EQ(play->Wait(20), c.status);
+        EXPECT_EQ(play->Wait(20), c.status) << play->Said();
         const std::string err = play->Err();
-        EXPECT_EQ(err.rfind("lumora: ", 0), 0U) << err;
-        EXPECT_NE(err.find(c.message), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind("lumora: ", 0), 0U) << play->Said();
+        EXPECT_NE(err.find(c.message), std::string::npos) << play->Said();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << play->Said();
         EXPECT_EQ(Command({"xdotool", "search", "--name", "Lumora"}, x, dir_), "");
     }
     for (const auto& entry : fs::directory_iterator(dir_)) {

@@ -1,6 +1,9 @@
 #include "sound/audio_device.h"
 
+#include <string_view>
+
 #include "base/host_error.h"
+#include "sound/default_monitor.h"
 #include "sound/sdl_session.h"
 #include "sound/steady_clock.h"
 
@@ -25,6 +28,30 @@ int BlockSamplesFor(int sample_rate) {
     return samples;
 }
 
+std::optional<DefaultAudio> DefaultAudioDevice(AudioDirection direction) {
+    const bool capture = direction == AudioDirection::Capture;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver != nullptr && std::string_view(driver) == "pulseaudio") {
+        // SDL's PulseAudio driver frees and replaces the default device's name on its own thread,
+        // with no lock, whenever a device changes, as one does when a stream starts on it: read
+        // from here, that name can be gone. The server answers instead.
+        try {
+            ServerDevice device = DefaultServerDevice(capture);
+            return DefaultAudio{std::move(device.description), device.rate};
+        } catch (const HostError&) {
+            return std::nullopt;
+        }
+    }
+    char* name = nullptr;
+    SDL_AudioSpec format{};
+    std::optional<DefaultAudio> device;
+    if (SDL_GetDefaultAudioInfo(&name, &format, capture ? 1 : 0) == 0 && name != nullptr) {
+        device = DefaultAudio{name, format.freq};
+    }
+    SDL_free(name);
+    return device;
+}
+
 AudioDevice::AudioDevice(AudioDirection direction, const std::string& name, int sample_rate,
                          Callback callback)
     : direction_(direction), callback_(std::move(callback)) {
@@ -36,26 +63,20 @@ AudioDevice::AudioDevice(AudioDirection direction, const std::string& name, int 
     want.callback = &AudioDevice::OnAudio;
     want.userdata = this;
     const bool capture = direction == AudioDirection::Capture;
-    const QuietStderr quiet;
-    // SDL converts rate, format and channels; only the block size may differ from the asked.
-    id_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), capture ? 1 : 0, &want, &spec_,
-                              SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    {
+        const QuietStderr quiet;
+        // SDL converts rate, format and channels; only the block size may differ from the asked.
+        id_ = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), capture ? 1 : 0, &want,
+                                  &spec_, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    }
     if (id_ == 0) {
         throw HostError(std::string("no ") + Kind(direction) +
                         (name.empty() ? "" : " '" + name + "'") + ": " + SdlError() +
                         (capture && !name.empty() ? " (`lumora devices` lists the names)" : ""));
     }
     if (name.empty()) {
-        char* default_name = nullptr;
-        SDL_AudioSpec ignored{};
-        if (SDL_GetDefaultAudioInfo(&default_name, &ignored, capture ? 1 : 0) == 0 &&
-            default_name != nullptr) {
-            name_ = default_name;
-        }
-        SDL_free(default_name);
-        if (name_.empty()) {
-            name_ = capture ? "default input" : "default output";
-        }
+        const std::optional<DefaultAudio> device = DefaultAudioDevice(direction);
+        name_ = device ? device->name : capture ? "default input" : "default output";
     } else {
         name_ = name;
     }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -48,6 +49,14 @@ class AudioDevice {
     std::atomic<double> last_callback_{0};
     bool abandoned_ = false;
 };
+
+// The default device as the audio driver knows it: the name SDL lists it by, and its own sample
+// rate (0 when unknown). Nothing when the driver cannot tell. Safe while devices are open.
+struct DefaultAudio {
+    std::string name;
+    int rate = 0;
+};
+std::optional<DefaultAudio> DefaultAudioDevice(AudioDirection direction);
 
 // The block size asked of a device: about 20 ms of sound, a power of two.
 int BlockSamplesFor(int sample_rate);

@@ -25,21 +25,20 @@ int CaptureRate(const std::string& device) {
         }
     }
     if (device.empty()) {
-        char* name = nullptr;
-        SDL_AudioSpec format{};
-        if (SDL_GetDefaultAudioInfo(&name, &format, 1) == 0 && format.freq >= 8000) {
-            SDL_free(name);
-            return format.freq;
+        const std::optional<DefaultAudio> input = DefaultAudioDevice(AudioDirection::Capture);
+        if (input && input->rate >= 8000) {
+            return input->rate;
         }
-        SDL_free(name);
     }
     return DefaultCaptureRate;
 }
 
 Capture::Capture(const std::string& device, std::optional<double> duration)
-    : clock_(AudioDirection::Capture, CaptureRate(device)),
-      ring_(static_cast<size_t>(2 * RingSamples), 0.0F),
-      device_(AudioDirection::Capture, device, CaptureRate(device),
+    : Capture(device, duration, CaptureRate(device)) {}
+
+Capture::Capture(const std::string& device, std::optional<double> duration, int rate)
+    : clock_(AudioDirection::Capture, rate), ring_(static_cast<size_t>(2 * RingSamples), 0.0F),
+      device_(AudioDirection::Capture, device, rate,
               [this](std::span<float> block, double time) { Keep(block, time); }) {
     if (duration) {
         end_ = std::llround(*duration * SampleRate());

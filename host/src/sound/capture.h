@@ -36,6 +36,7 @@ class Capture final : public SoundFeed {
     std::vector<AudioBlock> TakeBlocks() override;
 
   private:
+    Capture(const std::string& device, std::optional<double> duration, int rate);
     void Keep(std::span<float> block, double time); // the audio thread
 
     std::optional<int64_t> end_; // capture index at which to stop

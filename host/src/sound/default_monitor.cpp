@@ -45,20 +45,47 @@ class ServerQuestions {
         });
     }
 
-    std::string DefaultSink() {
+    std::string DefaultSink() { return DefaultName(false); }
+    std::string DefaultSource() { return DefaultName(true); }
+
+    // The source's description and sample rate.
+    ServerDevice Source(const std::string& source) {
         Answer answer;
-        Ask(pa_context_get_server_info(
-                context_.get(),
-                [](pa_context*, const pa_server_info* info, void* data) {
+        Ask(pa_context_get_source_info_by_name(
+                context_.get(), source.c_str(),
+                [](pa_context*, const pa_source_info* info, int eol, void* data) {
                     auto* a = static_cast<Answer*>(data);
-                    if (info != nullptr && info->default_sink_name != nullptr) {
-                        a->text = info->default_sink_name;
+                    if (eol == 0 && info != nullptr && info->description != nullptr) {
+                        a->text = info->description;
+                        a->rate = static_cast<int>(info->sample_spec.rate);
                     }
-                    a->done = true;
+                    if (eol != 0) {
+                        a->done = true;
+                    }
                 },
                 &answer),
             answer);
-        return answer.text;
+        return {answer.text, answer.rate};
+    }
+
+    // The sink's description and sample rate.
+    ServerDevice Sink(const std::string& sink) {
+        Answer answer;
+        Ask(pa_context_get_sink_info_by_name(
+                context_.get(), sink.c_str(),
+                [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+                    auto* a = static_cast<Answer*>(data);
+                    if (eol == 0 && info != nullptr && info->description != nullptr) {
+                        a->text = info->description;
+                        a->rate = static_cast<int>(info->sample_spec.rate);
+                    }
+                    if (eol != 0) {
+                        a->done = true;
+                    }
+                },
+                &answer),
+            answer);
+        return {answer.text, answer.rate};
     }
 
     std::string MonitorOf(const std::string& sink) {
@@ -79,24 +106,6 @@ class ServerQuestions {
         return answer.text;
     }
 
-    std::string DescriptionOf(const std::string& source) {
-        Answer answer;
-        Ask(pa_context_get_source_info_by_name(
-                context_.get(), source.c_str(),
-                [](pa_context*, const pa_source_info* info, int eol, void* data) {
-                    auto* a = static_cast<Answer*>(data);
-                    if (eol == 0 && info != nullptr && info->description != nullptr) {
-                        a->text = info->description;
-                    }
-                    if (eol != 0) {
-                        a->done = true;
-                    }
-                },
-                &answer),
-            answer);
-        return answer.text;
-    }
-
     static HostError NoServer() {
         return HostError("no sound server answered (PulseAudio or PipeWire)");
     }
@@ -104,8 +113,31 @@ class ServerQuestions {
   private:
     struct Answer {
         std::string text;
+        int rate = 0;
         bool done = false;
     };
+
+    std::string DefaultName(bool source) {
+        struct Question {
+            Answer answer;
+            bool source;
+        } question{{}, source};
+        Ask(pa_context_get_server_info(
+                context_.get(),
+                [](pa_context*, const pa_server_info* info, void* data) {
+                    auto* q = static_cast<Question*>(data);
+                    const char* name = info == nullptr ? nullptr
+                                       : q->source     ? info->default_source_name
+                                                       : info->default_sink_name;
+                    if (name != nullptr) {
+                        q->answer.text = name;
+                    }
+                    q->answer.done = true;
+                },
+                &question),
+            question.answer);
+        return question.answer.text;
+    }
 
     void Ask(pa_operation* operation, Answer& answer) {
         if (operation == nullptr) {
@@ -149,11 +181,25 @@ MonitorSource DefaultOutputMonitor() {
     if (monitor.name.empty()) {
         throw HostError("the default output '" + sink + "' has no monitor");
     }
-    monitor.description = server.DescriptionOf(monitor.name);
+    monitor.description = server.Source(monitor.name).description;
     if (monitor.description.empty()) {
         monitor.description = monitor.name;
     }
     return monitor;
+}
+
+ServerDevice DefaultServerDevice(bool input) {
+    ServerQuestions server;
+    const std::string name = input ? server.DefaultSource() : server.DefaultSink();
+    if (name.empty()) {
+        throw HostError(std::string("the sound server has no default ") +
+                        (input ? "input" : "output"));
+    }
+    ServerDevice device = input ? server.Source(name) : server.Sink(name);
+    if (device.description.empty()) {
+        throw HostError("the sound server's default device '" + name + "' went away");
+    }
+    return device;
 }
 
 } // namespace lumora::host

@@ -1,5 +1,6 @@
-// The default output's monitor, asked of the sound server (PulseAudio, or PipeWire through its
-// PulseAudio service): the capture source that hears what the computer plays.
+// The sound server's defaults, asked of it (PulseAudio, or PipeWire through its PulseAudio
+// service): the default output's monitor, the capture source that hears what the computer plays,
+// and the default input and output themselves.
 #pragma once
 
 #include <string>
@@ -13,5 +14,14 @@ struct MonitorSource {
 
 // Throws HostError when no sound server answers, or it has no default output.
 MonitorSource DefaultOutputMonitor();
+
+struct ServerDevice {
+    std::string description; // what SDL lists and opens it by
+    int rate = 0;            // its own sample rate
+};
+
+// The default input (a source) or output (a sink). Throws HostError when no sound server
+// answers, or it has no such default.
+ServerDevice DefaultServerDevice(bool input);
 
 } // namespace lumora::host

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/host_error.h"
+#include "sound/audio_device.h"
 #include "sound/default_monitor.h"
 #include "sound/sdl_session.h"
 
@@ -25,12 +26,9 @@ std::vector<std::string> CaptureNames(bool monitors, std::string& driver,
         }
     }
     if (!monitors) {
-        char* input = nullptr;
-        SDL_AudioSpec format{};
-        if (SDL_GetDefaultAudioInfo(&input, &format, 1) == 0 && input != nullptr) {
-            default_input = input;
+        if (const std::optional<DefaultAudio> input = DefaultAudioDevice(AudioDirection::Capture)) {
+            default_input = input->name;
         }
-        SDL_free(input);
     }
     return names;
 }

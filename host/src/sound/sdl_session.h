@@ -16,7 +16,9 @@ std::string SdlError();
 // While it lives, nothing reaches stderr: SDL's drivers load libraries that print their own
 // complaints there (ALSA's does, line after line, when there is no sound card; Wayland's when
 // there is no Wayland), while the error that matters comes back through SdlError(). Used around
-// the calls that start a subsystem or open a device, before any thread of the player runs.
+// the calls that start a subsystem or open a device and nothing more: SDL's own threads (the
+// PulseAudio driver's device watcher) run meanwhile, and whatever they print is lost with the
+// rest (the sanitized tests keep the sanitizers' reports in files of their own).
 class QuietStderr {
   public:
     QuietStderr();
