@@ -289,6 +289,46 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNothing) {
     }
 }
 
+// A line that quotes a URL with a key or a password, from a throw site that does not mask it (a
+// library's message, a name taken for another kind), reaches the user masked all the same.
+TEST_F(EndToEndTest, NoFailureLineShowsAKeyOrAPassword) {
+    WriteU8Wav("in.wav", 8000, 8000);
+    const std::string keyed = "rtmp://127.0.0.1:1/live/sk-live-0123";
+    const std::string with_password = "rtmp://bob:hunter22@127.0.0.1:1/live/sk-live-0123";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string shown;
+    } cases[] = {
+        // render for stream: the output's name is quoted as a file's.
+        {{"render", "in.wav", "-o", with_password},
+         2,
+         "unknown output type: rtmp://bob:****@127.0.0.1:1/live/****"},
+        // The command line's own complaint, in its parser's words.
+        {{"devices", keyed}, 2, "not expected: rtmp://127.0.0.1:1/live/****"},
+        // The URL given as the key's file: a failure thrown while the command runs.
+        {{"stream", "in.wav", "-o", "rtmp://127.0.0.1:1/live", "--key-file", with_password,
+          "--plugin", LUMORA_MODULE},
+         1,
+         "--key-file rtmp://bob:****@127.0.0.1:1/live/****: cannot read"},
+        // A server that never answers, given up on.
+        {{"stream", "in.wav", "-o", with_password, "--reconnect-for", "1", "--size", "32x24",
+          "--loop", "--plugin", LUMORA_MODULE},
+         1,
+         "gave up on rtmp://bob:****@127.0.0.1:1/live/****"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.shown);
+        const Finished run = Lumora(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
+        for (const char* secret : {"hunter22", "sk-live-0123"}) {
+            EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;
+            EXPECT_EQ(run.out.find(secret), std::string::npos) << run.out;
+        }
+    }
+}
+
 TEST_F(EndToEndTest, ExistingOutputsAreKeptWithoutForce) {
     WriteU8Wav("in.wav", 8000, 8000);
     fs::create_directory(dir_ / "f");
