@@ -329,6 +329,48 @@ TEST_F(EndToEndTest, NoFailureLineShowsAKeyOrAPassword) {
     }
 }
 
+// A stream of three songs: each one's title shows from the first frame whose sound is its own
+// (the first frame whose first sample is the song's), not a frame before nor after; one song
+// starts inside a frame, one exactly on a frame's first sample.
+TEST_F(EndToEndTest, EachSongsTitleShowsFromItsFirstFrame) {
+    constexpr int Rate = 48000;
+    constexpr int Fps = 30;
+    const int lengths[] = {14887, 17113, 4000}; // starts at 0, 14887 and 32000
+    std::vector<std::string> args = {"stream"};
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        const std::string name = "song" + std::to_string(i) + ".wav";
+        WriteU8Wav(name, Rate, lengths[i]);
+        args.push_back(name);
+    }
+    for (const char* word : {"-o", "show.ts", "--size", "32x24", "--fps", "30", "--preset",
+                             "ultrafast", "--title", "auto", "--progress", "json", "--plugin"}) {
+        args.emplace_back(word);
+    }
+    args.emplace_back(LUMORA_MODULE);
+    const Finished run = Lumora(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    std::istringstream lines(run.err);
+    std::vector<std::string> songs;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(R"("event":"song")") != std::string::npos) {
+            songs.push_back(line);
+        }
+    }
+    ASSERT_EQ(songs.size(), std::size(lengths)) << run.err;
+    int64_t start = 0;
+    for (size_t i = 0; i < songs.size(); ++i) {
+        // The first frame k with k x Rate / Fps at or past the song's first sample.
+        const int64_t frame = (start * Fps + Rate - 1) / Rate;
+        EXPECT_NE(songs[i].find("song" + std::to_string(i) + ".wav"), std::string::npos)
+            << songs[i];
+        EXPECT_NE(songs[i].find(R"("frame":)" + std::to_string(frame) + ","), std::string::npos)
+            << "song " << i << " starts at sample " << start << ", its first frame is " << frame
+            << ": " << songs[i];
+        start += lengths[i];
+    }
+}
+
 TEST_F(EndToEndTest, ExistingOutputsAreKeptWithoutForce) {
     WriteU8Wav("in.wav", 8000, 8000);
     fs::create_directory(dir_ / "f");
