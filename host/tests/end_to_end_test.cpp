@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -329,20 +332,28 @@ TEST_F(EndToEndTest, NoFailureLineShowsAKeyOrAPassword) {
     }
 }
 
-// A stream of three songs: each one's title shows from the first frame whose sound is its own
-// (the first frame whose first sample is the song's), not a frame before nor after; one song
+// A stream of three silent songs with titles: each one's title shows from the first frame whose
+// sound is its own (the first frame whose first sample is the song's), not a frame before nor
+// after, in the song events and in the picture, where nothing but the title changes. One song
 // starts inside a frame, one exactly on a frame's first sample.
 TEST_F(EndToEndTest, EachSongsTitleShowsFromItsFirstFrame) {
     constexpr int Rate = 48000;
     constexpr int Fps = 30;
+    constexpr int Width = 160;
+    constexpr int Height = 120;
     const int lengths[] = {14887, 17113, 4000}; // starts at 0, 14887 and 32000
+    const char* titles[] = {"First", "The second song", "3"};
     std::vector<std::string> args = {"stream"};
     for (size_t i = 0; i < std::size(lengths); ++i) {
         const std::string name = "song" + std::to_string(i) + ".wav";
-        WriteU8Wav(name, Rate, lengths[i]);
+        ASSERT_TRUE(test::Shell(dir_, "ffmpeg -nostdin -v error -f lavfi -i "
+                                      "anullsrc=r=48000:cl=stereo -af atrim=end_sample=" +
+                                          std::to_string(lengths[i]) + " -metadata 'title=" +
+                                          titles[i] + "' -c:a pcm_s16le " + name))
+            << ReadFile(dir_ / "tools.txt");
         args.push_back(name);
     }
-    for (const char* word : {"-o", "show.ts", "--size", "32x24", "--fps", "30", "--preset",
+    for (const char* word : {"-o", "show.mkv", "--size", "160x120", "--fps", "30", "--preset",
                              "ultrafast", "--title", "auto", "--progress", "json", "--plugin"}) {
         args.emplace_back(word);
     }
@@ -358,17 +369,59 @@ TEST_F(EndToEndTest, EachSongsTitleShowsFromItsFirstFrame) {
         }
     }
     ASSERT_EQ(songs.size(), std::size(lengths)) << run.err;
+    std::vector<int64_t> firsts;
     int64_t start = 0;
     for (size_t i = 0; i < songs.size(); ++i) {
         // The first frame k with k x Rate / Fps at or past the song's first sample.
-        const int64_t frame = (start * Fps + Rate - 1) / Rate;
-        EXPECT_NE(songs[i].find("song" + std::to_string(i) + ".wav"), std::string::npos)
+        firsts.push_back((start * Fps + Rate - 1) / Rate);
+        EXPECT_NE(songs[i].find(std::string(R"("title":")") + titles[i]), std::string::npos)
             << songs[i];
-        EXPECT_NE(songs[i].find(R"("frame":)" + std::to_string(frame) + ","), std::string::npos)
-            << "song " << i << " starts at sample " << start << ", its first frame is " << frame
-            << ": " << songs[i];
+        EXPECT_NE(songs[i].find(R"("frame":)" + std::to_string(firsts.back()) + ","),
+                  std::string::npos)
+            << "song " << i << " starts at sample " << start << ", its first frame is "
+            << firsts.back() << ": " << songs[i];
         start += lengths[i];
     }
+
+    // The picture: each frame's place from its timestamp, and the frames that differ from the one
+    // before by more than a quarter of the largest change (after the first frame's drawing).
+    ASSERT_TRUE(test::Shell(dir_, "ffprobe -v error -select_streams v -show_entries "
+                                  "frame=pts_time -of csv=p=0 show.mkv | tr -d , >pts.txt && "
+                                  "ffmpeg -nostdin -v error -i show.mkv -fps_mode passthrough "
+                                  "-f rawvideo -pix_fmt gray frames.gray"))
+        << ReadFile(dir_ / "tools.txt");
+    std::istringstream times(ReadFile(dir_ / "pts.txt"));
+    std::vector<int64_t> places;
+    for (double t = 0; times >> t;) {
+        places.push_back(std::llround(t * Fps));
+    }
+    const std::string pixels = ReadFile(dir_ / "frames.gray");
+    const size_t size = size_t{Width} * Height;
+    ASSERT_EQ(pixels.size(), places.size() * size);
+    ASSERT_GE(places.size(), 3U);
+    std::vector<std::pair<int64_t, int64_t>> changes; // (frame, sum of differences)
+    for (size_t f = 2; f < places.size(); ++f) {
+        int64_t sum = 0;
+        for (size_t i = 0; i < size; ++i) {
+            sum += std::abs(static_cast<int>(static_cast<uint8_t>(pixels[f * size + i])) -
+                            static_cast<uint8_t>(pixels[(f - 1) * size + i]));
+        }
+        changes.emplace_back(places[f] - places[0], sum);
+    }
+    int64_t largest = 0;
+    for (const auto& change : changes) {
+        largest = std::max(largest, change.second);
+    }
+    std::vector<int64_t> changed;
+    std::string all;
+    for (const auto& change : changes) {
+        all += " " + std::to_string(change.first) + ":" + std::to_string(change.second);
+        if (change.second * 4 > largest) {
+            changed.push_back(change.first);
+        }
+    }
+    EXPECT_EQ(changed, std::vector<int64_t>(firsts.begin() + 1, firsts.end()))
+        << "frame:difference" << all;
 }
 
 TEST_F(EndToEndTest, ExistingOutputsAreKeptWithoutForce) {
