@@ -1,6 +1,7 @@
 // The host's command line: the fuzzer's bytes become words (split at each NUL byte), and each word
-// goes through every option parser (size, rate, time, times, length, trail, samples, output name)
-// while the whole list goes through the command line as `lumora WORD...`. Each ends in a value
+// goes through every option parser (size, rate, time, times, length, trail, samples, output name,
+// a stream's bit rate and output) while the whole list goes through the command line as
+// `lumora WORD...`. Each ends in a value
 // within the option's range or in one HostError; the command line ends in options that a command
 // can run or in one line of complaint. Anything else (another exception, a crash, an
 // out-of-range value) stops the run.
@@ -17,6 +18,7 @@
 #include "base/host_error.h"
 #include "cli/command_line.h"
 #include "cli/option_values.h"
+#include "cli/stream_options.h"
 #include "encoder/video_format.h"
 #include "frame/frame_buffer.h"
 #include "frame/value_names.h"
@@ -98,6 +100,18 @@ void EveryParser(const std::string& word) {
         "ParseChoice samples", [&] { return ParseChoice(SampleMappingOption, word); },
         [](SampleMapping) {});
     Parser(
+        "ParseBitrate", [&] { return ParseBitrate(word); },
+        [&](int64_t bits) {
+            Require(bits >= LeastStreamBitrate && bits <= MostStreamBitrate,
+                    "ParseBitrate " + word + ": out of range");
+        });
+    Parser(
+        "StreamTargetOf", [&] { return StreamTargetOf(word); },
+        [&](StreamTarget target) {
+            Require(IsConnection(target) == (word.find("://") != std::string::npos),
+                    "StreamTargetOf " + word + ": a connection told from a file wrongly");
+        });
+    Parser(
         "FormatFromPath", [&] { return FormatFromPath(word); },
         [&](OutputFormat format) {
             if (format == OutputFormat::PngSequence) {
@@ -146,6 +160,30 @@ void CheckPlay(const PlayOptions& p) {
     Require(std::isfinite(p.av_offset_ms), "play: an offset that is not a number");
 }
 
+void CheckStream(const StreamOptions& s) {
+    Require(!s.inputs.empty() || !s.inputs_from.empty(), "stream: nothing to stream");
+    Require(!s.output.empty() && StreamTargetOf(s.output) == s.target, "stream: wrong target");
+    Require(IsPictureSize(s.width, s.height), "stream: size out of range");
+    Require(s.scale >= 1 && s.scale <= MaxScale && s.width * s.scale <= MaxOutputSide &&
+                s.height * s.scale <= MaxOutputSide,
+            "stream: scale out of range");
+    Require((s.width * s.scale) % 2 == 0 && (s.height * s.scale) % 2 == 0,
+            "stream: an odd size for the video encoder");
+    Require(IsRate(s.fps), "stream: bad rate");
+    Require(!s.duration || (IsTime(*s.duration) && *s.duration > 0), "stream: bad duration");
+    Require(s.bitrate >= LeastStreamBitrate && s.bitrate <= MostStreamBitrate,
+            "stream: bit rate out of range: " + std::to_string(s.bitrate));
+    Require(s.keyframe_interval >= 0.1 && s.keyframe_interval <= MostKeyframeInterval,
+            "stream: key frame interval out of range");
+    Require(std::find(std::begin(StreamSampleRates), std::end(StreamSampleRates), s.sample_rate) !=
+                std::end(StreamSampleRates),
+            "stream: sample rate not one of the list");
+    Require(!s.reconnect_for || (IsTime(*s.reconnect_for) && *s.reconnect_for > 0),
+            "stream: bad --reconnect-for");
+    Require(!s.look.Transparent(), "stream: a transparent background");
+    Require(s.inputs_from != "-", "stream: standard input's list left unread");
+}
+
 void WholeCommandLine(const std::vector<std::string>& words) {
     std::vector<std::string> storage{"lumora"};
     storage.insert(storage.end(), words.begin(), words.end());
@@ -164,12 +202,22 @@ void WholeCommandLine(const std::vector<std::string>& words) {
         CheckRender(*render);
     } else if (const auto* play = std::get_if<PlayOptions>(&command)) {
         CheckPlay(*play);
+    } else if (const auto* stream = std::get_if<StreamOptions>(&command)) {
+        CheckStream(*stream);
     }
 }
 
 } // namespace
 
 } // namespace lumora::host
+
+// A list read from standard input ('-', --inputs-from -) is read from nothing: an empty list.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (std::freopen("/dev/null", "r", stdin) == nullptr) {
+        lumora::host::Fail("cannot read standard input from /dev/null");
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> words;

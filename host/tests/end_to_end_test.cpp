@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -287,6 +290,138 @@ TEST_F(EndToEndTest, BadInputsFailWithOneLineAndLeaveNothing) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(Outputs(), std::vector<std::string>{});
     }
+}
+
+// A line that quotes a URL with a key or a password, from a throw site that does not mask it (a
+// library's message, a name taken for another kind), reaches the user masked all the same.
+TEST_F(EndToEndTest, NoFailureLineShowsAKeyOrAPassword) {
+    WriteU8Wav("in.wav", 8000, 8000);
+    const std::string keyed = "rtmp://127.0.0.1:1/live/sk-live-0123";
+    const std::string with_password = "rtmp://bob:hunter22@127.0.0.1:1/live/sk-live-0123";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string shown;
+    } cases[] = {
+        // render for stream: the output's name is quoted as a file's.
+        {{"render", "in.wav", "-o", with_password},
+         2,
+         "unknown output type: rtmp://bob:****@127.0.0.1:1/live/****"},
+        // The command line's own complaint, in its parser's words.
+        {{"devices", keyed}, 2, "not expected: rtmp://127.0.0.1:1/live/****"},
+        // The URL given as the key's file: a failure thrown while the command runs.
+        {{"stream", "in.wav", "-o", "rtmp://127.0.0.1:1/live", "--key-file", with_password,
+          "--plugin", LUMORA_MODULE},
+         1,
+         "--key-file rtmp://bob:****@127.0.0.1:1/live/****: cannot read"},
+        // A server that never answers, given up on.
+        {{"stream", "in.wav", "-o", with_password, "--reconnect-for", "1", "--size", "32x24",
+          "--loop", "--plugin", LUMORA_MODULE},
+         1,
+         "gave up on rtmp://bob:****@127.0.0.1:1/live/****"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.shown);
+        const Finished run = Lumora(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
+        for (const char* secret : {"hunter22", "sk-live-0123"}) {
+            EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;
+            EXPECT_EQ(run.out.find(secret), std::string::npos) << run.out;
+        }
+    }
+}
+
+// A stream of three silent songs with titles: each one's title shows from the first frame whose
+// sound is its own (the first frame whose first sample is the song's), not a frame before nor
+// after, in the song events and in the picture, where nothing but the title changes. One song
+// starts inside a frame, one exactly on a frame's first sample.
+TEST_F(EndToEndTest, EachSongsTitleShowsFromItsFirstFrame) {
+    constexpr int Rate = 48000;
+    constexpr int Fps = 30;
+    constexpr int Width = 160;
+    constexpr int Height = 120;
+    const int lengths[] = {14887, 17113, 4000}; // starts at 0, 14887 and 32000
+    const char* titles[] = {"First", "The second song", "3"};
+    std::vector<std::string> args = {"stream"};
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        const std::string name = "song" + std::to_string(i) + ".wav";
+        ASSERT_TRUE(test::Shell(dir_, "ffmpeg -nostdin -v error -f lavfi -i "
+                                      "anullsrc=r=48000:cl=stereo -af atrim=end_sample=" +
+                                          std::to_string(lengths[i]) + " -metadata 'title=" +
+                                          titles[i] + "' -c:a pcm_s16le " + name))
+            << ReadFile(dir_ / "tools.txt");
+        args.push_back(name);
+    }
+    for (const char* word : {"-o", "show.mkv", "--size", "160x120", "--fps", "30", "--preset",
+                             "ultrafast", "--title", "auto", "--progress", "json", "--plugin"}) {
+        args.emplace_back(word);
+    }
+    args.emplace_back(LUMORA_MODULE);
+    const Finished run = Lumora(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    std::istringstream lines(run.err);
+    std::vector<std::string> songs;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(R"("event":"song")") != std::string::npos) {
+            songs.push_back(line);
+        }
+    }
+    ASSERT_EQ(songs.size(), std::size(lengths)) << run.err;
+    std::vector<int64_t> firsts;
+    int64_t start = 0;
+    for (size_t i = 0; i < songs.size(); ++i) {
+        // The first frame k with k x Rate / Fps at or past the song's first sample.
+        firsts.push_back((start * Fps + Rate - 1) / Rate);
+        EXPECT_NE(songs[i].find(std::string(R"("title":")") + titles[i]), std::string::npos)
+            << songs[i];
+        EXPECT_NE(songs[i].find(R"("frame":)" + std::to_string(firsts.back()) + ","),
+                  std::string::npos)
+            << "song " << i << " starts at sample " << start << ", its first frame is "
+            << firsts.back() << ": " << songs[i];
+        start += lengths[i];
+    }
+
+    // The picture: each frame's place from its timestamp, and the frames that differ from the one
+    // before by more than a quarter of the largest change (after the first frame's drawing).
+    ASSERT_TRUE(test::Shell(dir_, "ffprobe -v error -select_streams v -show_entries "
+                                  "frame=pts_time -of csv=p=0 show.mkv | tr -d , >pts.txt && "
+                                  "ffmpeg -nostdin -v error -i show.mkv -fps_mode passthrough "
+                                  "-f rawvideo -pix_fmt gray frames.gray"))
+        << ReadFile(dir_ / "tools.txt");
+    std::istringstream times(ReadFile(dir_ / "pts.txt"));
+    std::vector<int64_t> places;
+    for (double t = 0; times >> t;) {
+        places.push_back(std::llround(t * Fps));
+    }
+    const std::string pixels = ReadFile(dir_ / "frames.gray");
+    const size_t size = size_t{Width} * Height;
+    ASSERT_EQ(pixels.size(), places.size() * size);
+    ASSERT_GE(places.size(), 3U);
+    std::vector<std::pair<int64_t, int64_t>> changes; // (frame, sum of differences)
+    for (size_t f = 2; f < places.size(); ++f) {
+        int64_t sum = 0;
+        for (size_t i = 0; i < size; ++i) {
+            sum += std::abs(static_cast<int>(static_cast<uint8_t>(pixels[f * size + i])) -
+                            static_cast<uint8_t>(pixels[(f - 1) * size + i]));
+        }
+        changes.emplace_back(places[f] - places[0], sum);
+    }
+    int64_t largest = 0;
+    for (const auto& change : changes) {
+        largest = std::max(largest, change.second);
+    }
+    std::vector<int64_t> changed;
+    std::string all;
+    for (const auto& change : changes) {
+        all += " " + std::to_string(change.first) + ":" + std::to_string(change.second);
+        if (change.second * 4 > largest) {
+            changed.push_back(change.first);
+        }
+    }
+    EXPECT_EQ(changed, std::vector<int64_t>(firsts.begin() + 1, firsts.end()))
+        << "frame:difference" << all;
 }
 
 TEST_F(EndToEndTest, ExistingOutputsAreKeptWithoutForce) {

@@ -49,5 +49,32 @@ TEST(MaskedUrl, SecretsQuotedInAnyTextAreReplaced) {
               "failed at /live/**** and ******** xy");
 }
 
+// Every URL a line quotes, wherever it stands and whatever follows it, is masked, and its
+// secrets are masked wherever else the line repeats them.
+TEST(MaskedUrl, UrlsQuotedInAnyLineAreMasked) {
+    const MaskCase cases[] = {
+        {"unknown output type: rtmp://a.example/live/sk-9f8e7d (use .mp4)",
+         "unknown output type: rtmp://a.example/live/**** (use .mp4)"},
+        {"cannot open rtmp://bob:hunter22@host/live/key1: Connection refused",
+         "cannot open rtmp://bob:****@host/live/****: Connection refused"},
+        {"\"rtmps://h:443/app/FB-123-0-Ab\", said the server (FB-123-0-Ab)",
+         "\"rtmps://h:443/app/****\", said the server (****)"},
+        {"at 'srt://i.example:9000?streamid=#!::r=live/k,m=publish&passphrase=longsecret1'.",
+         "at 'srt://i.example:9000?streamid=****&passphrase=****'."},
+        {"both http://u:pw@r.example/a.mp3 and https://r.example/b.mp3?auth=xyz1, twice: xyz1",
+         "both http://u:****@r.example/a.mp3 and https://r.example/b.mp3?auth=****, twice: ****"},
+        {"(udp://239.0.0.1:1234?pkt_size=1316) plain, as is out/live.m3u8",
+         "(udp://239.0.0.1:1234?pkt_size=1316) plain, as is out/live.m3u8"},
+        {"no scheme: ://host/live/key, nor 9://x/y/z",
+         "no scheme: ://host/live/key, nor 9://x/y/z"},
+    };
+    for (const MaskCase& c : cases) {
+        EXPECT_EQ(WithoutSecrets(c.url), c.shown) << c.url;
+    }
+    // What the URL holds, each part MaskedUrl hides.
+    EXPECT_EQ(UrlSecrets("rtmp://bob:pw12@host/live/key/more?token=t0p&mode=caller&x"),
+              (std::vector<std::string>{"pw12", "key/more", "t0p", "x"}));
+}
+
 } // namespace
 } // namespace lumora::host

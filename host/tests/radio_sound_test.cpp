@@ -27,6 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int Rate = 48000; // the station sends 44.1 kHz: resampled
 constexpr int Chunk = Rate / 50;
+constexpr const char* FirstTitle = "Lumora Test - First Song"; // as the station starts
 
 // The station, started once for the suite and stopped after it.
 class RadioStation : public ::testing::Test {
@@ -43,6 +44,9 @@ class RadioStation : public ::testing::Test {
         delete folder_;
         folder_ = nullptr;
     }
+
+    // Each test starts from the station's first title, whatever the one before it set.
+    void SetUp() override { Script("title", FirstTitle); }
 
     // radio-server.sh ACTION DIR [ARG], its output; a failure fails the test.
     static std::string Script(const std::string& action, const std::string& arg = "") {
@@ -125,8 +129,7 @@ TEST_F(RadioStation, EveryFormatPlaysAndTheTitleFollows) {
     EXPECT_EQ(radio.StationName(), "Lumora test radio");
     double peak = 0;
     EXPECT_TRUE(ReadUntil(
-        radio, 10, [&] { return peak > 0.1 && radio.StreamTitle() == "Lumora Test - First Song"; },
-        &peak))
+        radio, 10, [&] { return peak > 0.1 && radio.StreamTitle() == FirstTitle; }, &peak))
         << "peak " << peak << ", title " << radio.StreamTitle().value_or("(none)");
 
     // A title with a quote and a semicolon in it, set while it plays.
@@ -173,6 +176,50 @@ TEST_F(RadioStation, EveryFormatPlaysAndTheTitleFollows) {
             EXPECT_EQ(what.find("=key"), std::string::npos) << what;
         }
     }
+}
+
+// A new title shows with the sound that came after it, not when it arrives: all the sound held
+// when the station was given it (a server's burst at connect keeps seconds of it ahead of a
+// reader that keeps real time) plays first, and the title's first sample falls in the read that
+// shows it.
+TEST_F(RadioStation, ATitleShowsWithTheSoundAfterIt) {
+    Events events;
+    RadioSound radio(url_, Rate, events.Sink());
+    std::vector<float> upper(Chunk);
+    std::vector<float> lower(Chunk);
+    int64_t read = 0; // samples read, from the first read on
+    auto next = Clock::now();
+    // Reads in real time until done() holds after a read or `seconds` pass.
+    const auto read_until = [&](double seconds, const std::function<bool()>& done) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            radio.Read(upper, lower);
+            read += Chunk;
+            if (done()) {
+                return true;
+            }
+            next += std::chrono::milliseconds(1000 * Chunk / Rate);
+            std::this_thread::sleep_until(next);
+        }
+        return false;
+    };
+    read_until(1, [] { return false; });
+    // Seconds more held ahead than a title takes to arrive (a metadata interval or so): the
+    // reader waits while the station sends on, then keeps real time again.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    next = Clock::now();
+
+    const std::string later = "Later Artist - Third Song";
+    Script("title", later);
+    const int64_t held = radio.Tally().held;
+    const int64_t set_at = read;
+    ASSERT_GT(held, 3 * Rate) << "too little sound held ahead to tell the title's time";
+    ASSERT_TRUE(read_until(15, [&] { return radio.StreamTitle() == later; })) << events.Lines();
+    EXPECT_EQ(radio.Tally().silent, 0) << events.Lines();
+    EXPECT_GE(read - set_at, held) << "the title showed " << (held - (read - set_at)) * 1000 / Rate
+                                   << " ms before the sound held when it was set had played";
+    EXPECT_GE(radio.StreamTitleFrom(), read - Chunk);
+    EXPECT_LT(radio.StreamTitleFrom(), read);
 }
 
 TEST_F(RadioStation, DroppedStationGivesSilenceAndComesBack) {

@@ -1,6 +1,7 @@
 // The command line of `lumora stream`: the output's kind from its URL or name, the inputs as
 // written (radio URLs and --capture included) for the session to open, and the mistakes that
 // stop it before anything is opened.
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
@@ -60,6 +61,24 @@ TEST(StreamOptionsTest, InputsReachTheSessionAsWritten) {
     EXPECT_EQ(stream->preset, DefaultStreamPreset);
 }
 
+// Just at either bound, in each unit.
+TEST(StreamOptionsTest, BitratesAtTheBoundsAreTaken) {
+    const struct {
+        const char* text;
+        int64_t bits;
+    } cases[] = {
+        {"100M", 100'000'000}, {"100000k", 100'000'000}, {"100000000", 100'000'000},
+        {"0.1M", 100'000},     {"100k", 100'000},        {"100000", 100'000},
+        {"4500K", 4'500'000},  {"2.5m", 2'500'000},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = Parse({"a.flac", "-o", "show.ts", "--bitrate", c.text});
+        const auto* stream = std::get_if<StreamOptions>(&line);
+        ASSERT_NE(stream, nullptr) << c.text << ": " << std::get<UsageMistake>(line).message;
+        EXPECT_EQ(stream->bitrate, c.bits) << c.text;
+    }
+}
+
 TEST(StreamOptionsTest, MistakesAreOneLineAndHideTheKey) {
     const struct {
         std::vector<std::string> words;
@@ -70,6 +89,13 @@ TEST(StreamOptionsTest, MistakesAreOneLineAndHideTheKey) {
         {{"a.flac", "-o", "ftp://u:secretpass@host/app/secretkey"}, "ftp://u:****@host/app/****"},
         {{"a.flac", "-o", "show.ts", "--bitrate", "fast"}, "--bitrate fast"},
         {{"a.flac", "-o", "show.ts", "--bitrate", "10"}, "--bitrate 10"},
+        // The bounds hold for the value in bits, whatever its unit.
+        {{"a.flac", "-o", "show.ts", "--bitrate", "5000M"}, "--bitrate 5000M"},
+        {{"a.flac", "-o", "show.ts", "--bitrate", "100001k"}, "--bitrate 100001k"},
+        {{"a.flac", "-o", "show.ts", "--bitrate", "100000001"}, "--bitrate 100000001"},
+        {{"a.flac", "-o", "show.ts", "--bitrate", "100.5M"}, "--bitrate 100.5M"},
+        {{"a.flac", "-o", "show.ts", "--bitrate", "99.9k"}, "--bitrate 99.9k"},
+        {{"a.flac", "-o", "show.ts", "--bitrate", "0.0999M"}, "--bitrate 0.0999M"},
         {{"a.flac", "-o", "show.ts", "--background", "transparent"}, "no alpha channel"},
         {{"a.flac", "-o", "show.ts", "--preset", "quick"}, "quick"},
         {{"a.flac", "-o", "show.ts", "--size", "321x240"}, "even"},

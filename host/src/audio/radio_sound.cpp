@@ -190,6 +190,9 @@ void RadioSound::Store(const std::vector<float>& upper, const std::vector<float>
 void RadioSound::TitlesUpTo(int64_t position) {
     while (!titles_.empty() && titles_.front().first <= position) {
         title_ = titles_.front().second;
+        // served_ is the reader's count for the ring's sample read_: the title's first sample is
+        // as far past it as it is past read_ (a dropped one is taken at the next sample read).
+        title_from_ = served_ + std::max<int64_t>(0, titles_.front().first - read_);
         titles_.pop_front();
     }
 }
@@ -231,6 +234,11 @@ std::optional<std::string> RadioSound::StreamTitle() const {
     return title_;
 }
 
+int64_t RadioSound::StreamTitleFrom() const {
+    const std::lock_guard lock(mutex_);
+    return title_from_;
+}
+
 std::string RadioSound::StationName() const {
     const std::lock_guard lock(mutex_);
     return station_;
@@ -238,7 +246,9 @@ std::string RadioSound::StationName() const {
 
 RadioSound::Counts RadioSound::Tally() const {
     const std::lock_guard lock(mutex_);
-    return counts_;
+    Counts counts = counts_;
+    counts.held = written_ - read_;
+    return counts;
 }
 
 } // namespace lumora::host

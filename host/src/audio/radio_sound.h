@@ -65,15 +65,21 @@ class RadioSound {
 
     // The StreamTitle that came with the samples read last; nullopt before the station sent one.
     std::optional<std::string> StreamTitle() const;
+    // The sample from which StreamTitle holds, counted as the reader's samples are (silence
+    // included) from the first read: the first one that came after the title in the stream, or
+    // the first one read after it when the sound it came with was dropped.
+    int64_t StreamTitleFrom() const;
     // The station's name from its latest connection's headers; "" when it gives none.
     std::string StationName() const;
 
     // What the buffer did so far, in samples: silence given for want of sound, and sound dropped
     // because the buffer was full; and how many times the stream was opened again.
+    // Also the sound held now, ahead of the reader.
     struct Counts {
         int64_t silent = 0;
         int64_t dropped = 0;
         int reconnects = 0;
+        int64_t held = 0;
     };
     Counts Tally() const;
 
@@ -106,6 +112,7 @@ class RadioSound {
     // Titles by the position of the first sample they came with, oldest first.
     std::deque<std::pair<int64_t, std::optional<std::string>>> titles_;
     std::optional<std::string> title_;
+    int64_t title_from_ = 0;                  // the reader's sample from which title_ holds
     std::optional<std::string> latest_title_; // the last one pushed
     std::string station_;
     Counts counts_;

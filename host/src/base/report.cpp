@@ -6,12 +6,14 @@
 
 #include "base/exit_status.h"
 #include "base/host_error.h"
+#include "base/masked_url.h"
 #include "base/message_line.h"
 
 namespace lumora::host {
 
 std::string ProblemLine(std::string_view what) {
-    return "lumora: " + MessageLine(what);
+    // Whatever the throw site quoted (a URL with its key, a library's words), no secret leaves.
+    return "lumora: " + MessageLine(WithoutSecrets(std::string(what)));
 }
 
 void PrintProblem(std::string_view what) {

@@ -1,5 +1,6 @@
 // Every message to the user about a problem: one line on stderr, "lumora: " and the words with
-// any control character escaped (base/message_line.h). main() prints a command's failure here
+// any control character escaped (base/message_line.h) and every secret of a URL it quotes masked
+// (base/masked_url.h). main() prints a command's failure here
 // with its exit status; a batch's failed input and a problem during play are printed the same way
 // as they happen, and the command goes on.
 #pragma once

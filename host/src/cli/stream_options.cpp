@@ -19,9 +19,6 @@ namespace lumora::host {
 
 namespace {
 
-constexpr int64_t LeastBitrate = 100'000;
-constexpr int64_t MostBitrate = 100'000'000;
-constexpr double MostKeyframeInterval = 20;
 // The name --capture gives the input (stream/stream_input.h reads it back).
 constexpr const char* CapturePrefix = "capture:";
 
@@ -75,7 +72,8 @@ int64_t ParseBitrate(const std::string& text) {
     }
     const double bits = value * unit;
     if (text.empty() || result.ec != std::errc() || rest != end || !std::isfinite(bits) ||
-        bits < static_cast<double>(LeastBitrate) || bits > static_cast<double>(MostBitrate)) {
+        bits < static_cast<double>(LeastStreamBitrate) ||
+        bits > static_cast<double>(MostStreamBitrate)) {
         throw HostError("--bitrate " + text + ": expected bits a second from 100k to 100M, like " +
                         "4500k or 6M");
     }
@@ -129,7 +127,8 @@ CLI::App* AddStream(CLI::App& app, StreamOptions& s, StreamWords& words) {
                               "resampled",
                               std::to_string(s.sample_rate)))
         ->type_name("HZ")
-        ->check(CLI::IsMember({22050, 24000, 32000, 44100, 48000}));
+        ->check(CLI::IsMember(
+            std::vector<int>(std::begin(StreamSampleRates), std::end(StreamSampleRates))));
     words.given.Add(
         *c, "--reconnect-for",
         "Give up when the server has been gone this long (seconds or m:ss) [never]",

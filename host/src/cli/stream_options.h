@@ -59,6 +59,12 @@ inline constexpr const char* StreamKeyVariable = "LUMORA_STREAM_KEY";
 inline constexpr int64_t DefaultStreamBitrate = 4'500'000; // bits a second of video
 inline constexpr int DefaultStreamSampleRate = 48000;
 inline constexpr const char* DefaultStreamPreset = "veryfast";
+// --bitrate's bounds, bits a second, and the longest --keyframe-interval, seconds.
+inline constexpr int64_t LeastStreamBitrate = 100'000;
+inline constexpr int64_t MostStreamBitrate = 100'000'000;
+inline constexpr double MostKeyframeInterval = 20;
+// The rates --sample-rate takes.
+inline constexpr int StreamSampleRates[] = {22050, 24000, 32000, 44100, 48000};
 
 // The options it shares with render and play (plug-in, duration, trail, samples) are in
 // SharedOptions; --start does not apply.

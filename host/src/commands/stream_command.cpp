@@ -6,6 +6,7 @@
 
 #include "base/exit_status.h"
 #include "base/host_error.h"
+#include "base/masked_url.h"
 #include "commands/commands.h"
 #include "module/module_loader.h"
 #include "stream/stream_report.h"
@@ -49,28 +50,11 @@ std::string WithKey(const StreamOptions& o, const std::string& key) {
     throw HostError("a stream key goes only with rtmp://, rtmps:// or srt:// outputs");
 }
 
-// What no line may show: the key, and what the URL itself holds as secrets (a password, the
-// parts of an RTMP path after the application).
-std::vector<std::string> Secrets(const StreamOptions& o, const std::string& key) {
-    std::vector<std::string> secrets = {key};
-    const std::string& url = o.output;
-    const size_t mark = url.find("://");
-    if (mark == std::string::npos) {
-        return secrets;
-    }
-    const size_t host_end = url.find('/', mark + 3);
-    const std::string authority = url.substr(mark + 3, host_end - (mark + 3));
-    if (const size_t at = authority.rfind('@'); at != std::string::npos) {
-        const std::string user = authority.substr(0, at);
-        const size_t colon = user.find(':');
-        secrets.push_back(colon == std::string::npos ? user : user.substr(colon + 1));
-    }
-    if (o.target == StreamTarget::Rtmp && host_end != std::string::npos) {
-        const size_t app_end = url.find('/', host_end + 1);
-        if (app_end != std::string::npos && app_end + 1 < url.size()) {
-            secrets.push_back(url.substr(app_end + 1));
-        }
-    }
+// What no line may show: the key, and what the URL with it holds as secrets (a password, the
+// parts of an RTMP path after the application, SRT's stream id).
+std::vector<std::string> Secrets(const std::string& url, const std::string& key) {
+    std::vector<std::string> secrets = UrlSecrets(url);
+    secrets.push_back(key);
     return secrets;
 }
 
@@ -80,8 +64,9 @@ int RunStreamCommand(const StreamOptions& o) {
     const PluginModule module(PluginPath(o.plugin));
     module.RequireEntryPoints(false);
     const std::string key = StreamKey(o);
-    StreamReport report(o.progress, Secrets(o, key));
-    RunStreamSession(module.Descriptor(), o, WithKey(o, key), report);
+    const std::string url = WithKey(o, key);
+    StreamReport report(o.progress, Secrets(url, key));
+    RunStreamSession(module.Descriptor(), o, url, report);
     return ExitSuccess;
 }
 

@@ -1,5 +1,7 @@
 #include "stream/radio_input.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "audio/radio_sound.h"
@@ -43,7 +45,9 @@ class RadioInput final : public StreamInput {
         const size_t wanted = stereo.size() / 2;
         upper_.resize(wanted);
         lower_.resize(wanted);
+        read_from_ = read_;
         sound_.Read(upper_, lower_);
+        read_ += static_cast<int64_t>(wanted);
         for (size_t i = 0; i < wanted; ++i) {
             stereo[2 * i] = upper_[i];
             stereo[2 * i + 1] = lower_[i];
@@ -67,11 +71,17 @@ class RadioInput final : public StreamInput {
         return now;
     }
 
+    size_t TagsFrom() const override {
+        return static_cast<size_t>(std::max<int64_t>(0, sound_.StreamTitleFrom() - read_from_));
+    }
+
   private:
     RadioSound sound_;
     std::vector<float> upper_;
     std::vector<float> lower_;
     std::optional<InputTags> told_; // the tags last answered
+    int64_t read_ = 0;              // samples per channel read so far
+    int64_t read_from_ = 0;         // where the last Read started
 };
 
 } // namespace

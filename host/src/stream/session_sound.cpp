@@ -1,6 +1,7 @@
 #include "stream/session_sound.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/host_error.h"
 #include "base/interrupt.h"
@@ -13,8 +14,10 @@ constexpr size_t BlockSamples = 4096;
 
 } // namespace
 
-SessionSound::SessionSound(Playlist& playlist, const InputContext& context, StreamReport& report)
-    : playlist_(playlist), context_(context), report_(report), block_(2 * BlockSamples) {}
+SessionSound::SessionSound(Playlist& playlist, const InputContext& context, StreamReport& report,
+                           InputOpener open)
+    : playlist_(playlist), context_(context), report_(report), open_(std::move(open)),
+      block_(2 * BlockSamples) {}
 
 int64_t SessionSound::Fill(int64_t until) {
     for (;;) {
@@ -29,7 +32,7 @@ int64_t SessionSound::Fill(int64_t until) {
         size_t got = 0;
         try {
             got = input_->Read(block_);
-            NoteTags();
+            NoteTags(got);
         } catch (const Interrupted&) {
             throw;
         } catch (const InputBroken& e) {
@@ -72,7 +75,7 @@ bool SessionSound::OpenNext() {
             report.InputChanged(input, notice);
         };
         try {
-            input_ = OpenStreamInput(*name, context);
+            input_ = open_(*name, context);
         } catch (const Interrupted&) {
             throw;
         } catch (const HostError& e) {
@@ -92,10 +95,11 @@ bool SessionSound::OpenNext() {
     }
 }
 
-void SessionSound::NoteTags() {
+void SessionSound::NoteTags(size_t got) {
     if (std::optional<InputTags> tags = input_->Tags()) {
         SongMark mark;
-        mark.at = first_ + static_cast<int64_t>(kept_.size() / 2);
+        mark.at = first_ + static_cast<int64_t>(kept_.size() / 2) +
+                  static_cast<int64_t>(std::min(input_->TagsFrom(), got));
         mark.input = input_name_;
         mark.tags = *tags;
         mark.cover = input_->CoverFile();

@@ -29,7 +29,8 @@ struct SongMark {
 
 class SessionSound {
   public:
-    SessionSound(Playlist& playlist, const InputContext& context, StreamReport& report);
+    SessionSound(Playlist& playlist, const InputContext& context, StreamReport& report,
+                 InputOpener open = OpenStreamInput);
 
     // Reads inputs until samples [.., until) are kept; answers the end of the session's sound so
     // far (less than until only when the list has ended). Throws HostError when a whole pass of
@@ -48,11 +49,13 @@ class SessionSound {
     bool OpenNext();
     // The first `got` samples per channel of block_, read from the input.
     void Keep(size_t got);
-    void NoteTags();
+    // Marks new tags of the input, which took effect in the block of `got` samples just read.
+    void NoteTags(size_t got);
 
     Playlist& playlist_;
     InputContext context_;
     StreamReport& report_;
+    InputOpener open_;
     std::unique_ptr<StreamInput> input_;
     std::string input_name_;
     bool ended_ = false;

@@ -52,6 +52,10 @@ class StreamInput {
     // The title and artist when they have changed since the last call (the first call answers
     // the input's first ones), else none. Called between Reads, from the same thread.
     virtual std::optional<InputTags> Tags() = 0;
+    // Where in the last Read's samples the tags Tags has just answered took effect, in samples per
+    // channel from its start: a station's title changes with the sound it came with, wherever that
+    // falls in a Read. 0 for an input whose tags change only between Reads.
+    virtual size_t TagsFrom() const { return 0; }
 
     // The file whose cover art --background cover shows; empty for an input without one.
     virtual std::string CoverFile() const { return {}; }
@@ -83,6 +87,10 @@ struct InputContext {
 // stream_input.cpp knows. Throws HostError with one line (naming the input, with any password in
 // a URL masked) when it cannot be opened.
 std::unique_ptr<StreamInput> OpenStreamInput(const std::string& name, const InputContext& context);
+
+// What opens the input a name stands for: OpenStreamInput, but for inputs made in a test.
+using InputOpener =
+    std::function<std::unique_ptr<StreamInput>(const std::string& name, const InputContext&)>;
 
 // The name the command line gives --capture: what the computer plays (the default output's
 // monitor).

@@ -55,21 +55,25 @@ void StreamReport::Line(const std::string& text) const {
     std::fflush(stderr);
 }
 
-void StreamReport::SongStarted(const std::string& input, const InputTags& tags) {
-    NowPlaying("song", input, tags);
+void StreamReport::SongStarted(const std::string& input, const InputTags& tags,
+                               const FrameTime& at) {
+    NowPlaying("song", input, tags, at);
 }
 
-void StreamReport::TagsChanged(const std::string& input, const InputTags& tags) {
-    NowPlaying("title", input, tags);
+void StreamReport::TagsChanged(const std::string& input, const InputTags& tags,
+                               const FrameTime& at) {
+    NowPlaying("title", input, tags, at);
 }
 
-void StreamReport::NowPlaying(const char* event, const std::string& input,
-                              const InputTags& tags) const {
+void StreamReport::NowPlaying(const char* event, const std::string& input, const InputTags& tags,
+                              const FrameTime& at) const {
     if (style_ == StreamProgress::Json) {
         Line(Json{{"event", event},
                   {"input", MaskedUrl(input)},
                   {"title", tags.title},
-                  {"artist", tags.artist}}
+                  {"artist", tags.artist},
+                  {"frame", at.frame},
+                  {"stream_seconds", at.seconds}}
                  .dump(-1, ' ', false, Json::error_handler_t::replace));
     } else {
         Line("lumora: now playing " + SongText(input, tags));

@@ -23,13 +23,20 @@ struct StreamFigures {
     double bits_per_second = 0; // sent over the interval
 };
 
+// Where on the stream's clock something shows first: the frame, and its time (its first sample's).
+struct FrameTime {
+    int64_t frame = 0;
+    double seconds = 0;
+};
+
 class StreamReport {
   public:
     // secrets: the key and the URL's passwords, never written.
     StreamReport(StreamProgress style, std::vector<std::string> secrets);
 
-    void SongStarted(const std::string& input, const InputTags& tags);
-    void TagsChanged(const std::string& input, const InputTags& tags);
+    // A song's title, or a playing input's new one, shown from frame `at` on.
+    void SongStarted(const std::string& input, const InputTags& tags, const FrameTime& at);
+    void TagsChanged(const std::string& input, const InputTags& tags, const FrameTime& at);
     void Skipped(const std::string& input, const std::string& why);
     // A live input lost, retried or back; called from the input's own thread.
     void InputChanged(const std::string& input, const InputNotice& notice);
@@ -41,7 +48,8 @@ class StreamReport {
 
   private:
     // A new song ("song") or new tags of the one playing ("title").
-    void NowPlaying(const char* event, const std::string& input, const InputTags& tags) const;
+    void NowPlaying(const char* event, const std::string& input, const InputTags& tags,
+                    const FrameTime& at) const;
     void Line(const std::string& text) const;
 
     StreamProgress style_;

@@ -155,11 +155,14 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
         if (k == 0) {
             start = Clock::now();
         }
+        // A title shows from the first frame whose sound is its song's (or, for a station's new
+        // title, the sound that came after it): the frame whose first sample is at or past it.
         while (std::optional<SongMark> mark = sound.TakeMark(first)) {
+            const FrameTime at{k, static_cast<double>(first) / rate};
             if (mark->new_song) {
-                report.SongStarted(mark->input, mark->tags);
+                report.SongStarted(mark->input, mark->tags, at);
             } else {
-                report.TagsChanged(mark->input, mark->tags);
+                report.TagsChanged(mark->input, mark->tags, at);
             }
             if (composed != nullptr) {
                 try {
