@@ -96,6 +96,9 @@ TEST(StreamOptionsTest, MistakesAreOneLineAndHideTheKey) {
         {{"a.flac", "-o", "show.ts", "--bitrate", "100.5M"}, "--bitrate 100.5M"},
         {{"a.flac", "-o", "show.ts", "--bitrate", "99.9k"}, "--bitrate 99.9k"},
         {{"a.flac", "-o", "show.ts", "--bitrate", "0.0999M"}, "--bitrate 0.0999M"},
+        // An empty value is no rate: it used to pass as 0 and fail only in the sound encoder.
+        {{"a.flac", "-o", "show.ts", "--sample-rate", ""}, "--sample-rate"},
+        {{"a.flac", "-o", "show.ts", "--sample-rate", "44000"}, "--sample-rate: 44000 not in"},
         {{"a.flac", "-o", "show.ts", "--background", "transparent"}, "no alpha channel"},
         {{"a.flac", "-o", "show.ts", "--preset", "quick"}, "quick"},
         {{"a.flac", "-o", "show.ts", "--size", "321x240"}, "even"},

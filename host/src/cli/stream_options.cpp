@@ -127,6 +127,12 @@ CLI::App* AddStream(CLI::App& app, StreamOptions& s, StreamWords& words) {
                               "resampled",
                               std::to_string(s.sample_rate)))
         ->type_name("HZ")
+        // The list's own check takes an empty word for 0 and lets it through.
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return text.empty() ? std::string("expected samples a second") : std::string();
+            },
+            ""))
         ->check(CLI::IsMember(
             std::vector<int>(std::begin(StreamSampleRates), std::end(StreamSampleRates))));
     words.given.Add(
