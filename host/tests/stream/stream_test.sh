@@ -262,10 +262,10 @@ for line in sys.stdin:
 }
 # The show's clock against the wall clock: the song events after the first (one.flac looped, a
 # song every 1.5 s) arrive each at its song's time, within a frame of one another, and no frame
-# is dropped.
+# is dropped; the frames before the connection are not counted as sent.
 #   on_time STAMPED.log
 on_time() {
-    python3 - "$1" <<'PY' || fail "the show of $1 fell behind: $(cat "$1")"
+    python3 - "$1" <<'PY' || fail "the clock or the frames of $1: $(cat "$1")"
 import json, sys
 lines = [line.split(" ", 1) for line in open(sys.argv[1])]
 events = [(float(t), json.loads(text)) for t, text in lines if text.startswith("{")]
@@ -275,6 +275,10 @@ spread = max(songs) - min(songs)
 assert spread <= 1 / 30, f"the songs began {spread:.3f} s apart from their times"
 ended = [e for _, e in events if e["event"] == "ended"][0]
 assert ended["frames_dropped"] == 0, f"{ended['frames_dropped']} frames dropped"
+# Only the frames after the connection came up count as sent.
+up = [t for t, e in events if e["event"] == "connected"][0]
+after = (events[-1][0] - up) * 30
+assert ended["frames_sent"] <= after + 1, f"{ended['frames_sent']} frames sent, {after:.0f} connected"
 print(f"{sys.argv[1]}: songs within {spread * 1e3:.1f} ms of their times")
 PY
 }
