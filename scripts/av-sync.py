@@ -2,7 +2,7 @@
 """How far a recorded show's sound is from its picture, as a player that follows the timestamps
 presents them.
 
-    scripts/av-sync.py FILE [--within SECONDS]
+    scripts/av-sync.py FILE [--within SECONDS] [--mean-within SECONDS]
 
 FILE is a recording of the show (as a viewer or receiver saved it: FLV, MPEG-TS, Matroska) of a
 song with sharp attacks out of quiet, each on the frame grid (a burst every half second, say).
@@ -12,8 +12,9 @@ whose upper trace (the left channel) reaches above a fraction LOUD of the half h
 frame below QUIET. The plug-in draws frame k from the samples that start at frame k's time, so
 each attack in the picture and in the sound have the same time. Each attack of the picture is
 paired with the nearest of the sound; the line printed gives how many, and the largest and mean
-distance (sound minus picture, in ms). With --within, exits 1 when one is farther than that,
-or when no attack is found.
+distance (sound minus picture, in ms). With --within, exits 1 when one is farther than that;
+with --mean-within, when the mean is (a constant shift smaller than the containers' rounding of
+single attacks); and with either, when no attack is found.
 """
 import argparse
 import json
@@ -97,6 +98,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("file")
     parser.add_argument("--within", type=float, help="fail beyond this many seconds")
+    parser.add_argument("--mean-within", type=float,
+                        help="fail when the mean is beyond this many seconds")
     a = parser.parse_args()
     sound, picture = sound_attacks(a.file), picture_attacks(a.file)
     if not sound or not picture:
@@ -105,9 +108,12 @@ def main():
         return 1
     distances = [min(sound, key=lambda s: abs(s - p)) - p for p in picture]
     largest = max(distances, key=abs)
+    mean = sum(distances) / len(distances)
     print(f"av-sync: {a.file}: {len(picture)} attacks, sound minus picture largest "
-          f"{largest * 1e3:+.1f} ms, mean {sum(distances) / len(distances) * 1e3:+.1f} ms")
-    return 1 if a.within is not None and abs(largest) > a.within else 0
+          f"{largest * 1e3:+.1f} ms, mean {mean * 1e3:+.1f} ms")
+    if a.within is not None and abs(largest) > a.within:
+        return 1
+    return 1 if a.mean_within is not None and abs(mean) > a.mean_within else 0
 
 
 if __name__ == "__main__":

@@ -55,6 +55,11 @@ struct CodecCloser {
 };
 using AvCodec = std::unique_ptr<AVCodecContext, CodecCloser>;
 
+struct ParametersFreer {
+    void operator()(AVCodecParameters* parameters) const { avcodec_parameters_free(&parameters); }
+};
+using AvCodecParameters = std::unique_ptr<AVCodecParameters, ParametersFreer>;
+
 struct FrameFreer {
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };

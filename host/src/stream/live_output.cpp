@@ -6,6 +6,7 @@ extern "C" {
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include "av/av_error.h"
 #include "av/peer_check.h"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr double LongestWait = 30;
 // A connection call that blocks longer than this fails (connect, a write the server does not
-// take).
+// take). An SRT listener's wait for its caller has no end.
 constexpr auto CallTimeout = std::chrono::seconds(5);
 constexpr const char* RwTimeoutMicroseconds = "5000000";
 constexpr int HlsPlaylistSegments = 6;
@@ -40,69 +41,110 @@ const char* ContainerOf(StreamTarget target) {
     }
 }
 
+// An SRT output that waits for its viewer's call (mode=listener in its query) rather than
+// calling.
+bool Listens(StreamTarget target, const std::string& url) {
+    const size_t query = url.find('?');
+    if (target != StreamTarget::Srt || query == std::string::npos) {
+        return false;
+    }
+    std::string_view rest = std::string_view(url).substr(query + 1);
+    for (;;) {
+        const size_t end = rest.find('&');
+        if (rest.substr(0, end) == "mode=listener") {
+            return true;
+        }
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        rest.remove_prefix(end + 1);
+    }
+}
+
+double Seconds(LiveOutput::Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
 } // namespace
 
 int LiveOutput::StopWaiting(void* self) {
     const auto* waiting = static_cast<const Waiting*>(self);
-    const bool interrupted = waiting->opening && InterruptRequested();
-    return interrupted || Clock::now() > waiting->deadline ? 1 : 0;
+    const bool given_up = waiting->opening && (InterruptRequested() || waiting->show_ended->load());
+    return given_up || Clock::now() > waiting->deadline ? 1 : 0;
 }
 
 LiveOutput::LiveOutput(const StreamOptions& options, std::string url, const LiveEncoder& encoder,
                        StreamReport& report)
-    : options_(options), url_(std::move(url)), encoder_(encoder), report_(report) {
-    if (!IsConnection(options.target)) {
-        const fs::path path(url_);
-        std::error_code ec;
-        if (!options.force && fs::exists(path, ec)) {
-            throw HostError(url_ + " exists (-y to overwrite it)");
-        }
-        if (path.has_parent_path()) {
-            fs::create_directories(path.parent_path(), ec);
-        }
+    : options_(options), url_(std::move(url)),
+      video_parameters_(CheckAlloc(avcodec_parameters_alloc(), "cannot set up the output")),
+      audio_parameters_(CheckAlloc(avcodec_parameters_alloc(), "cannot set up the output")),
+      video_time_base_(encoder.Video().time_base), audio_time_base_(encoder.Audio().time_base),
+      frame_rate_(encoder.Video().framerate), report_(report) {
+    CheckAv(avcodec_parameters_from_context(video_parameters_.get(), &encoder.Video()),
+            "cannot set up the output");
+    CheckAv(avcodec_parameters_from_context(audio_parameters_.get(), &encoder.Audio()),
+            "cannot set up the output");
+    if (IsConnection(options.target)) {
+        down_ = true;
+        next_try_ = Clock::now();
+        connecting_ = std::thread(&LiveOutput::Connecting, this);
+        return;
     }
-    if (!Connect()) {
-        if (!IsConnection(options.target)) {
-            throw HostError("cannot write " + url_);
-        }
+    const fs::path path(url_);
+    std::error_code ec;
+    if (!options.force && fs::exists(path, ec)) {
+        throw HostError(url_ + " exists (-y to overwrite it)");
     }
+    if (path.has_parent_path()) {
+        fs::create_directories(path.parent_path(), ec);
+    }
+    muxer_ = Open();
+    report_.ConnectionUp(url_);
 }
 
 LiveOutput::~LiveOutput() {
-    Close();
+    StopConnecting();
+    Close(muxer_);
 }
 
-bool LiveOutput::Connect() {
+LiveOutput::Muxer LiveOutput::Open() {
     QuietAvLog();
     const bool connection = IsConnection(options_.target);
     // A connection's failure is told after its URL (StreamReport::ConnectionDown).
     const std::string doing = connection ? "cannot connect" : "cannot open " + MaskedUrl(url_);
     const std::string target = connection ? url_ : "file:" + url_;
-    AVFormatContext* muxer = nullptr;
+    Muxer muxer;
+    muxer.waiting = std::make_unique<Waiting>();
+    Waiting& waiting = *muxer.waiting;
+    waiting.show_ended = &ended_;
+    waiting.opening = connection;
+    if (!Listens(options_.target, url_)) {
+        waiting.deadline = Clock::now() + CallTimeout;
+    }
     try {
         CheckAv(avformat_alloc_output_context2(
-                    &muxer, nullptr, ContainerOf(options_.target),
+                    &muxer.context, nullptr, ContainerOf(options_.target),
                     options_.target == StreamTarget::Hls ? url_.c_str() : target.c_str()),
                 doing);
-        muxer_ = muxer;
-        waiting_.deadline = Clock::now() + CallTimeout;
-        waiting_.opening = connection;
-        muxer_->interrupt_callback = {StopWaiting, &waiting_};
-        for (const AVCodecContext* encoder : {&encoder_.Video(), &encoder_.Audio()}) {
-            AVStream* stream = CheckAlloc(avformat_new_stream(muxer_, nullptr), doing);
-            CheckAv(avcodec_parameters_from_context(stream->codecpar, encoder), doing);
-            stream->time_base = encoder->time_base;
-            (encoder == &encoder_.Video() ? video_ : audio_) = stream;
+        AVFormatContext& context = *muxer.context;
+        context.interrupt_callback = {StopWaiting, &waiting};
+        for (const bool video : {true, false}) {
+            AVStream* stream = CheckAlloc(avformat_new_stream(&context, nullptr), doing);
+            CheckAv(avcodec_parameters_copy(stream->codecpar, video ? video_parameters_.get()
+                                                                    : audio_parameters_.get()),
+                    doing);
+            stream->time_base = video ? video_time_base_ : audio_time_base_;
+            (video ? muxer.video : muxer.audio) = stream;
         }
-        video_->avg_frame_rate = encoder_.Video().framerate;
+        muxer.video->avg_frame_rate = frame_rate_;
         AVDictionary* options = nullptr;
-        if ((muxer_->oformat->flags & AVFMT_NOFILE) == 0) {
+        if ((context.oformat->flags & AVFMT_NOFILE) == 0) {
             if (connection) {
                 av_dict_set(&options, "rw_timeout", RwTimeoutMicroseconds, 0);
                 AskPeerCheck(&options, options_.ca_file);
             }
-            const int opened = avio_open2(&muxer_->pb, target.c_str(), AVIO_FLAG_WRITE,
-                                          &muxer_->interrupt_callback, &options);
+            const int opened = avio_open2(&context.pb, target.c_str(), AVIO_FLAG_WRITE,
+                                          &context.interrupt_callback, &options);
             av_dict_free(&options);
             CheckAv(opened, doing);
         }
@@ -116,56 +158,90 @@ bool LiveOutput::Connect() {
                 playlist.parent_path() / (playlist.stem().string() + "-%06d.ts");
             av_dict_set(&options, "hls_segment_filename", segments.c_str(), 0);
         }
-        const int started = avformat_write_header(muxer_, &options);
+        waiting.deadline = std::min(waiting.deadline, Clock::now() + CallTimeout);
+        const int started = avformat_write_header(&context, &options);
         av_dict_free(&options);
-        waiting_.opening = false;
         CheckAv(started, doing);
-    } catch (const HostError& e) {
-        waiting_.opening = false;
-        if (muxer_ != muxer) {
-            avformat_free_context(muxer);
-        }
-        Close();
-        if (!connection) {
-            throw;
-        }
-        Down(e.what());
-        return false;
+    } catch (...) {
+        Close(muxer);
+        throw;
     }
-    waiting_key_ = true;
-    down_since_.reset();
-    wait_ = 1;
-    attempts_ = 0;
-    report_.ConnectionUp(url_);
-    return true;
+    waiting.opening = false;
+    return muxer;
 }
 
-void LiveOutput::Close() {
-    if (muxer_ == nullptr) {
+void LiveOutput::Close(Muxer& muxer) {
+    if (muxer.context == nullptr) {
         return;
     }
-    if ((muxer_->oformat->flags & AVFMT_NOFILE) == 0) {
-        avio_closep(&muxer_->pb);
+    if ((muxer.context->oformat->flags & AVFMT_NOFILE) == 0) {
+        avio_closep(&muxer.context->pb);
     }
-    avformat_free_context(muxer_);
-    muxer_ = nullptr;
-    video_ = nullptr;
-    audio_ = nullptr;
+    avformat_free_context(muxer.context);
+    muxer = Muxer{};
 }
 
-void LiveOutput::Down(const std::string& why) {
-    Close();
+void LiveOutput::Connecting() {
+    std::unique_lock lock(lock_);
+    for (;;) {
+        wake_.wait(lock, [this] { return ended_ || (down_ && !ready_); });
+        if (wake_.wait_until(lock, next_try_, [this] { return ended_.load(); })) {
+            return;
+        }
+        if (down_since_) {
+            report_.ReconnectAttempt(url_, ++attempts_);
+        }
+        lock.unlock();
+        std::optional<Muxer> opened;
+        std::string why;
+        try {
+            opened = Open();
+        } catch (const std::exception& e) {
+            why = e.what();
+        }
+        lock.lock();
+        if (ended_ || (!opened && InterruptRequested())) {
+            if (opened) {
+                Close(*opened);
+            }
+            return;
+        }
+        if (opened) {
+            ready_ = std::move(opened);
+        } else {
+            Failed(why);
+        }
+    }
+}
+
+void LiveOutput::Failed(const std::string& why) {
+    const Clock::time_point now = Clock::now();
     if (!down_since_) {
-        down_since_ = Clock::now();
+        down_since_ = now;
     }
     report_.ConnectionDown(url_, why, wait_);
-    next_try_ = Clock::now() +
-                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait_));
+    next_try_ =
+        now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait_));
     wait_ = std::min(2 * wait_, LongestWait);
 }
 
+void LiveOutput::StopConnecting() {
+    {
+        const std::lock_guard lock(lock_);
+        ended_ = true;
+    }
+    wake_.notify_all();
+    if (connecting_.joinable()) {
+        connecting_.join();
+    }
+    if (ready_) {
+        Close(*ready_);
+        ready_.reset();
+    }
+}
+
 void LiveOutput::Send(AVPacket& packet, const AVCodecContext& encoder, LiveStream stream) {
-    if (muxer_ == nullptr) {
+    if (muxer_.context == nullptr) {
         return;
     }
     if (stream == LiveStream::Video) {
@@ -174,35 +250,53 @@ void LiveOutput::Send(AVPacket& packet, const AVCodecContext& encoder, LiveStrea
         }
         waiting_key_ = false;
     }
-    AVStream& out = stream == LiveStream::Video ? *video_ : *audio_;
+    AVStream& out = stream == LiveStream::Video ? *muxer_.video : *muxer_.audio;
     bytes_ += packet.size;
     av_packet_rescale_ts(&packet, encoder.time_base, out.time_base);
     packet.stream_index = out.index;
-    waiting_.deadline = Clock::now() + CallTimeout;
-    const int status = av_interleaved_write_frame(muxer_, &packet);
+    muxer_.waiting->deadline = Clock::now() + CallTimeout;
+    const int status = av_interleaved_write_frame(muxer_.context, &packet);
     if (status < 0) {
-        const std::string why = "cannot send: " + AvErrorText(status);
         if (!IsConnection(options_.target)) {
             throw HostError("cannot write " + url_ + ": " + AvErrorText(status));
         }
-        Down(why);
+        Close(muxer_);
+        {
+            const std::lock_guard lock(lock_);
+            down_ = true;
+            Failed("cannot send: " + AvErrorText(status));
+        }
+        wake_.notify_all();
     }
 }
 
 bool LiveOutput::Poll() {
-    if (muxer_ != nullptr || !down_since_) {
+    if (!IsConnection(options_.target)) {
         return false;
     }
-    const Clock::time_point now = Clock::now();
-    if (options_.reconnect_for &&
-        std::chrono::duration<double>(now - *down_since_).count() > *options_.reconnect_for) {
-        throw HostError("gave up on " + MaskedUrl(url_) + ": gone for longer than --reconnect-for");
+    std::optional<Muxer> taken;
+    {
+        const std::lock_guard lock(lock_);
+        if (ready_) {
+            taken = std::move(ready_);
+            ready_.reset();
+            down_ = false;
+            down_since_.reset();
+            wait_ = 1;
+            attempts_ = 0;
+        } else if (options_.reconnect_for && down_since_ &&
+                   Seconds(Clock::now() - *down_since_) > *options_.reconnect_for) {
+            throw HostError("gave up on " + MaskedUrl(url_) +
+                            ": gone for longer than --reconnect-for");
+        }
     }
-    if (now < next_try_) {
+    if (!taken) {
         return false;
     }
-    report_.ReconnectAttempt(url_, ++attempts_);
-    return Connect();
+    muxer_ = std::move(*taken);
+    waiting_key_ = true;
+    report_.ConnectionUp(url_);
+    return true;
 }
 
 int64_t LiveOutput::TakeBytes() {
@@ -212,12 +306,13 @@ int64_t LiveOutput::TakeBytes() {
 }
 
 void LiveOutput::Finish() {
-    if (muxer_ == nullptr) {
+    StopConnecting();
+    if (muxer_.context == nullptr) {
         return;
     }
-    waiting_.deadline = Clock::now() + CallTimeout;
-    const int status = av_write_trailer(muxer_);
-    Close();
+    muxer_.waiting->deadline = Clock::now() + CallTimeout;
+    const int status = av_write_trailer(muxer_.context);
+    Close(muxer_);
     if (status < 0 && !IsConnection(options_.target)) {
         throw HostError("cannot write " + url_ + ": " + AvErrorText(status));
     }

@@ -205,7 +205,10 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
                 known ? &changes : nullptr);
             trail.Return(buffer, &marks);
             previous = &buffer;
-            ++figures.frames_sent;
+            // While the connection is down the frame is drawn (the trail goes on) but not sent.
+            if (out.Up()) {
+                ++figures.frames_sent;
+            }
         }
         sound.Interleaved(first, next, stereo);
         encoder.EncodeSound(stereo);

@@ -3,9 +3,11 @@
 # (scripts/rtmp-server.sh), ffmpeg receiving SRT and UDP, ffprobe as the viewer. A looped list of
 # short songs with sharp attacks (two sample rates, one song missing) pushed over RTMP; the server
 # stopped and started again under a running stream; rtmps:// with the server's certificate
-# checked; HLS rolling its segments, ended by SIGINT; SRT; UDP; live recordings; --capture from a
-# private sound server. Sound and picture as a viewer presents them must be in step. The stream
-# key, given by file or environment, must appear in no line the program writes.
+# checked; HLS rolling its segments, ended by SIGINT; SRT; UDP; live recordings; a show paused
+# (SIGSTOP); an SRT output nobody listens to, and an SRT listener called late; hundreds of short
+# songs (memory, descriptors and threads flat); --capture from a private sound server. Sound and
+# picture as a viewer presents them must be in step, and a recording holds all the sound played.
+# The stream key, given by file or environment, must appear in no line the program writes.
 #
 #   stream_test.sh LUMORA SCRIPTS
 set -euo pipefail
@@ -49,18 +51,21 @@ no_key() {
 
 # Video and sound as the viewer received them: dts never goes back; no hole in the video larger
 # than a frame (FLV counts milliseconds) but where the show dropped frames (the count in its
-# JSON progress: a busy machine may drop a frame that is late); frames per second of sound as
-# asked, the dropped ones counted.
-#   check_packets PACKETS.csv FPS PROGRESS.json
+# progress, JSON or lines for people: a busy machine may drop a frame that is late); frames per
+# second of sound as asked, the dropped ones counted, from the first frame on (a viewer that
+# joins a running stream gets its sound at once, its picture from the next key frame).
+#   check_packets PACKETS.csv FPS PROGRESS
 check_packets() {
     python3 - "$1" "$2" "$3" <<'PY'
-import csv, json, sys
+import csv, json, re, sys
 rows = [r for r in csv.reader(open(sys.argv[1])) if r and r[0] == "packet"]
 fps = float(sys.argv[2])
 dropped = 0
 for line in open(sys.argv[3]):
     if line.startswith("{"):
         dropped = json.loads(line).get("frames_dropped", dropped)
+    elif told := re.search(r"(\d+) dropped", line):
+        dropped = int(told.group(1))
 video = [float(r[2]) for r in rows if r[1] == "video"]
 audio = [(float(r[2]), float(r[3])) for r in rows if r[1] == "audio"]
 assert len(video) > fps, f"only {len(video)} video packets"
@@ -71,7 +76,7 @@ for name, times in (("video", video), ("sound", [a for a, _ in audio])):
 holes = [(a, b) for a, b in zip(video, video[1:]) if b - a > 1 / fps + 0.0015]
 missing = sum(round((b - a) * fps) - 1 for a, b in holes)
 assert missing <= dropped, f"video holes of {missing} frames, {dropped} dropped: {holes[:5]}"
-sound = audio[-1][0] + audio[-1][1] - audio[0][0]
+sound = audio[-1][0] + audio[-1][1] - max(audio[0][0], video[0])
 rate = (len(video) + missing) / sound
 assert abs(rate - fps) < 0.03 * fps, f"{len(video)} frames in {sound:.3f} s of sound: {rate:.2f} fps"
 print(f"{len(video)} frames ({missing} dropped) over {sound:.3f} s of sound: {rate:.3f} fps")
@@ -79,10 +84,26 @@ PY
 }
 
 # The sound and the picture of a recording as a player presents them: each burst of the songs
-# (on the frame grid) has the same time in both, within the milliseconds the containers count.
+# (on the frame grid) has the same time in both, within the milliseconds the containers count;
+# their mean within a millisecond (measured: +0.4 ms in FLV and Matroska, which count
+# milliseconds, +0.1 ms in MPEG-TS).
 #   in_sync FILE
 in_sync() {
-    "$scripts/av-sync.py" "$1" --within 0.005 || fail "sound and picture of $1 apart"
+    "$scripts/av-sync.py" "$1" --within 0.005 --mean-within 0.001 ||
+        fail "sound and picture of $1 apart"
+}
+
+# A recording holds every sample the show played: the decoded sound is SECONDS long, within the
+# one AAC frame (1,024 samples) that the encoder's last frame pads.
+#   sound_length FILE SECONDS
+sound_length() {
+    python3 - "$1" "$2" <<'PY' || fail "the sound of $1"
+import subprocess, sys
+sound = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", sys.argv[1], "-map", "0:a:0",
+                        "-ac", "1", "-f", "f32le", "-"], check=True, capture_output=True).stdout
+got, played = len(sound) // 4, round(float(sys.argv[2]) * 48000)
+assert 0 <= got - played < 1024, f"{got} samples of sound, {played} played"
+PY
 }
 
 # The kinds of sound and picture a file or playlist holds, sorted, on one line.
@@ -140,15 +161,19 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 [ "$(grep -c 'streaming to' run2.txt)" -ge 2 ] || fail "no reconnection: $(cat run2.txt)"
-timeout 10 ffprobe -v error -rw_timeout 5000000 -read_intervals "%+3" -show_entries packet=codec_type \
-    -of csv "rtmp://127.0.0.1:$port/live/$key" >viewer2.csv 2>viewer2.err || true
+# The new viewer's copy: both streams, their timestamps going on together, in step.
+timeout 10 ffmpeg -v error -rw_timeout 5000000 -i "rtmp://127.0.0.1:$port/live/$key" -t 4 \
+    -c copy -f flv rejoined.flv 2>rejoined.err || true
 kill -INT $stream
 status=0
 wait $stream || status=$?
 [ "$status" -eq 130 ] || fail "the stream did not carry on ($status): $(cat run2.txt)"
 grep -q 'ended cleanly' run2.txt || fail "SIGINT did not end the stream cleanly: $(cat run2.txt)"
-frames=$(grep -c '^packet,video' viewer2.csv || true)
-[ "$frames" -ge 20 ] || fail "a new viewer got $frames frames: $(cat viewer2.err run2.txt)"
+[ "$(codecs_of rejoined.flv)" = "aac h264 " ] ||
+    fail "a new viewer got $(codecs_of rejoined.flv): $(cat rejoined.err run2.txt)"
+packets_of rejoined.flv >rejoined.csv
+check_packets rejoined.csv 30 run2.txt || fail "the packets of a new viewer"
+in_sync rejoined.flv
 grep -q 'trying again in' run2.txt || fail "the lost connection not told: $(cat run2.txt)"
 no_key run2.txt
 
@@ -220,6 +245,127 @@ for file in srt.ts udp.ts rec.mkv rec.flv; do
     check_packets "$file.csv" 30 "$file.json" || fail "the packets of $file"
     in_sync "$file"
 done
+# The list (1.5 s and 1.2 s, neither a whole number of the show's 4,096-sample blocks) ends
+# before --duration: the recordings hold both songs to their last sample.
+for file in rec.mkv rec.flv; do
+    sound_length "$file" 2.7
+done
+
+echo "== a paused show; SRT nobody listens to; an SRT listener called late; 300 short songs"
+# All at once, for 8 s. Each line a stream writes is stamped with the time it arrives.
+#   stamped NAME: reads NAME.fifo into NAME.log
+stamped() {
+    mkfifo "$1.fifo"
+    python3 -u -c 'import sys, time
+for line in sys.stdin:
+    print(f"{time.monotonic():.4f} {line}", end="", flush=True)' <"$1.fifo" >"$1.log" &
+}
+# The show's clock against the wall clock: the song events after the first (one.flac looped, a
+# song every 1.5 s) arrive each at its song's time, within a frame of one another, and no frame
+# is dropped; the frames before the connection are not counted as sent.
+#   on_time STAMPED.log
+on_time() {
+    python3 - "$1" <<'PY' || fail "the clock or the frames of $1: $(cat "$1")"
+import json, sys
+lines = [line.split(" ", 1) for line in open(sys.argv[1])]
+events = [(float(t), json.loads(text)) for t, text in lines if text.startswith("{")]
+songs = [t - 1.5 * n for n, (t, e) in enumerate(e for e in events if e[1]["event"] == "song")][1:]
+assert len(songs) >= 3, f"{len(songs) + 1} songs"
+spread = max(songs) - min(songs)
+assert spread <= 1 / 30, f"the songs began {spread:.3f} s apart from their times"
+ended = [e for _, e in events if e["event"] == "ended"][0]
+assert ended["frames_dropped"] == 0, f"{ended['frames_dropped']} frames dropped"
+# Only the frames after the connection came up count as sent.
+up = [t for t, e in events if e["event"] == "connected"][0]
+after = (events[-1][0] - up) * 30
+assert ended["frames_sent"] <= after + 1, f"{ended['frames_sent']} frames sent, {after:.0f} connected"
+print(f"{sys.argv[1]}: songs within {spread * 1e3:.1f} ms of their times")
+PY
+}
+srt_late=$(free_port)
+srt_listening=$(free_port)
+# A recording paused for 1.5 s: the frames too late are dropped, never the sound.
+"$lumora" stream one.flac two.wav --loop --duration 5 "${small[@]}" -o paused.mkv \
+    --progress json 2>paused.json &
+paused=$!
+# An SRT caller with nobody to call at first, each call refused after 1 s (3 s by default); a
+# listener comes once it has been refused twice, the second time while the show plays.
+stamped late
+"$lumora" stream one.flac --loop --duration 8 "${small[@]}" \
+    -o "srt://127.0.0.1:$srt_late?connect_timeout=1000" --progress json 2>late.fifo &
+late=$!
+# An SRT listener, called after 5.5 s, longer than any call of the libraries waits.
+stamped listening
+"$lumora" stream one.flac --loop --duration 8 "${small[@]}" \
+    -o "srt://127.0.0.1:$srt_listening?mode=listener" --progress json 2>listening.fifo &
+listening=$!
+# Songs of 20 ms, each its own decoder and resampler (44.1 kHz): memory, descriptors and
+# threads are sampled as it runs.
+ffmpeg -v error -f lavfi -i "aevalsrc='0.5*sin(2*PI*440*t)':s=44100:d=0.02" short.flac
+"$lumora" stream short.flac --loop --duration 6 "${small[@]}" -o short.ts --progress json \
+    2>short.json &
+short=$!
+(
+    while kill -0 $short 2>/dev/null; do
+        echo "$(grep -c '"song"' short.json) $(awk '/^VmRSS/ {print $2}' /proc/$short/status) \
+            $(ls /proc/$short/fd | wc -l) $(ls /proc/$short/task | wc -l)"
+        sleep 0.25
+    done 2>/dev/null
+) >short.samples &
+for _ in $(seq 100); do
+    grep -q '"event":"song"' paused.json && break
+    sleep 0.05
+done
+sleep 1
+kill -STOP $paused
+sleep 1.5
+kill -CONT $paused
+for _ in $(seq 100); do
+    [ "$(grep -c '"event":"disconnected"' late.log)" -ge 2 ] && break
+    sleep 0.1
+done
+timeout 20 ffmpeg -v error -i "srt://127.0.0.1:$srt_late?mode=listener" -c copy -f mpegts \
+    late.ts 2>late.ts.err &
+late_receiver=$!
+sleep 2.5
+grep -q '"event":"disconnected"' listening.log &&
+    fail "the listener stopped listening: $(cat listening.log)"
+timeout 20 ffmpeg -v error -i "srt://127.0.0.1:$srt_listening?connect_timeout=1000" -c copy \
+    -f mpegts called.ts 2>called.ts.err || fail "a caller was not taken: $(cat called.ts.err)"
+wait $paused || fail "the paused stream failed: $(cat paused.json)"
+wait $late || fail "the stream to a late listener failed: $(cat late.log)"
+wait $listening || fail "the listening stream failed: $(cat listening.log)"
+wait $short || fail "the stream of short songs failed: $(tail -3 short.json)"
+wait $late_receiver || true
+wait
+on_time late.log
+on_time listening.log
+for file in late.ts called.ts; do
+    [ "$(codecs_of "$file")" = "aac h264 " ] || fail "$file holds $(codecs_of "$file"): $(cat "$file".err)"
+    in_sync "$file"
+done
+packets_of paused.mkv >paused.csv
+dropped=$(python3 -c 'import json, sys; print(json.loads(sys.stdin.readlines()[-1])["frames_dropped"])' <paused.json)
+[ "$dropped" -gt 0 ] || fail "the pause dropped no frame: $(cat paused.json)"
+check_packets paused.csv 30 paused.json || fail "the packets of paused.mkv"
+sound_length paused.mkv 5
+in_sync paused.mkv
+python3 - short.samples <<'PY' || fail "a stream of short songs grows: $(cat short.samples)"
+import sys
+samples = [list(map(int, line.split())) for line in open(sys.argv[1]) if len(line.split()) == 4]
+# The least of the last four samples against the most of the four after the first 50 songs (a
+# song's file is open at some samples, not at others).
+warm = next(n for n, s in enumerate(samples) if s[0] >= 50)
+start, end = samples[warm:warm + 4], samples[-4:]
+songs = end[0][0] - start[-1][0]
+assert songs >= 150, f"only {songs} songs between the samples"
+most, least = [max(s[i] for s in start) for i in (1, 2, 3)], [min(s[i] for s in end) for i in (1, 2, 3)]
+grown = least[0] - most[0]
+assert grown <= 4 * songs, f"{grown} KiB more resident over {songs} songs"
+assert all(a <= b for a, b in zip(least[1:], most[1:])), \
+    f"descriptors and threads {most[1:]}, then {least[1:]}"
+print(f"{songs} short songs: {grown:+d} KiB resident, {least[1]} descriptors, {least[2]} threads")
+PY
 
 echo "== what the computer plays (--capture), from a private sound server"
 pulse=$("$scripts/sound-server.sh" start "$work/pulse" | sed -n 's/^PULSE_SERVER=//p')
