@@ -8,16 +8,23 @@
 
 namespace lumora::obs_test {
 
-FrameSamples SignalFrameSamples() {
-    // Frame times lie on whole periods of the signal after its start, so every such frame ends
-    // its record just before a period's first sample.
+FrameSamples SignalRecord(int64_t end) {
     FrameSamples samples;
-    for (int i = 0; i < host::RecordSamples; ++i) {
-        const int64_t index = 100 * SignalPeriod - host::RecordSamples + i;
-        samples.upper.push_back(SignalSample(0, index));
-        samples.lower.push_back(SignalSample(1, index));
+    for (int64_t index = end - host::RecordSamples; index < end; ++index) {
+        samples.upper.push_back(index < 0 ? 0.0F : SignalSample(0, index));
+        samples.lower.push_back(index < 0 ? 0.0F : SignalSample(1, index));
     }
     return samples;
+}
+
+int64_t SignalEnd(uint64_t start, uint64_t time_ns) {
+    if (time_ns <= start) {
+        return 0;
+    }
+    // Sample p is stamped no earlier than start + p / rate: those before time_ns are the p with
+    // p / rate < time_ns - start.
+    const uint64_t scaled = (time_ns - start) * SignalRate;
+    return static_cast<int64_t>((scaled + 999'999'999) / 1'000'000'000);
 }
 
 FrameSamples SilentFrameSamples() {

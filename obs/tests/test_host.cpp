@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -102,35 +103,37 @@ struct SignalSource {
     std::thread thread;
 };
 
-uint64_t FrameInterval() {
-    obs_video_info video{};
-    obs_get_video_info(&video);
-    return static_cast<uint64_t>(1'000'000'000ull * video.fps_den / video.fps_num);
+// The stamp of sample position: the first whole nanosecond not before its time.
+uint64_t SampleTime(uint64_t start, int64_t position) {
+    const uint64_t scaled = static_cast<uint64_t>(position) * 1'000'000'000ull;
+    return start + (scaled + SignalRate - 1) / SignalRate;
 }
 
 void SendSignal(SignalSource* signal) {
-    std::vector<float> channels[2] = {std::vector<float>(SignalBlock),
-                                      std::vector<float>(SignalBlock)};
-    for (int64_t block = 0; signal->running; ++block) {
-        const uint64_t timestamp = signal->start + static_cast<uint64_t>(block) * 1'000'000'000ull *
-                                                       SignalBlock / SignalRate;
+    std::vector<float> channels[2];
+    int64_t first = 0;
+    for (size_t block = 0; signal->running; ++block) {
+        const int size = SignalBlocks[block % std::size(SignalBlocks)];
+        const uint64_t timestamp = SampleTime(signal->start, first);
         while (signal->running && os_gettime_ns() + SendAhead < timestamp) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         for (int channel = 0; channel < 2; ++channel) {
-            for (int i = 0; i < SignalBlock; ++i) {
-                channels[channel][i] = SignalSample(channel, block * SignalBlock + i);
+            channels[channel].resize(static_cast<size_t>(size));
+            for (int i = 0; i < size; ++i) {
+                channels[channel][static_cast<size_t>(i)] = SignalSample(channel, first + i);
             }
         }
         obs_source_audio audio{};
         audio.data[0] = reinterpret_cast<const uint8_t*>(channels[0].data());
         audio.data[1] = reinterpret_cast<const uint8_t*>(channels[1].data());
-        audio.frames = SignalBlock;
+        audio.frames = static_cast<uint32_t>(size);
         audio.speakers = SPEAKERS_STEREO;
         audio.format = AUDIO_FORMAT_FLOAT_PLANAR;
         audio.samples_per_sec = SignalRate;
         audio.timestamp = timestamp;
         obs_source_output_audio(signal->self, &audio);
+        first += size;
     }
 }
 
@@ -193,6 +196,12 @@ Picture CopyPicture(const uint8_t* data, uint32_t linesize, int width, int heigh
 }
 
 } // namespace
+
+uint64_t FrameInterval() {
+    obs_video_info video{};
+    obs_get_video_info(&video);
+    return static_cast<uint64_t>(1'000'000'000ull * video.fps_den / video.fps_num);
+}
 
 obs_source_t* CreateSource(const char* id, const char* name, const std::string& json) {
     obs_data_t* settings = obs_data_create_from_json(json.c_str());
@@ -366,10 +375,26 @@ Picture TestHost::NextOutputFrame(uint64_t* timestamp) {
     if (timestamp != nullptr) {
         *timestamp = last_timestamp_;
     }
-    return last_frame_;
+    Picture picture = last_frame_;
+    picture.time_ns = last_timestamp_;
+    return picture;
 }
 
 Picture TestHost::RenderSource(obs_source_t* source, int width, int height) {
+    // The graphics thread moves the video clock on outside the graphics context: a render that
+    // saw it move is done again, so the source surely drew at the time read.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const uint64_t before = obs_get_video_frame_time();
+        Picture picture = RenderOnce(source, width, height);
+        if (obs_get_video_frame_time() == before) {
+            picture.time_ns = before;
+            return picture;
+        }
+    }
+    throw std::runtime_error("the video clock moved during each of 10 renders of a source");
+}
+
+Picture TestHost::RenderOnce(obs_source_t* source, int width, int height) {
     Picture picture;
     obs_enter_graphics();
     gs_texrender_t* render = gs_texrender_create(GS_BGRA, GS_ZS_NONE);
