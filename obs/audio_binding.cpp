@@ -91,11 +91,15 @@ void AudioBinding::Capture(void* param, obs_source_t* source, const struct audio
     if (data == nullptr) {
         return;
     }
-    // libobs calls this as soon as it has placed the block for mixing, on the same thread: the
-    // clock read now is the one it placed the block by, a few microseconds on.
+    // libobs calls this as soon as it has placed the block for mixing, on the same thread.
     const uint32_t rate = self->rate_.load(std::memory_order_relaxed);
-    const uint64_t time = self->clock_.Place(data->timestamp, data->frames, rate, os_gettime_ns(),
-                                             obs_source_get_sync_offset(source));
+    uint64_t time = self->clock_.Place(data->timestamp, data->frames, rate, os_gettime_ns(),
+                                       obs_source_get_sync_offset(source));
+    if (self->clock_.TimedFromArrival()) {
+        // libobs started the sound anew at its own reading of the clock, which may lie well
+        // before this one on a loaded machine: where it put the block is the sound's start.
+        time = self->clock_.Retime(obs_source_get_audio_timestamp(source));
+    }
     const TracePlanes planes = PlanesOf(data->data, channels, muted);
     self->ring_.Write(planes.upper, planes.lower, data->frames, time, rate);
 }

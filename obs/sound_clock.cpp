@@ -25,6 +25,7 @@ uint64_t Span(uint64_t count, uint32_t rate) {
 uint64_t SoundClock::Place(uint64_t stamp_ns, uint64_t frames, uint32_t rate, uint64_t now_ns,
                            int64_t sync_offset_ns) {
     uint64_t stamp = stamp_ns;
+    timed_from_arrival_ = false;
     // A stamp near OBS's clock is OBS's time.
     const bool direct = Distance(stamp, now_ns) < MaxStampGap;
     if (direct) {
@@ -34,6 +35,7 @@ uint64_t SoundClock::Place(uint64_t stamp_ns, uint64_t frames, uint32_t rate, ui
     if (!timing_set_) {
         adjust_ = now_ns - stamp;
         timing_set_ = true;
+        timed_from_arrival_ = true;
     } else if (next_stamp_ != 0) {
         const uint64_t gap = Distance(next_stamp_, stamp);
         if (gap > MaxStampGap && !direct) {
@@ -44,6 +46,7 @@ uint64_t SoundClock::Place(uint64_t stamp_ns, uint64_t frames, uint32_t rate, ui
             run_start_ = now_ns;
             run_samples_ = 0;
             has_run_ = true;
+            timed_from_arrival_ = true;
         } else if (gap < SmoothingGap) {
             stamp = next_stamp_;
         }
@@ -81,7 +84,21 @@ uint64_t SoundClock::Place(uint64_t stamp_ns, uint64_t frames, uint32_t rate, ui
     // are timed by their count (to the first whole nanosecond not before each).
     const uint64_t placed = run_start_ + Span(run_samples_, rate);
     run_samples_ += frames;
+    last_placed_ = placed;
     return placed;
+}
+
+uint64_t SoundClock::Retime(uint64_t start_ns) {
+    if (!timed_from_arrival_ || Distance(start_ns, last_placed_) >= SmoothingGap) {
+        return last_placed_;
+    }
+    const uint64_t shift = start_ns - last_placed_; // modulo 2^64: earlier or later
+    adjust_ += shift;
+    next_time_ += shift;
+    run_start_ += shift;
+    last_placed_ = start_ns;
+    timed_from_arrival_ = false;
+    return start_ns;
 }
 
 } // namespace lumora::obs

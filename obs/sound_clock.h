@@ -28,6 +28,16 @@ class SoundClock {
     uint64_t Place(uint64_t stamp_ns, uint64_t frames, uint32_t rate, uint64_t now_ns,
                    int64_t sync_offset_ns);
 
+    // Whether the last Place timed the source anew from the arrival time given (its first block,
+    // or a jump): libobs read the clock for that a moment before, and keeps where it put the
+    // block as the start of the source's sound (obs_source_get_audio_timestamp).
+    bool TimedFromArrival() const { return timed_from_arrival_; }
+    // After such a Place: the block lies at start_ns instead (libobs's own reading), as does the
+    // timing of what follows. A start further than SmoothingGap from the block's time is not
+    // libobs's reading of this block (the mix moved on meanwhile) and changes nothing. Answers
+    // the block's time.
+    uint64_t Retime(uint64_t start_ns);
+
     // Forgets the source's timing (another source is chosen).
     void Reset() { *this = SoundClock(); }
 
@@ -44,6 +54,8 @@ class SoundClock {
     uint64_t run_start_ = 0;
     uint64_t run_samples_ = 0;
     bool has_run_ = false;
+    bool timed_from_arrival_ = false;
+    uint64_t last_placed_ = 0;
 };
 
 } // namespace lumora::obs

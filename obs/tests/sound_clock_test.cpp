@@ -84,6 +84,29 @@ TEST(SoundClockTest, BlocksLieWhereOBSPlaysThem) {
     }
 }
 
+// libobs reads the clock a moment before the block reaches the source (on a loaded machine,
+// milliseconds before): where it put a block it timed anew is taken instead, with what follows.
+TEST(SoundClockTest, RetimeTakesWhereLibobsStartedTheSound) {
+    struct Case {
+        const char* what;
+        uint64_t start; // where libobs says the sound starts
+        uint64_t first; // where the first block lies
+    };
+    const Case cases[] = {
+        {"3 ms earlier than the source read the clock", Now - 3 * Ms, Now - 3 * Ms},
+        {"further off than a block's gap: the mix moved on, not taken", Now - 200 * Ms, Now},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoundClock clock;
+        clock.Place(0, 1024, 48000, Now, 0);
+        ASSERT_TRUE(clock.TimedFromArrival());
+        EXPECT_EQ(clock.Retime(c.start), c.first);
+        EXPECT_EQ(clock.Place(Block, 1024, 48000, Now + 21 * Ms, 0), c.first + Played(1));
+        EXPECT_FALSE(clock.TimedFromArrival());
+    }
+}
+
 TEST(SoundClockTest, ResetForgetsTheSourcesTiming) {
     SoundClock clock;
     EXPECT_EQ(clock.Place(0, 1024, 48000, Now, 0), Now);
