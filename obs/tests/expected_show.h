@@ -36,7 +36,8 @@ class ExpectedShow {
     // The frame number of the cycling programme, from ResetShow with trail clear and the same
     // record every frame, whose picture equals got (0 when none of the loop's frames does). An
     // undrawn pixel must be opaque black, or have alpha 0 over a transparent background; a drawn
-    // one must be the module's colour, opaque.
+    // one must be the module's colour, opaque. A frame that the module draws the same from
+    // silence is passed over (unless samples is silence): it does not show the record.
     int MatchCycling(const Picture& got, const FrameSamples& samples,
                      Background background = Background::Black);
     // After a MatchCycling that found none: the frame closest to the picture, and by how many

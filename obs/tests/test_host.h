@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -49,6 +50,16 @@ inline constexpr int SignalBlocks[] = {1024, 4096, 1152, 441, 2999, 480, 1};
 // Each channel repeats every SignalPeriod samples: 22.9 ms, not a whole number of frames at any
 // usual rate, so each frame on the grid sees other samples than the frame before it.
 inline constexpr int SignalPeriod = 1100;
+// The signal source's settings: "timeline": "media" stamps its sound as a media source does, on
+// the song's timeline from 0 at its first block (by default it stamps OBS's own clock, as a
+// capture does). SignalRestart starts the song again from 0, its timeline with it (a loop, a
+// restart); SignalSeek jumps the song ahead, its timeline with it; SignalPause stops its sound
+// for a while, after which the song goes on where it stopped and its timeline goes on with the
+// wall clock, as a media player's does.
+void SignalRestart(obs_source_t* signal);
+void SignalSeek(obs_source_t* signal, uint64_t ahead_ns);
+void SignalPause(obs_source_t* signal, uint64_t pause_ns);
+
 // How many frames after its render a frame leaves the program output, at most (libobs downloads
 // a frame from the GPU a few frames later, under its render's time), with
 // room for a loaded machine.
@@ -109,6 +120,15 @@ class TestHost {
     void WaitUntil(uint64_t time_ns);
     // The next program output frame (raw video callback, BGRA), and its timestamp.
     Picture NextOutputFrame(uint64_t* timestamp = nullptr);
+    // What viewers hear: the last RecordSamples samples of the program's sound (mix 0, as libobs
+    // hands it to outputs) whose times lie before time_ns, then moved by shift samples; it waits
+    // until the sound has been mixed up to there.
+    struct HeardSamples {
+        std::vector<float> upper;
+        std::vector<float> lower;
+    };
+    HeardSamples HeardBefore(uint64_t time_ns, int shift);
+
     // The source alone rendered into a texture of width x height and read back through a stage
     // surface, in the graphics context (transparent where the source draws nothing), with the
     // video frame time it was drawn at.
@@ -118,6 +138,7 @@ class TestHost {
     Picture RenderOnce(obs_source_t* source, int width, int height);
     static void LogHandler(int level, const char* format, va_list args, void* param);
     static void OutputFrame(void* param, struct video_data* frame);
+    static void MixedSound(void* param, size_t mix, struct audio_data* data);
 
     HostOptions options_;
     mutable std::mutex log_mutex_;
@@ -133,6 +154,15 @@ class TestHost {
     bool want_frame_ = false;
     Picture last_frame_;
     uint64_t last_timestamp_ = 0;
+
+    // The program's sound of the last seconds: its samples from the one numbered sound_first_
+    // on, and the time and number of each block's first sample.
+    std::mutex sound_mutex_;
+    std::condition_variable sound_ready_;
+    int64_t sound_first_ = 0;
+    std::deque<float> sound_upper_;
+    std::deque<float> sound_lower_;
+    std::deque<std::pair<uint64_t, int64_t>> sound_blocks_;
 };
 
 // The time between two frames of the running video, in nanoseconds.
