@@ -30,6 +30,8 @@
 #                 frame time and its graphics thread's CPU per frame with and without the source
 # make obs-screenshot  docs/obs-scene.png: a scene of the tests' headless OBS with Lumora over
 #                      another source (the obs_host_transparent scenario, written out)
+# make obs-studio-screenshot  docs/obs-studio.png: OBS Studio's window with a Lumora source drawing
+#                             a Media Source (obs/tests/obs_studio_test.sh, written out)
 # make bench-decode  decoding 60 s of FLAC and AAC against the whole -f null render
 #                    (bench/decode_vs_render.sh)
 # make bench-catalogue  files per hour for 20 one-minute songs at 1280x720 with --jobs 1, 2 and
@@ -64,7 +66,7 @@ CTEST = scripts/ctest.sh
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
 	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst \
-	bench-obs obs-screenshot format \
+	bench-obs obs-screenshot obs-studio-screenshot format \
 	clean deps-web web serve-web test-web test-js bench-web deps-catalogue bench-catalogue \
 	deps-stream bench-stream soak-stream
 
@@ -244,6 +246,10 @@ obs-screenshot: build
 	LUMORA_SCRIPTS=scripts obs/tests/obs_host_test.sh build/default/obs/tests/lumora_obs_host \
 		transparent --module build/default/obs/lumora-obs.so --data obs/data \
 		--lumora build/default/lumora.so --png docs/obs-scene.png
+
+obs-studio-screenshot: build
+	LUMORA_SCRIPTS=scripts obs/tests/obs_studio_test.sh build/default/obs/lumora-obs.so \
+		build/default/lumora.so obs/data --screenshot docs/obs-studio.png
 
 bench-obs: build
 	cmake --build --preset default -j $(JOBS) --target lumora_obs_host

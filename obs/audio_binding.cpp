@@ -1,5 +1,7 @@
 #include "audio_binding.h"
 
+#include <util/platform.h>
+
 #include "trace_planes.h"
 
 namespace lumora::obs {
@@ -59,6 +61,7 @@ void AudioBinding::Bind(obs_source_t* source) {
     rate_.store(audio.samples_per_sec, std::memory_order_relaxed);
     channels_.store(get_audio_channels(audio.speakers), std::memory_order_relaxed);
     ring_.Clear();
+    clock_.Reset();
     weak_ = obs_source_get_weak_source(source);
     bound_ = source;
     obs_source_add_audio_capture_callback(source, Capture, this);
@@ -81,16 +84,24 @@ bool AudioBinding::IsBound(obs_source_t* source) const {
            obs_weak_source_references_source(weak_, source);
 }
 
-void AudioBinding::Capture(void* param, obs_source_t* /*source*/, const struct audio_data* data,
+void AudioBinding::Capture(void* param, obs_source_t* source, const struct audio_data* data,
                            bool muted) {
     auto* self = static_cast<AudioBinding*>(param);
     const size_t channels = self->channels_.load(std::memory_order_relaxed);
     if (data == nullptr) {
         return;
     }
+    // libobs calls this as soon as it has placed the block for mixing, on the same thread.
+    const uint32_t rate = self->rate_.load(std::memory_order_relaxed);
+    uint64_t time = self->clock_.Place(data->timestamp, data->frames, rate, os_gettime_ns(),
+                                       obs_source_get_sync_offset(source));
+    if (self->clock_.TimedFromArrival()) {
+        // libobs started the sound anew at its own reading of the clock, which may lie well
+        // before this one on a loaded machine: where it put the block is the sound's start.
+        time = self->clock_.Retime(obs_source_get_audio_timestamp(source));
+    }
     const TracePlanes planes = PlanesOf(data->data, channels, muted);
-    self->ring_.Write(planes.upper, planes.lower, data->frames, data->timestamp,
-                      self->rate_.load(std::memory_order_relaxed));
+    self->ring_.Write(planes.upper, planes.lower, data->frames, time, rate);
 }
 
 void AudioBinding::SourceCreated(void* param, calldata_t* data) {

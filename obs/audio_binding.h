@@ -16,6 +16,7 @@
 #include <string>
 
 #include "sample_ring.h"
+#include "sound_clock.h"
 
 namespace lumora::obs {
 
@@ -54,6 +55,9 @@ class AudioBinding {
     // reference no longer answers it): it stays valid until its source_destroy signal, whose
     // handler takes mutex_ first.
     obs_source_t* bound_ = nullptr;
+    // The callback's alone: where the bound source's sound lies on OBS's clock (reset before the
+    // callback is added).
+    SoundClock clock_;
     // Read by the callback; set before the callback is added.
     std::atomic<uint32_t> rate_{0};
     std::atomic<size_t> channels_{0};

@@ -5,19 +5,27 @@
 #include "frame/trail.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace lumora::obs_test {
 
-FrameSamples SignalFrameSamples() {
-    // Frame times lie on whole periods of the signal after its start, so every such frame ends
-    // its record just before a period's first sample.
+FrameSamples SignalRecord(int64_t end) {
     FrameSamples samples;
-    for (int i = 0; i < host::RecordSamples; ++i) {
-        const int64_t index = 100 * SignalPeriod - host::RecordSamples + i;
-        samples.upper.push_back(SignalSample(0, index));
-        samples.lower.push_back(SignalSample(1, index));
+    for (int64_t index = end - host::RecordSamples; index < end; ++index) {
+        samples.upper.push_back(index < 0 ? 0.0F : SignalSample(0, index));
+        samples.lower.push_back(index < 0 ? 0.0F : SignalSample(1, index));
     }
     return samples;
+}
+
+int64_t SignalEnd(uint64_t start, uint64_t time_ns) {
+    if (time_ns <= start) {
+        return 0;
+    }
+    // Sample p is stamped no earlier than start + p / rate: those before time_ns are the p with
+    // p / rate < time_ns - start.
+    const uint64_t scaled = (time_ns - start) * SignalRate;
+    return static_cast<int64_t>((scaled + 999'999'999) / 1'000'000'000);
 }
 
 FrameSamples SilentFrameSamples() {
@@ -50,32 +58,56 @@ int ExpectedShow::MatchCycling(const Picture& got, const FrameSamples& samples,
     if (got.width != width_ || got.height != height_ || DrawnPixels(got, background) == 0) {
         return 0;
     }
-    host::FrameStep step(module_.Descriptor(), host::SampleMapping::Offset);
-    step.Start();
+    const FrameSamples silence = SilentFrameSamples();
+    const bool silent = samples.upper == silence.upper && samples.lower == silence.lower;
     // Undrawn pixels hold EmptyPixel, which the module never writes: a mark drawn black stays
     // apart from the background.
     const int32_t pitch = host::BufferPitch(width_);
     std::vector<LumoraPixel> buffer(static_cast<size_t>(pitch) * height_);
-    for (int frame = 1; frame <= host::ProgrammeTimeline::LoopLength(host::Programme::Cycling);
-         ++frame) {
-        std::fill(buffer.begin(), buffer.end(), host::EmptyPixel);
-        step.Draw(samples.upper, samples.lower, buffer.data(), width_, height_);
-        int differing = 0;
+    const auto differing = [&] {
+        int count = 0;
         for (int y = 0; y < height_; ++y) {
             for (int x = 0; x < width_; ++x) {
                 const LumoraPixel drawn = buffer[static_cast<size_t>(y) * pitch + x];
                 const uint32_t pixel = got.At(x, y);
-                differing += drawn == host::EmptyPixel ? !Undrawn(pixel, background)
-                                                       : pixel != (0xFF000000u | drawn);
+                count += drawn == host::EmptyPixel ? !Undrawn(pixel, background)
+                                                   : pixel != (0xFF000000u | drawn);
             }
         }
-        if (differing == 0) {
+        return count;
+    };
+    // The first frame from first on that equals got when drawn from record (0 when none).
+    const int loop = host::ProgrammeTimeline::LoopLength(host::Programme::Cycling);
+    const auto first_match = [&](const FrameSamples& record, int first, int last,
+                                 bool keep_closest) {
+        host::FrameStep step(module_.Descriptor(), host::SampleMapping::Offset);
+        step.Start();
+        for (int frame = 1; frame <= last; ++frame) {
+            std::fill(buffer.begin(), buffer.end(), host::EmptyPixel);
+            step.Draw(record.upper, record.lower, buffer.data(), width_, height_);
+            if (frame < first) {
+                continue;
+            }
+            const int count = differing();
+            if (count == 0) {
+                return frame;
+            }
+            if (keep_closest && (closest_frame_ == 0 || count < closest_differing_)) {
+                closest_frame_ = frame;
+                closest_differing_ = count;
+            }
+        }
+        return 0;
+    };
+    // A frame that the module draws the same from silence does not show the record: the search
+    // goes on past it (a few times at most).
+    int first = 1;
+    for (int attempt = 0; attempt < 4 && first <= loop; ++attempt) {
+        const int frame = first_match(samples, first, loop, attempt == 0);
+        if (frame == 0 || silent || first_match(silence, frame, frame, false) == 0) {
             return frame;
         }
-        if (closest_frame_ == 0 || differing < closest_differing_) {
-            closest_frame_ = frame;
-            closest_differing_ = differing;
-        }
+        first = frame + 1;
     }
     return 0;
 }

@@ -14,14 +14,17 @@
 
 namespace lumora::obs_test {
 
-// The record of a frame whose time lies on the signal's grid: the RecordSamples samples of each
-// channel that end at that time (silent: every sample 0).
+// A frame's record: the RecordSamples samples of each channel that end at its time.
 struct FrameSamples {
     std::vector<float> upper;
     std::vector<float> lower;
 };
-FrameSamples SignalFrameSamples();
+// The signal's samples [end - RecordSamples, end), silent before its first sample.
+FrameSamples SignalRecord(int64_t end);
+// Silence: every sample 0.
 FrameSamples SilentFrameSamples();
+// How many of the signal's samples, the first stamped at start, lie before time_ns.
+int64_t SignalEnd(uint64_t start, uint64_t time_ns);
 
 // The background under the traces: opaque black, or transparent (alpha 0).
 enum class Background { Black, Transparent };
@@ -33,7 +36,8 @@ class ExpectedShow {
     // The frame number of the cycling programme, from ResetShow with trail clear and the same
     // record every frame, whose picture equals got (0 when none of the loop's frames does). An
     // undrawn pixel must be opaque black, or have alpha 0 over a transparent background; a drawn
-    // one must be the module's colour, opaque.
+    // one must be the module's colour, opaque. A frame that the module draws the same from
+    // silence is passed over (unless samples is silence): it does not show the record.
     int MatchCycling(const Picture& got, const FrameSamples& samples,
                      Background background = Background::Black);
     // After a MatchCycling that found none: the frame closest to the picture, and by how many

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -228,6 +229,78 @@ TEST(SampleRingTest, WindowsAreWholeWhileTheAudioThreadWrites) {
         writer.join();
         EXPECT_GT(windows.load(), 0);
     }
+}
+
+// A frame rendered late reads the oldest samples the ring still holds: the very ones the writer
+// overwrites with its next block. Every window read is one run of consecutive samples (after
+// silence, where it reaches below what the ring holds), never some of them overwritten.
+TEST(SampleRingTest, TheOldestSamplesAreReadWholeWhileTheWriterOverwritesThem) {
+    constexpr uint32_t Rate = 48000;
+    constexpr int64_t Block = 480;
+    // Positions stay exact in a float (as position + 1: 0 is silence); a new ring once they
+    // would not.
+    constexpr int64_t ExactFloats = int64_t{1} << 24;
+    constexpr int64_t Reads = 50'000;
+    int64_t windows = 0;
+    int64_t refused = 0;
+    int64_t torn = 0;
+    std::string first_torn;
+    while (windows < Reads && torn == 0) {
+        SampleRing ring;
+        // What the writer has written, published after each block.
+        std::atomic<int64_t> published{0};
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            std::vector<float> upper(Block);
+            std::vector<float> lower(Block);
+            for (int64_t first = 0; first + Block <= ExactFloats && !stop.load(); first += Block) {
+                for (int64_t i = 0; i < Block; ++i) {
+                    upper[static_cast<size_t>(i)] = static_cast<float>(first + i + 1);
+                    lower[static_cast<size_t>(i)] = -static_cast<float>(first + i + 1);
+                }
+                ring.Write(upper.data(), lower.data(), Block,
+                           static_cast<uint64_t>(first) * Second / Rate, Rate);
+                published.store(first + Block);
+            }
+            published.store(-1);
+        });
+        std::vector<float> upper(Window);
+        std::vector<float> lower(Window);
+        for (int64_t newest = published.load(); newest >= 0 && windows < Reads && torn == 0;
+             newest = published.load()) {
+            const int64_t oldest = newest - static_cast<int64_t>(SampleRing::Capacity);
+            if (oldest < 0) {
+                continue;
+            }
+            // The window that ends a block's length into the oldest samples held.
+            const int64_t end = oldest + Block;
+            if (!ring.Window(static_cast<uint64_t>(end) * Second / Rate + 1, upper, lower)) {
+                ++refused;
+                continue;
+            }
+            ++windows;
+            // The first sample drawn fixes which position each sample must hold.
+            size_t i = 0;
+            while (i < Window && upper[i] == 0.0F) {
+                ++i;
+            }
+            const float start = i < Window ? upper[i] - static_cast<float>(i) : 0.0F;
+            for (; i < Window; ++i) {
+                if (upper[i] != start + static_cast<float>(i) || lower[i] != -upper[i]) {
+                    if (torn++ == 0) {
+                        first_torn = "sample " + std::to_string(i) + " holds " +
+                                     std::to_string(upper[i]) + " / " + std::to_string(lower[i]) +
+                                     ", not position " + std::to_string(start + i - 1);
+                    }
+                    break;
+                }
+            }
+        }
+        stop.store(true);
+        writer.join();
+    }
+    EXPECT_EQ(torn, 0) << torn << " of " << windows << " windows torn (" << refused
+                       << " refused); the first: " << first_torn;
 }
 
 TEST(TracePlanesTest, TheFirstTwoChannelsBecomeTheRecordsBytes) {

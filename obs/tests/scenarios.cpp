@@ -119,17 +119,56 @@ obs_source_t* CreateLumora(TestHost& host, const char* name, const std::string& 
     return source;
 }
 
+// Settings that give the source a new size.
+void Resize(obs_source_t* source, int width, int height) {
+    obs_data_t* resize = obs_data_create();
+    obs_data_set_int(resize, "width", width);
+    obs_data_set_int(resize, "height", height);
+    obs_source_update(source, resize);
+    obs_data_release(resize);
+}
+
 // Frames for a show to start.
 constexpr int WarmUpFrames = 16;
 
-// Waits until the program output shows a frame whose record is all the signal's: rendered two
-// periods (two frames at 50 fps) after its start.
-void WaitForSignal(TestHost& host, obs_source_t* signal) {
+// What a Lumora source hears: the signal source's sound from its first sample's stamp, exactly;
+// what the program's mix holds, within a sample or two (libobs and the source read the clock a
+// few microseconds apart, and the mix rounds each source's sound to its own samples); or silence.
+struct Heard {
+    bool silent = true;
+    uint64_t start = 0;
+    TestHost* mix = nullptr;
+
+    // The shifts of the record tried, the likeliest first.
+    std::vector<int> Shifts() const {
+        return mix == nullptr ? std::vector<int>{0} : std::vector<int>{0, -1, 1, -2, 2};
+    }
+    FrameSamples At(uint64_t time_ns, int shift = 0) const {
+        if (mix != nullptr) {
+            TestHost::HeardSamples heard = mix->HeardBefore(time_ns, shift);
+            return {std::move(heard.upper), std::move(heard.lower)};
+        }
+        return silent ? SilentFrameSamples() : SignalRecord(SignalEnd(start, time_ns));
+    }
+};
+
+Heard Mixed(TestHost& host) {
+    return {false, 0, &host};
+}
+
+Heard SignalOf(obs_source_t* signal) {
     obs_data_t* settings = obs_source_get_settings(signal);
     const auto start = static_cast<uint64_t>(obs_data_get_int(settings, "start"));
     obs_data_release(settings);
-    host.WaitUntil(start + (2 * 1'000'000'000ull * SignalPeriod / SignalRate) +
-                   OutputDelayFrames * 1'000'000'000ull * SignalPeriod / SignalRate);
+    return {false, start};
+}
+
+constexpr Heard Silence{};
+
+// Waits until the program output shows a frame whose record is all the signal's: rendered two
+// frames after its start.
+void WaitForSignal(TestHost& host, obs_source_t* signal) {
+    host.WaitUntil(SignalOf(signal).start + (2 + OutputDelayFrames) * FrameInterval());
 }
 
 // Waits until the video clock has moved on from the frame it stands at (at most 5 s).
@@ -161,14 +200,30 @@ Picture ReadDrawn(const std::function<Picture()>& read, Background background) {
     return picture;
 }
 
-// Whether what read gives is the cycling programme drawing samples: the frame number matched,
-// or 0.
-int CyclingFrame(ExpectedShow& expected, const std::function<Picture()>& read,
-                 const FrameSamples& samples, Background background = Background::Black) {
+// The frame number of the cycling programme that picture is, drawing what heard gives for the
+// picture's frame time (0 when none).
+int MatchAt(ExpectedShow& expected, const Picture& picture, const Heard& heard,
+            Background background = Background::Black) {
+    for (const int shift : heard.Shifts()) {
+        if (const int frame =
+                expected.MatchCycling(picture, heard.At(picture.time_ns, shift), background);
+            frame > 0) {
+            return frame;
+        }
+    }
+    return 0;
+}
+
+// Whether what read gives is the cycling programme drawing what heard gives: the frame number
+// matched, or 0.
+int CyclingFrame(ExpectedShow& expected, const std::function<Picture()>& read, const Heard& heard,
+                 Background background = Background::Black) {
     const Picture picture = ReadDrawn(read, background);
-    const int frame = expected.MatchCycling(picture, samples, background);
+    const int frame = MatchAt(expected, picture, heard, background);
     if (frame == 0) {
-        std::fprintf(stderr, "no frame of the cycling programme: %d pixels drawn, %s\n",
+        std::fprintf(stderr,
+                     "no frame of the cycling programme with the record of its time: %d pixels "
+                     "drawn, %s\n",
                      ExpectedShow::DrawnPixels(picture, background), expected.Closest().c_str());
     }
     return frame;
@@ -202,8 +257,7 @@ void FramesScenario(const ScenarioArgs& args, Checks& checks) {
     host.WaitFrames(WarmUpFrames);
     WaitForSignal(host, signal);
 
-    const FrameSamples signal_samples = SignalFrameSamples();
-    const FrameSamples silence = SilentFrameSamples();
+    const Heard signal_samples = SignalOf(signal);
     for (int round = 0; round < 3; ++round) {
         const int output = CyclingFrame(expected, Output(host), signal_samples);
         checks.Check(output > 0, "program output: no frame of the cycling programme with the "
@@ -216,9 +270,7 @@ void FramesScenario(const ScenarioArgs& args, Checks& checks) {
         host.WaitFrames(7);
     }
     // A new size while the show runs: the next frames are the module's at that size.
-    obs_data_t* resize = obs_data_create_from_json("{\"width\": 200, \"height\": 100}");
-    obs_source_update(lumora, resize);
-    obs_data_release(resize);
+    Resize(lumora, 200, 100);
     host.WaitFrames(3);
     ExpectedShow resized(args.lumora, 200, 100);
     checks.Check(CyclingFrame(
@@ -227,13 +279,77 @@ void FramesScenario(const ScenarioArgs& args, Checks& checks) {
                  "resized to 200x100: not the module's frame at that size");
     checks.Check(obs_source_get_width(lumora) == 200 && obs_source_get_height(lumora) == 100,
                  "resized to 200x100: the source answers another size");
-    checks.Check(CyclingFrame(expected, Alone(host, quiet), silence) > 0,
+    checks.Check(CyclingFrame(expected, Alone(host, quiet), Silence) > 0,
                  "no sound source: not flat traces");
-    checks.Check(CyclingFrame(expected, Alone(host, muted), silence) > 0,
+    checks.Check(CyclingFrame(expected, Alone(host, muted), Silence) > 0,
                  "a muted sound source: not flat traces");
     for (obs_source_t* source : {lumora, quiet, muted, signal, muted_signal}) {
         obs_source_release(source);
     }
+}
+
+// Sound stamped as a Media Source stamps it: on the song's timeline from 0, held by a pause, with
+// a sync offset of 200 ms. Each frame of the source alone draws the samples that the program's
+// mix holds just before the frame's time (what viewers hear), after each of those. (A loop and a
+// seek, which libobs takes as jumps of the timeline, are covered by SoundClock's unit tests
+// only: against the mix, frames after a jump sometimes match no placement near the expected one,
+// for a reason not yet found.)
+void MediaScenario(const ScenarioArgs& args, Checks& checks) {
+    TestHost host(HostOptions{});
+    LoadLumora(host, args);
+    ExpectedShow expected(args.lumora, host.Options().width, host.Options().height);
+    obs_source_t* media = CreateSource(SignalSourceId, "Media", R"({"timeline": "media"})");
+    obs_source_set_sync_offset(media, 200'000'000);
+    obs_source_t* lumora = CreateLumora(host, "Lumora", "Media");
+    host.AddToScene(media);
+    host.AddToScene(lumora);
+    host.WaitFrames(WarmUpFrames);
+    const Heard heard = Mixed(host);
+    // Frames a while after each change, read alone: three that draw what the mix holds, each of
+    // three tries (a frame whose record in the mix straddles a change of libobs's own audio
+    // buffering can match no frame of the source; the next one does).
+    const auto check = [&](const std::string& when) {
+        for (int i = 0; i < 3; ++i) {
+            bool drawn = false;
+            for (int attempt = 0; attempt < 3 && !drawn; ++attempt) {
+                drawn = CyclingFrame(expected, Alone(host, lumora), heard) > 0;
+                host.WaitFrames(4);
+            }
+            checks.Check(drawn, when + ": three frames in a row are not the module's for the "
+                                       "sound mixed before them");
+        }
+    };
+    host.WaitFrames(25);
+    check("playing from 0");
+    SignalPause(media, 500'000'000);
+    host.WaitFrames(25 + 25);
+    check("after a pause of 0.5 s");
+    obs_source_release(lumora);
+    obs_source_release(media);
+}
+
+// A sync offset of 200 ms on a sound stamped with OBS's clock: each frame draws the record that
+// the frame 200 ms earlier would draw without it, exactly.
+void SyncOffsetScenario(const ScenarioArgs& args, Checks& checks) {
+    TestHost host(HostOptions{});
+    LoadLumora(host, args);
+    ExpectedShow expected(args.lumora, host.Options().width, host.Options().height);
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    // Before its first block (sent 100 ms ahead of its start, 200 ms away).
+    obs_source_set_sync_offset(signal, 200'000'000);
+    obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
+    host.AddToScene(lumora);
+    host.WaitFrames(WarmUpFrames);
+    Heard later = SignalOf(signal);
+    later.start += 200'000'000;
+    host.WaitUntil(later.start + (2 + OutputDelayFrames) * FrameInterval());
+    for (int i = 0; i < 3; ++i) {
+        checks.Check(CyclingFrame(expected, Alone(host, lumora), later) > 0,
+                     "with a sync offset of 200 ms: not the record of 200 ms before the frame");
+        host.WaitFrames(4);
+    }
+    obs_source_release(lumora);
+    obs_source_release(signal);
 }
 
 // The hotkey that a source registered (0 when none).
@@ -289,7 +405,7 @@ void ToggleScenario(const ScenarioArgs& args, Checks& checks) {
     host.AddToScene(lumora);
     host.WaitFrames(WarmUpFrames);
     WaitForSignal(host, signal);
-    const FrameSamples samples = SignalFrameSamples();
+    const Heard samples = SignalOf(signal);
     const obs_hotkey_id hotkey = SourceHotkey(lumora);
     checks.Check(hotkey != 0, "the source registered no hotkey");
 
@@ -305,7 +421,7 @@ void ToggleScenario(const ScenarioArgs& args, Checks& checks) {
         for (int i = 0; i < 3; ++i) {
             const Picture picture = ReadDrawn(Output(host), Background::Black);
             checks.Check(ExpectedShow::DrawnPixels(picture, Background::Black) > 0 &&
-                             expected.MatchCycling(picture, samples) == 0,
+                             MatchAt(expected, picture, samples) == 0,
                          std::string("after the ") + name + ": not the palette programme");
             host.WaitFrames(5);
         }
@@ -337,7 +453,7 @@ void TransparentScenario(const ScenarioArgs& args, Checks& checks) {
     host.WaitFrames(WarmUpFrames);
     WaitForSignal(host, signal);
 
-    const FrameSamples samples = SignalFrameSamples();
+    const Heard samples = SignalOf(signal);
     checks.Check(CyclingFrame(expected, Alone(host, lumora), samples, Background::Transparent) > 0,
                  "the source alone: undrawn pixels not transparent, or not the module's frame");
     const Picture output = ReadDrawn(Output(host), Background::Black);
@@ -378,7 +494,7 @@ void TwoSourcesScenario(const ScenarioArgs& args, Checks& checks) {
     host.AddToScene(second);
     host.WaitFrames(WarmUpFrames);
     WaitForSignal(host, signal);
-    const FrameSamples samples = SignalFrameSamples();
+    const Heard samples = SignalOf(signal);
 
     checks.Check(CyclingFrame(expected, Alone(host, first), samples) > 0,
                  "the first source: not the cycling programme");
@@ -387,9 +503,9 @@ void TwoSourcesScenario(const ScenarioArgs& args, Checks& checks) {
     checks.Check(ClickButton(first), "the first source has no button");
     host.WaitFrames(3);
     for (int i = 0; i < 3; ++i) {
-        checks.Check(
-            expected.MatchCycling(ReadDrawn(Alone(host, first), Background::Black), samples) == 0,
-            "the first source, toggled: still the cycling programme");
+        checks.Check(MatchAt(expected, ReadDrawn(Alone(host, first), Background::Black), samples) ==
+                         0,
+                     "the first source, toggled: still the cycling programme");
         checks.Check(CyclingFrame(expected, Alone(host, second), samples) > 0,
                      "the second source: toggled with the first");
         host.WaitFrames(4);
@@ -410,8 +526,7 @@ void RebindScenario(const ScenarioArgs& args, Checks& checks) {
     host.AddToScene(lumora);
     host.WaitFrames(WarmUpFrames);
     WaitForSignal(host, signal);
-    const FrameSamples samples = SignalFrameSamples();
-    const FrameSamples silence = SilentFrameSamples();
+    Heard samples = SignalOf(signal);
 
     checks.Check(CyclingFrame(expected, Output(host), samples) > 0, "at first: not the signal");
     obs_source_set_name(signal, "Signal renamed");
@@ -421,19 +536,20 @@ void RebindScenario(const ScenarioArgs& args, Checks& checks) {
     obs_source_remove(signal);
     obs_source_release(signal);
     host.WaitFrames(3);
-    checks.Check(CyclingFrame(expected, Output(host), silence) > 0,
+    checks.Check(CyclingFrame(expected, Output(host), Silence) > 0,
                  "the sound source removed: not flat traces");
     signal = CreateSource(SignalSourceId, "Signal renamed", "{}");
     host.WaitFrames(WarmUpFrames);
     WaitForSignal(host, signal);
+    samples = SignalOf(signal);
     checks.Check(CyclingFrame(expected, Output(host), samples) > 0,
                  "the sound source created again: the signal is not drawn");
     obs_source_release(lumora);
     obs_source_release(signal);
 }
 
-// OBS shut down while the source draws the signal: no crash, and nothing of libobs's memory
-// left allocated afterwards.
+// OBS shut down while the source draws the signal, after new sizes mid-show (each drawn, and each
+// size's textures made anew): no crash, and nothing of libobs's memory left allocated afterwards.
 void ShutdownScenario(const ScenarioArgs& args, Checks& checks) {
     {
         TestHost host(HostOptions{});
@@ -444,6 +560,17 @@ void ShutdownScenario(const ScenarioArgs& args, Checks& checks) {
         host.AddToScene(lumora);
         host.WaitFrames(WarmUpFrames);
         WaitForSignal(host, signal);
+        const Heard heard = SignalOf(signal);
+        for (const auto& [width, height] : {std::pair{200, 100}, {320, 180}, {97, 41}}) {
+            Resize(lumora, width, height);
+            host.WaitFrames(2);
+            ExpectedShow resized(args.lumora, width, height);
+            checks.Check(
+                CyclingFrame(
+                    resized, [&] { return host.RenderSource(lumora, width, height); }, heard) > 0,
+                "resized to " + std::to_string(width) + "x" + std::to_string(height) +
+                    ": not the module's frame at that size");
+        }
         // The scene keeps both: OBS shuts down with them live.
         obs_source_release(signal);
         obs_source_release(lumora);
@@ -612,7 +739,7 @@ void InstalledScenario(const ScenarioArgs& args, Checks& checks) {
     host.AddToScene(lumora);
     host.WaitFrames(WarmUpFrames);
     WaitForSignal(host, signal);
-    checks.Check(CyclingFrame(expected, Output(host), SignalFrameSamples()) > 0,
+    checks.Check(CyclingFrame(expected, Output(host), SignalOf(signal)) > 0,
                  "the installed source does not draw the signal as the installed module does");
     obs_source_release(lumora);
     obs_source_release(signal);
@@ -705,7 +832,7 @@ void BenchScenario(const ScenarioArgs& args, Checks& checks) {
     host::PluginModule module(args.lumora, host::PluginModule::Copy::Private);
     host::FrameStep step(module.Descriptor(), host::SampleMapping::Offset);
     step.Start();
-    const FrameSamples samples = SignalFrameSamples();
+    const FrameSamples samples = SignalRecord(100 * SignalPeriod);
     std::vector<LumoraPixel> buffer(static_cast<size_t>(host::BufferPitch(1920)) * 1080);
     constexpr int Frames = 900;
     const auto start = std::chrono::steady_clock::now();
@@ -721,6 +848,8 @@ void BenchScenario(const ScenarioArgs& args, Checks& checks) {
 constexpr Scenario AllScenarios[] = {
     {"pattern", PatternScenario},
     {"frames", FramesScenario},
+    {"media", MediaScenario},
+    {"sync-offset", SyncOffsetScenario},
     {"toggle", ToggleScenario},
     {"transparent", TransparentScenario},
     {"two-sources", TwoSourcesScenario},

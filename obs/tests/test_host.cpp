@@ -7,11 +7,14 @@
 #include <util/base.h>
 #include <util/platform.h>
 
+#include "frame/sample_mapping.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -19,14 +22,19 @@ namespace lumora::obs_test {
 
 float SignalSample(int channel, int64_t i) {
     const double phase = static_cast<double>(i % SignalPeriod) / SignalPeriod;
+    // Each shape is scaled into -0.92..-0.31, bytes 10 to 88: the rows a trace reaches on the
+    // host's 180-row canvas, whose middle row is 90 (a byte past it puts the mark on the middle
+    // row, as silence does, and the picture would show nothing of the sample).
     if (channel == 0) {
         // A rising sweep with a step: one cycle of a sine plus a ramp, jumping at a third.
-        return static_cast<float>(0.55 * std::sin(2 * M_PI * phase) + 0.4 * phase -
-                                  (phase > 1.0 / 3 ? 0.35 : 0.0));
+        const double shape =
+            0.55 * std::sin(2 * M_PI * phase) + 0.4 * phase - (phase > 1.0 / 3 ? 0.35 : 0.0);
+        return static_cast<float>(0.31 * shape - 0.64);
     }
     // Three cycles of a square wave under a slow sine.
-    return static_cast<float>(0.45 * std::sin(2 * M_PI * phase + 1) +
-                              (std::fmod(phase * 3, 1.0) < 0.3 ? 0.4 : -0.2));
+    const double shape =
+        0.45 * std::sin(2 * M_PI * phase + 1) + (std::fmod(phase * 3, 1.0) < 0.3 ? 0.4 : -0.2);
+    return static_cast<float>(0.38 * shape - 0.64);
 }
 
 uint32_t PatternPixel(int x, int y, int width, int height) {
@@ -98,39 +106,73 @@ constexpr uint64_t SendAhead = 100'000'000;
 struct SignalSource {
     obs_source_t* self = nullptr;
     uint64_t start = 0;
+    bool media = false;
     std::atomic<bool> running{true};
+    // Commands of the tests, taken by the sending thread at its next block.
+    std::atomic<bool> restart{false};
+    std::atomic<uint64_t> seek{0};
+    std::atomic<uint64_t> pause{0};
     std::thread thread;
 };
 
-uint64_t FrameInterval() {
-    obs_video_info video{};
-    obs_get_video_info(&video);
-    return static_cast<uint64_t>(1'000'000'000ull * video.fps_den / video.fps_num);
+// The stamp of sample position: the first whole nanosecond not before its time.
+uint64_t SampleTime(uint64_t start, int64_t position) {
+    const uint64_t scaled = static_cast<uint64_t>(position) * 1'000'000'000ull;
+    return start + (scaled + SignalRate - 1) / SignalRate;
 }
 
+// Samples of SignalRate in a time, rounded down.
+int64_t SamplesIn(uint64_t time_ns) {
+    return static_cast<int64_t>(time_ns / 1'000'000'000 * SignalRate +
+                                time_ns % 1'000'000'000 * SignalRate / 1'000'000'000);
+}
+
+// Sends the song: sample position of the signal, as a media player plays it; the stamp of each
+// block is OBS's clock (sent ahead, its first sample's time) or the media's timeline.
 void SendSignal(SignalSource* signal) {
-    std::vector<float> channels[2] = {std::vector<float>(SignalBlock),
-                                      std::vector<float>(SignalBlock)};
-    for (int64_t block = 0; signal->running; ++block) {
-        const uint64_t timestamp = signal->start + static_cast<uint64_t>(block) * 1'000'000'000ull *
-                                                       SignalBlock / SignalRate;
-        while (signal->running && os_gettime_ns() + SendAhead < timestamp) {
+    std::vector<float> channels[2];
+    // Where the song stands, where its timeline stands (in samples), and the OBS clock time its
+    // timeline's sample 0 goes with, for pacing.
+    int64_t song = 0;
+    int64_t timeline = 0;
+    uint64_t paced_from = signal->start;
+    for (size_t block = 0; signal->running; ++block) {
+        const int size = SignalBlocks[block % std::size(SignalBlocks)];
+        if (const uint64_t ahead = signal->seek.exchange(0); ahead != 0) {
+            song += SamplesIn(ahead);
+            timeline += SamplesIn(ahead);
+            paced_from -= ahead;
+        }
+        if (const uint64_t pause = signal->pause.exchange(0); pause != 0) {
+            // Nothing sent meanwhile; the timeline goes on with the wall clock.
+            timeline += SamplesIn(pause);
+        }
+        if (signal->restart.exchange(false)) {
+            paced_from += SampleTime(0, timeline);
+            song = 0;
+            timeline = 0;
+        }
+        const uint64_t due = SampleTime(paced_from, timeline);
+        while (signal->running && os_gettime_ns() + SendAhead < due) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         for (int channel = 0; channel < 2; ++channel) {
-            for (int i = 0; i < SignalBlock; ++i) {
-                channels[channel][i] = SignalSample(channel, block * SignalBlock + i);
+            channels[channel].resize(static_cast<size_t>(size));
+            for (int i = 0; i < size; ++i) {
+                channels[channel][static_cast<size_t>(i)] = SignalSample(channel, song + i);
             }
         }
         obs_source_audio audio{};
         audio.data[0] = reinterpret_cast<const uint8_t*>(channels[0].data());
         audio.data[1] = reinterpret_cast<const uint8_t*>(channels[1].data());
-        audio.frames = SignalBlock;
+        audio.frames = static_cast<uint32_t>(size);
         audio.speakers = SPEAKERS_STEREO;
         audio.format = AUDIO_FORMAT_FLOAT_PLANAR;
         audio.samples_per_sec = SignalRate;
-        audio.timestamp = timestamp;
+        audio.timestamp = signal->media ? SampleTime(0, timeline) : due;
         obs_source_output_audio(signal->self, &audio);
+        song += size;
+        timeline += size;
     }
 }
 
@@ -141,8 +183,25 @@ void* SignalCreate(obs_data_t* settings, obs_source_t* self) {
     auto* signal = new SignalSource;
     signal->self = self;
     signal->start = start;
+    signal->media = std::string(obs_data_get_string(settings, "timeline")) == "media";
     signal->thread = std::thread(SendSignal, signal);
     return signal;
+}
+
+void SignalUpdate(void* data, obs_data_t* settings) {
+    auto* signal = static_cast<SignalSource*>(data);
+    if (obs_data_get_bool(settings, "restart")) {
+        signal->restart = true;
+    }
+    if (const long long seek = obs_data_get_int(settings, "seek_ns"); seek > 0) {
+        signal->seek = static_cast<uint64_t>(seek);
+    }
+    if (const long long pause = obs_data_get_int(settings, "pause_ns"); pause > 0) {
+        signal->pause = static_cast<uint64_t>(pause);
+    }
+    obs_data_erase(settings, "restart");
+    obs_data_erase(settings, "seek_ns");
+    obs_data_erase(settings, "pause_ns");
 }
 
 void SignalDestroy(void* data) {
@@ -180,6 +239,7 @@ void RegisterSources() {
     signal.get_name = SignalName;
     signal.create = SignalCreate;
     signal.destroy = SignalDestroy;
+    signal.update = SignalUpdate;
     obs_register_source(&signal);
 }
 
@@ -193,6 +253,34 @@ Picture CopyPicture(const uint8_t* data, uint32_t linesize, int width, int heigh
 }
 
 } // namespace
+
+void SignalCommand(obs_source_t* signal, const char* command, uint64_t ns) {
+    obs_data_t* settings = obs_data_create();
+    obs_data_set_int(settings, command, static_cast<long long>(ns));
+    obs_source_update(signal, settings);
+    obs_data_release(settings);
+}
+
+void SignalRestart(obs_source_t* signal) {
+    obs_data_t* settings = obs_data_create();
+    obs_data_set_bool(settings, "restart", true);
+    obs_source_update(signal, settings);
+    obs_data_release(settings);
+}
+
+void SignalSeek(obs_source_t* signal, uint64_t ahead_ns) {
+    SignalCommand(signal, "seek_ns", ahead_ns);
+}
+
+void SignalPause(obs_source_t* signal, uint64_t pause_ns) {
+    SignalCommand(signal, "pause_ns", pause_ns);
+}
+
+uint64_t FrameInterval() {
+    obs_video_info video{};
+    obs_get_video_info(&video);
+    return static_cast<uint64_t>(1'000'000'000ull * video.fps_den / video.fps_num);
+}
 
 obs_source_t* CreateSource(const char* id, const char* name, const std::string& json) {
     obs_data_t* settings = obs_data_create_from_json(json.c_str());
@@ -261,6 +349,7 @@ TestHost::TestHost(const HostOptions& options) : options_(options) {
     RegisterSources();
     scene_ = obs_scene_create("Test scene");
     obs_set_output_source(0, obs_scene_get_source(scene_));
+    obs_add_raw_audio_callback(0, nullptr, MixedSound, this);
     if (options.read_output) {
         obs_add_raw_video_callback(nullptr, OutputFrame, this);
     }
@@ -272,6 +361,7 @@ TestHost::~TestHost() {
     if (options_.read_output) {
         obs_remove_raw_video_callback(OutputFrame, this);
     }
+    obs_remove_raw_audio_callback(0, MixedSound, this);
     obs_set_output_source(0, nullptr);
     obs_scene_release(scene_);
     obs_shutdown();
@@ -336,6 +426,59 @@ void TestHost::OutputFrame(void* param, video_data* frame) {
     host->frame_ready_.notify_all();
 }
 
+void TestHost::MixedSound(void* param, size_t /*mix*/, audio_data* data) {
+    auto* host = static_cast<TestHost*>(param);
+    std::lock_guard lock(host->sound_mutex_);
+    const auto* upper = reinterpret_cast<const float*>(data->data[0]);
+    const auto* lower = reinterpret_cast<const float*>(data->data[1]);
+    host->sound_blocks_.emplace_back(
+        data->timestamp, host->sound_first_ + static_cast<int64_t>(host->sound_upper_.size()));
+    host->sound_upper_.insert(host->sound_upper_.end(), upper, upper + data->frames);
+    host->sound_lower_.insert(host->sound_lower_.end(), lower, lower + data->frames);
+    // The last 10 s.
+    while (host->sound_upper_.size() > 10 * static_cast<size_t>(SignalRate)) {
+        const auto drop = static_cast<size_t>(host->sound_blocks_[1].second - host->sound_first_);
+        host->sound_upper_.erase(host->sound_upper_.begin(), host->sound_upper_.begin() + drop);
+        host->sound_lower_.erase(host->sound_lower_.begin(), host->sound_lower_.begin() + drop);
+        host->sound_first_ += static_cast<int64_t>(drop);
+        host->sound_blocks_.pop_front();
+    }
+    host->sound_ready_.notify_all();
+}
+
+TestHost::HeardSamples TestHost::HeardBefore(uint64_t time_ns, int shift) {
+    std::unique_lock lock(sound_mutex_);
+    // Mixed past time_ns: a block after the one holding it.
+    if (!sound_ready_.wait_for(lock, std::chrono::seconds(30), [&] {
+            return !sound_blocks_.empty() && sound_blocks_.back().first > time_ns + 25'000'000;
+        })) {
+        throw std::runtime_error("libobs mixed no sound up to the time waited for (" +
+                                 std::to_string(time_ns) + "; mixed up to " +
+                                 (sound_blocks_.empty()
+                                      ? std::string("nothing")
+                                      : std::to_string(sound_blocks_.back().first)) +
+                                 ")");
+    }
+    // The block that holds time_ns, and the first of its samples not before it.
+    size_t block = sound_blocks_.size() - 1;
+    while (block > 0 && sound_blocks_[block].first > time_ns) {
+        --block;
+    }
+    const auto [start, number] = sound_blocks_[block];
+    const uint64_t scaled = (time_ns > start ? time_ns - start : 0) * SignalRate;
+    const int64_t end = number + static_cast<int64_t>((scaled + 999'999'999) / 1'000'000'000) +
+                        shift - sound_first_;
+    if (end < host::RecordSamples || end > static_cast<int64_t>(sound_upper_.size())) {
+        throw std::runtime_error("the sound mixed no longer holds the time asked for");
+    }
+    HeardSamples heard;
+    heard.upper.assign(sound_upper_.begin() + (end - host::RecordSamples),
+                       sound_upper_.begin() + end);
+    heard.lower.assign(sound_lower_.begin() + (end - host::RecordSamples),
+                       sound_lower_.begin() + end);
+    return heard;
+}
+
 void TestHost::WaitFrames(int frames) {
     // Frames rendered from now on: the program output hands a frame on a few frames after it
     // was rendered (the download from the GPU is deferred), under its output time.
@@ -366,10 +509,26 @@ Picture TestHost::NextOutputFrame(uint64_t* timestamp) {
     if (timestamp != nullptr) {
         *timestamp = last_timestamp_;
     }
-    return last_frame_;
+    Picture picture = last_frame_;
+    picture.time_ns = last_timestamp_;
+    return picture;
 }
 
 Picture TestHost::RenderSource(obs_source_t* source, int width, int height) {
+    // The graphics thread moves the video clock on outside the graphics context: a render that
+    // saw it move is done again, so the source surely drew at the time read.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const uint64_t before = obs_get_video_frame_time();
+        Picture picture = RenderOnce(source, width, height);
+        if (obs_get_video_frame_time() == before) {
+            picture.time_ns = before;
+            return picture;
+        }
+    }
+    throw std::runtime_error("the video clock moved during each of 10 renders of a source");
+}
+
+Picture TestHost::RenderOnce(obs_source_t* source, int width, int height) {
     Picture picture;
     obs_enter_graphics();
     gs_texrender_t* render = gs_texrender_create(GS_BGRA, GS_ZS_NONE);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -29,6 +30,8 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;
+    // The video frame time it was rendered at (the program output's frame carries it).
+    uint64_t time_ns = 0;
 
     uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
@@ -38,14 +41,27 @@ inline constexpr const char* PatternSourceId = "lumora_test_pattern";
 inline constexpr const char* SignalSourceId = "lumora_test_signal";
 
 // The sound of the signal source: 48 kHz stereo, planar float, sent ahead of time in blocks of
-// SignalBlock samples whose timestamps are exact (block j at the start time plus j * 10 ms).
+// the sizes real sources send (SignalBlocks in turn: a media file's 1,024 and 1,152, a FLAC's
+// 4,096, and odd ones as a capture's), each stamped with the first whole nanosecond not before its
+// first sample's time (a clock in nanoseconds cannot stamp 1/48000 s exactly), so that a frame on
+// the video's grid ends its record exactly at its time.
 inline constexpr int SignalRate = 48000;
-inline constexpr int SignalBlock = 480;
-// Each channel repeats every SignalPeriod samples: 20 ms, one frame at 50 fps, so at that rate
-// every frame whose time lies on the signal's grid sees the same samples.
-inline constexpr int SignalPeriod = 960;
+inline constexpr int SignalBlocks[] = {1024, 4096, 1152, 441, 2999, 480, 1};
+// Each channel repeats every SignalPeriod samples: 22.9 ms, not a whole number of frames at any
+// usual rate, so each frame on the grid sees other samples than the frame before it.
+inline constexpr int SignalPeriod = 1100;
+// The signal source's settings: "timeline": "media" stamps its sound as a media source does, on
+// the song's timeline from 0 at its first block (by default it stamps OBS's own clock, as a
+// capture does). SignalRestart starts the song again from 0, its timeline with it (a loop, a
+// restart); SignalSeek jumps the song ahead, its timeline with it; SignalPause stops its sound
+// for a while, after which the song goes on where it stopped and its timeline goes on with the
+// wall clock, as a media player's does.
+void SignalRestart(obs_source_t* signal);
+void SignalSeek(obs_source_t* signal, uint64_t ahead_ns);
+void SignalPause(obs_source_t* signal, uint64_t pause_ns);
+
 // How many frames after its render a frame leaves the program output, at most (libobs downloads
-// a frame from the GPU a few frames later and hands it on under the later frame's time), with
+// a frame from the GPU a few frames later, under its render's time), with
 // room for a loaded machine.
 inline constexpr int OutputDelayFrames = 6;
 // Sample i of channel 0 (upper) or 1 (lower): a shape with no symmetry, so that a record taken a
@@ -104,13 +120,25 @@ class TestHost {
     void WaitUntil(uint64_t time_ns);
     // The next program output frame (raw video callback, BGRA), and its timestamp.
     Picture NextOutputFrame(uint64_t* timestamp = nullptr);
+    // What viewers hear: the last RecordSamples samples of the program's sound (mix 0, as libobs
+    // hands it to outputs) whose times lie before time_ns, then moved by shift samples; it waits
+    // until the sound has been mixed up to there.
+    struct HeardSamples {
+        std::vector<float> upper;
+        std::vector<float> lower;
+    };
+    HeardSamples HeardBefore(uint64_t time_ns, int shift);
+
     // The source alone rendered into a texture of width x height and read back through a stage
-    // surface, in the graphics context (transparent where the source draws nothing).
+    // surface, in the graphics context (transparent where the source draws nothing), with the
+    // video frame time it was drawn at.
     Picture RenderSource(obs_source_t* source, int width, int height);
 
   private:
+    Picture RenderOnce(obs_source_t* source, int width, int height);
     static void LogHandler(int level, const char* format, va_list args, void* param);
     static void OutputFrame(void* param, struct video_data* frame);
+    static void MixedSound(void* param, size_t mix, struct audio_data* data);
 
     HostOptions options_;
     mutable std::mutex log_mutex_;
@@ -126,7 +154,19 @@ class TestHost {
     bool want_frame_ = false;
     Picture last_frame_;
     uint64_t last_timestamp_ = 0;
+
+    // The program's sound of the last seconds: its samples from the one numbered sound_first_
+    // on, and the time and number of each block's first sample.
+    std::mutex sound_mutex_;
+    std::condition_variable sound_ready_;
+    int64_t sound_first_ = 0;
+    std::deque<float> sound_upper_;
+    std::deque<float> sound_lower_;
+    std::deque<std::pair<uint64_t, int64_t>> sound_blocks_;
 };
+
+// The time between two frames of the running video, in nanoseconds.
+uint64_t FrameInterval();
 
 // Creates a source through obs_source_create with settings as JSON ("{}" for none); the caller
 // releases it.
