@@ -7,9 +7,28 @@
 
 namespace lumora::host {
 
+namespace {
+
+// The nearest whole number, ties to the even one, whatever rounding the calling thread does (a
+// front end draws on its caller's thread, in the caller's mode): the truncation and the fraction
+// it leaves are exact in any mode.
+int32_t Nearest(float scaled) {
+    auto level = static_cast<int32_t>(scaled);
+    const float rest = scaled - static_cast<float>(level);
+    const bool odd = (level & 1) != 0;
+    if (rest > 0.5F || (rest == 0.5F && odd)) {
+        ++level;
+    } else if (rest < -0.5F || (rest == -0.5F && odd)) {
+        --level;
+    }
+    return level;
+}
+
+} // namespace
+
 uint8_t SampleByte(float sample, SampleMapping mapping) {
     const float scaled = std::isnan(sample) ? 0.0F : std::clamp(sample * 128.0F, -128.0F, 127.0F);
-    const auto level = static_cast<int32_t>(std::lrint(scaled));
+    const int32_t level = Nearest(scaled);
     switch (mapping) {
     case SampleMapping::Signed:
         return static_cast<uint8_t>(level & 0xFF);
