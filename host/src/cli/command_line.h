@@ -25,12 +25,13 @@ struct InfoOptions {
     std::string plugin; // empty: the default module
 };
 
-// One render: one input to its outputs. The options it shares with play (plug-in, start,
+// One render: one input to its outputs. The options it shares with play and stream (plug-in,
 // duration, trail, samples) are in SharedOptions.
 inline constexpr int MaxJobs = 64; // --jobs
 
 struct RenderOptions : SharedOptions {
     std::string audio; // empty: the built-in demo signal
+    double start = 0;  // seconds into the audio
     std::string output;
     OutputFormat format = OutputFormat::Null; // set by the parser: -f, else from the output's name
     int32_t width = DefaultPictureWidth;

@@ -1,6 +1,7 @@
-// The options that `lumora render` and `lumora play` share: their fields, each default written
-// once as an initialiser, and one function that adds each option to a subcommand. The help text
-// of a field with a default shows it from there; an optional field's help says what none means.
+// The options that `lumora render`, `lumora play` and `lumora stream` share: their fields, each
+// default written once as an initialiser, and one function that adds each option to a subcommand.
+// The help text of a field with a default shows it from there; an optional field's help says what
+// none means.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +22,7 @@ class Option;
 namespace lumora::host {
 
 struct SharedOptions {
-    std::string plugin; // empty: the default module
-    double start = 0;
+    std::string plugin;             // empty: the default module
     std::optional<double> duration; // none: to the end of the sound (or until quit, capturing)
     Trail trail = TrailOption.fallback;
     SampleMapping mapping = SampleMappingOption.fallback;

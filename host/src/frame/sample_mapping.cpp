@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/value_names.h"
-
 namespace lumora::host {
 
 namespace {
@@ -51,14 +49,6 @@ void FillSampleRecord(HostSampleRecord& record, std::span<const float> upper,
         record.Samples[0][i] = silence;
         record.Samples[1][i] = silence;
     }
-}
-
-std::optional<SampleMapping> SampleMappingFromName(std::string_view name) {
-    return EnumFromName<SampleMapping>(SampleMappingNames, name);
-}
-
-std::string_view SampleMappingName(SampleMapping mapping) {
-    return NameOf<SampleMapping>(SampleMappingNames, mapping);
 }
 
 } // namespace lumora::host
