@@ -24,13 +24,8 @@ TraceChannels::TraceChannels(const AVCodecContext& decoder, std::string doing)
     upper_ = traced.upper;
     lower_ = traced.lower;
     // The same layout and rate on both sides: only the sample format changes, to planar float.
-    SwrContext* converter = nullptr;
-    const int made = swr_alloc_set_opts2(&converter, &layout, AV_SAMPLE_FMT_FLTP, rate_, &layout,
-                                         format_, rate_, 0, nullptr);
+    converter_ = NewFloatPlanesResampler(layout, format_, rate_, rate_, doing_);
     av_channel_layout_uninit(&layout);
-    CheckAv(made, doing_);
-    converter_.reset(converter);
-    CheckAv(swr_init(converter), doing_);
 }
 
 bool TraceChannels::Append(const AVFrame& frame, int skip, std::vector<float>& upper,

@@ -24,16 +24,9 @@ class FileInput final : public StreamInput {
         const AVCodecContext& in = reader_.Decoder();
         channels_ = in.ch_layout.nb_channels;
         traced_ = TracedChannelsOf(in.ch_layout);
-        SwrContext* resampler = nullptr;
-        // Each channel kept as it is (no mixing): the traced two are taken afterwards.
-        AVChannelLayout layout{}; // the library's call takes it unqualified
-        CheckAv(av_channel_layout_copy(&layout, &in.ch_layout), Doing());
-        const int made = swr_alloc_set_opts2(&resampler, &layout, AV_SAMPLE_FMT_FLTP, rate_,
-                                             &layout, in.sample_fmt, in.sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&layout);
-        CheckAv(made, Doing());
-        resampler_.reset(resampler);
-        CheckAv(swr_init(resampler_.get()), Doing());
+        // Each channel kept as it is: the traced two are taken afterwards.
+        resampler_ =
+            NewFloatPlanesResampler(in.ch_layout, in.sample_fmt, in.sample_rate, rate_, Doing());
         const SongTags tags = ReadSongTags(path);
         tags_ = {tags.title, tags.artist};
     }
