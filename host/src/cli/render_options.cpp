@@ -101,17 +101,9 @@ void CheckOutput(const CLI::App& c, const std::string& format_name, RenderOption
             throw HostError("--sheet and -o name the same file");
         }
     }
-    if (int64_t{render.width} * render.scale > MaxOutputSide ||
-        int64_t{render.height} * render.scale > MaxOutputSide) {
-        throw HostError("--size with --scale " + std::to_string(render.scale) +
-                        " makes a picture over " + std::to_string(MaxOutputSide) +
-                        " pixels a side");
-    }
+    CheckEncodedPicture(render.width, render.height, render.scale, render.format);
     CheckH264Preset(render.preset);
     CheckLookFormat(render.look, render.format);
-    if (IsVideo(render.format)) {
-        CheckEncoderSize(render.format, render.width * render.scale, render.height * render.scale);
-    }
 }
 
 } // namespace

@@ -2,11 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
 #include <utility>
 
+#include "base/host_error.h"
 #include "cli/help_text.h"
 #include "cli/named_sizes.h"
 #include "cli/option_values.h"
+#include "encoder/encoder_settings.h"
+#include "encoder/video_format.h"
+#include "frame/frame_buffer.h"
 
 namespace lumora::host {
 
@@ -120,6 +125,16 @@ void AddPresetOption(CLI::App& command, std::string& preset) {
     command.add_option(
         "--preset", preset,
         WithDefault("H.264 encoder preset, ultrafast (fastest) to placebo (smallest)", preset));
+}
+
+void CheckEncodedPicture(int32_t width, int32_t height, int32_t scale, OutputFormat format) {
+    if (int64_t{width} * scale > MaxOutputSide || int64_t{height} * scale > MaxOutputSide) {
+        throw HostError("--size with --scale " + std::to_string(scale) + " makes a picture over " +
+                        std::to_string(MaxOutputSide) + " pixels a side");
+    }
+    if (IsVideo(format)) {
+        CheckEncoderSize(format, width * scale, height * scale);
+    }
 }
 
 } // namespace lumora::host

@@ -13,6 +13,7 @@
 #include "cli/help_text.h"
 #include "frame/frame_rate.h"
 #include "frame/value_names.h"
+#include "output/output_format.h"
 
 namespace CLI {
 class App;
@@ -70,6 +71,10 @@ void AddSamplesOption(CLI::App& command, OptionWords& words, SampleMapping& mapp
                       ValuesShown shown);
 // --scale N, from 1 to MaxScale; the default is scale's value.
 void AddScaleOption(CLI::App& command, int32_t& scale);
+// The picture a command encodes, of render and stream alike: width x height drawn, enlarged
+// scale times. Throws HostError when a side would pass MaxOutputSide or, for a video format, what
+// its encoder takes.
+void CheckEncodedPicture(int32_t width, int32_t height, int32_t scale, OutputFormat format);
 // --preset, the H.264 encoder's; the default is preset's value.
 void AddPresetOption(CLI::App& command, std::string& preset);
 
