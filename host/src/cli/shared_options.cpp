@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -122,9 +123,12 @@ void AddScaleOption(CLI::App& command, int32_t& scale) {
 }
 
 void AddPresetOption(CLI::App& command, std::string& preset) {
-    command.add_option(
-        "--preset", preset,
-        WithDefault("H.264 encoder preset, ultrafast (fastest) to placebo (smallest)", preset));
+    const std::string fastest = H264Presets[0];
+    const std::string smallest = std::end(H264Presets)[-1];
+    command.add_option("--preset", preset,
+                       WithDefault("H.264 encoder preset, " + fastest + " (fastest) to " +
+                                       smallest + " (smallest)",
+                                   preset));
 }
 
 void CheckEncodedPicture(int32_t width, int32_t height, int32_t scale, OutputFormat format) {
