@@ -8,18 +8,16 @@ namespace lumora::host {
 namespace {
 
 // The nearest whole number, ties to the even one, whatever rounding the calling thread does (a
-// front end draws on its caller's thread, in the caller's mode): the truncation and the fraction
-// it leaves are exact in any mode.
+// front end draws on its caller's thread, in the caller's mode): the truncation of the magnitude
+// and the fraction it leaves are exact in any mode. Without branches: samples go up and down.
 int32_t Nearest(float scaled) {
-    auto level = static_cast<int32_t>(scaled);
-    const float rest = scaled - static_cast<float>(level);
-    const bool odd = (level & 1) != 0;
-    if (rest > 0.5F || (rest == 0.5F && odd)) {
-        ++level;
-    } else if (rest < -0.5F || (rest == -0.5F && odd)) {
-        --level;
-    }
-    return level;
+    const float magnitude = std::fabs(scaled);
+    const auto whole = static_cast<int32_t>(magnitude);
+    const float rest = magnitude - static_cast<float>(whole);
+    const int32_t up =
+        static_cast<int32_t>(rest > 0.5F) | (static_cast<int32_t>(rest == 0.5F) & (whole & 1));
+    const int32_t level = whole + up;
+    return scaled < 0.0F ? -level : level;
 }
 
 } // namespace
