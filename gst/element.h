@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "frame/frame_driver.h"
 #include "frame/frame_rate.h"
-#include "frame/frame_step.h"
 #include "frame/programme_timeline.h"
 #include "frame/sample_mapping.h"
 #include "frame/trail.h"
@@ -35,11 +35,9 @@ using host::Programme;
 // The streaming side: everything the element keeps between buffers.
 struct Stream {
     std::unique_ptr<host::PluginModule> module;
-    std::unique_ptr<host::FrameStep> step;
-    host::SampleMapping step_mapping = host::SampleMapping::Offset;
-    bool started = false;
+    // The show, from the stream's first frame on.
+    std::unique_ptr<host::FrameDriver> driver;
     bool failed = false; // an error was posted
-    Programme shown = Programme::Cycling;
 
     // Audio.
     bool have_audio = false;

@@ -24,19 +24,6 @@ void FrameWriter::Restart() {
     trail_ = host::FrameTrail(Trail::Clear);
 }
 
-void FrameWriter::SetTrail(Trail trail) {
-    trail_.Set(trail);
-}
-
-void FrameWriter::Ready() {
-    trail_.Prepare(picture_);
-}
-
-void FrameWriter::Drawn(const HostSampleRecord& record) {
-    const host::FrameMarks marks{record, width_, height_};
-    trail_.Drawn(&marks);
-}
-
 // Writes the picture's columns 0..width-1 into the output, every row.
 void FrameWriter::CopyOut(GstVideoFrame& frame) const {
     const auto width = static_cast<size_t>(width_);

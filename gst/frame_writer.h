@@ -14,6 +14,7 @@
 #include <gst/video/video.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "frame/frame_marks.h"
@@ -29,16 +30,13 @@ class FrameWriter {
     void Resize(int width, int height);
     // Black again, with the clear trail: a new show.
     void Restart();
-    // The trail for the next frame: clear starts from black after the others.
-    void SetTrail(host::Trail trail);
-    // Readies the picture for the module: black again (clear, by erasing the last frame's
-    // marks), else the last frame through the trail.
-    void Ready();
-    LumoraPixel* Picture() { return picture_.data(); }
+    // The picture's trail, through which the frame driver draws into Picture(): black again
+    // before a frame with the clear trail (by erasing the last frame's marks), else the last
+    // frame through the trail; clear starts from black after the others.
+    host::FrameTrail& PictureTrail() { return trail_; }
+    std::span<LumoraPixel> Picture() { return picture_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
-    // The module has drawn the frame that this record placed.
-    void Drawn(const HostSampleRecord& record);
     // Writes the frame into buffer (of frames described by info). False if it cannot map it.
     bool Write(GstBuffer* buffer, const GstVideoInfo& info);
 

@@ -122,7 +122,7 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
         lumora::gst::StopStream(self);
         break;
     case GST_STATE_CHANGE_READY_TO_NULL:
-        self->stream->step.reset();
+        self->stream->driver.reset();
         self->stream->module.reset();
         break;
     default:

@@ -3,7 +3,9 @@
 #include <gst/audio/audio.h>
 
 #include <algorithm>
+#include <vector>
 
+#include "base/traced_channels.h"
 #include "element.h"
 #include "frame/frame_buffer.h"
 #include "frame_memory.h"
@@ -267,18 +269,18 @@ bool SetAudioCaps(GstLumora* self, GstCaps* caps) {
     GST_DEBUG_OBJECT(self, "audio caps %" GST_PTR_FORMAT, caps);
     s.s16 = GST_AUDIO_INFO_FORMAT(&info) == GST_AUDIO_FORMAT_S16;
     s.channels = GST_AUDIO_INFO_CHANNELS(&info);
-    // Mono feeds both traces; more channels give front left and right, else the first two.
-    s.upper_channel = 0;
-    s.lower_channel = s.channels > 1 ? 1 : 0;
-    if (s.channels > 1) {
-        for (int c = 0; c < s.channels; ++c) {
-            if (info.position[c] == GST_AUDIO_CHANNEL_POSITION_FRONT_LEFT) {
-                s.upper_channel = c;
-            } else if (info.position[c] == GST_AUDIO_CHANNEL_POSITION_FRONT_RIGHT) {
-                s.lower_channel = c;
-            }
-        }
+    std::vector<host::ChannelPosition> positions;
+    for (int c = 0; c < s.channels; ++c) {
+        const GstAudioChannelPosition position = info.position[c];
+        positions.push_back(
+            position == GST_AUDIO_CHANNEL_POSITION_FRONT_LEFT    ? host::ChannelPosition::FrontLeft
+            : position == GST_AUDIO_CHANNEL_POSITION_FRONT_RIGHT ? host::ChannelPosition::FrontRight
+            : position == GST_AUDIO_CHANNEL_POSITION_NONE        ? host::ChannelPosition::Unnamed
+                                                                 : host::ChannelPosition::Other);
     }
+    const host::TracedChannels traced = host::ChooseTracedChannels(positions);
+    s.upper_channel = traced.upper;
+    s.lower_channel = traced.lower;
     s.have_audio = true;
     s.clock.SetRates(GST_AUDIO_INFO_RATE(&info), s.clock.Fps());
     return NegotiateVideo(self);

@@ -17,9 +17,6 @@ static_assert(lumora::gst::SampleClock::NoTime == GST_CLOCK_TIME_NONE);
 
 namespace lumora::gst {
 
-using host::SampleMapping;
-using host::Trail;
-
 bool LoadModule(GstLumora* self) {
     GST_OBJECT_LOCK(self);
     const std::string path = self->module_path;
@@ -39,7 +36,7 @@ bool LoadModule(GstLumora* self) {
 void StartStream(GstLumora* self) {
     Stream& s = *self->stream;
     s.failed = false;
-    s.started = false;
+    s.driver.reset();
     s.have_audio = false;
     s.have_video = false;
     s.processed = 0;
@@ -60,8 +57,7 @@ void StopStream(GstLumora* self) {
     ReleasePool(s);
     s.have_audio = false;
     s.have_video = false;
-    s.step.reset();
-    s.started = false;
+    s.driver.reset();
 }
 
 namespace {
@@ -72,37 +68,26 @@ void ResetQos(GstLumora* self) {
     GST_OBJECT_UNLOCK(self);
 }
 
-// Brings the show where the properties say before a frame: started, the samples' mapping, the
-// programme chosen, the trail.
+// Brings the show where the properties say before a frame: started (on a black picture), the
+// samples' mapping, the programme chosen, the trail.
 bool PrepareShow(GstLumora* self) {
     Stream& s = *self->stream;
     GST_OBJECT_LOCK(self);
-    const SampleMapping mapping = self->mapping;
-    const Programme programme = self->programme;
-    const Trail trail = self->trail;
+    const host::ShowSettings wanted{self->mapping, self->programme, self->trail};
     GST_OBJECT_UNLOCK(self);
-    if (!s.step || mapping != s.step_mapping) {
-        s.step = std::make_unique<host::FrameStep>(s.module->Descriptor(), mapping);
-        s.step_mapping = mapping;
+    if (!s.driver) {
+        s.driver = std::make_unique<host::FrameDriver>(s.module->Descriptor(), wanted.mapping);
     }
-    if (!s.started) {
-        s.step->Start();
-        s.started = true;
-        s.shown = Programme::Cycling;
+    if (!s.driver->Started()) {
         s.writer.Restart();
     }
-    if (programme != s.shown) {
-        if (!s.step->CanToggle()) {
-            LUMORA_ERROR(self, LIBRARY, FAILED,
-                         ("module %s exports no ToggleMode: it cannot switch programme",
-                          host::MessageLine(s.module->Path().string()).c_str()),
-                         (nullptr));
-            return false;
-        }
-        s.step->Toggle();
-        s.shown = programme;
+    if (!s.driver->Follow(wanted, &s.writer.PictureTrail())) {
+        LUMORA_ERROR(self, LIBRARY, FAILED,
+                     ("module %s exports no ToggleMode: it cannot switch programme",
+                      host::MessageLine(s.module->Path().string()).c_str()),
+                     (nullptr));
+        return false;
     }
-    s.writer.SetTrail(trail);
     return true;
 }
 
@@ -150,10 +135,8 @@ GstFlowReturn DrawFrame(GstLumora* self) {
         return GST_FLOW_ERROR;
     }
     s.clock.CutWindow(s.window_upper, s.window_lower);
-    s.writer.Ready();
-    s.step->Draw(s.window_upper, s.window_lower, s.writer.Picture(), s.writer.Width(),
-                 s.writer.Height());
-    s.writer.Drawn(s.step->Record());
+    s.driver->Draw(s.writer.PictureTrail(), s.window_upper, s.window_lower, s.writer.Picture(),
+                   s.writer.Width(), s.writer.Height());
     const int64_t k = s.clock.NextFrame();
     s.clock.FrameDone();
     const GstClockTime duration = s.clock.FrameDuration(k);

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cfenv>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -28,7 +27,7 @@
 #include "band_tiles.h"
 #include "base/message_line.h"
 #include "frame/frame_buffer.h"
-#include "frame/frame_step.h"
+#include "frame/frame_driver.h"
 #include "frame/trail.h"
 #include "frame/value_names.h"
 #include "mark_rows.h"
@@ -43,19 +42,6 @@ namespace {
 using host::Programme;
 using host::SampleMapping;
 using host::Trail;
-
-// Keeps the calling thread's floating-point mode across a call that sets the show's (ResetShow
-// leaves it set), so OBS's graphics thread goes on in its own.
-class KeepFloatingPointMode {
-  public:
-    KeepFloatingPointMode() { std::fegetenv(&saved_); }
-    ~KeepFloatingPointMode() { std::fesetenv(&saved_); }
-    KeepFloatingPointMode(const KeepFloatingPointMode&) = delete;
-    KeepFloatingPointMode& operator=(const KeepFloatingPointMode&) = delete;
-
-  private:
-    std::fenv_t saved_{};
-};
 
 // OBS's profiler names of the source's work per frame (its summary at exit, and profiler
 // snapshots, show their times): the drawing on the CPU, and the upload of the drawn rows.
@@ -121,10 +107,8 @@ class Source {
     // The drawing's: the graphics thread's, or whichever holds the graphics context.
     Wanted wanted_;
     std::unique_ptr<host::PluginModule> module_;
-    std::unique_ptr<host::FrameStep> step_;
-    SampleMapping step_mapping_ = host::SampleMappingOption.fallback;
-    bool started_ = false;
-    Programme shown_ = Programme::Cycling;
+    // The show (which keeps OBS's graphics thread in its own floating-point mode).
+    std::unique_ptr<host::FrameDriver> driver_;
     bool toggle_warned_ = false;
     Wanted drawn_shape_{0, 0};
     bool shaped_ = false;   // buffer_ and tiles_ are made for drawn_shape_
@@ -190,7 +174,7 @@ Source::~Source() {
         gs_effect_destroy(effect_);
     }
     obs_leave_graphics();
-    step_.reset();
+    driver_.reset();
     module_.reset();
 }
 
@@ -285,31 +269,21 @@ void Source::Upload() {
 }
 
 void Source::DrawFrame(uint64_t time_ns) {
-    const KeepFloatingPointMode keep_mode;
     {
         const std::lock_guard lock(settings_mutex_);
         wanted_ = settings_;
     }
-    if (!step_ || wanted_.mapping != step_mapping_) {
-        step_ = std::make_unique<host::FrameStep>(module_->Descriptor(), wanted_.mapping);
-        step_mapping_ = wanted_.mapping;
+    if (!driver_) {
+        driver_ = std::make_unique<host::FrameDriver>(module_->Descriptor(), wanted_.mapping);
     }
-    if (!started_) {
-        step_->Start();
-        started_ = true;
-        shown_ = Programme::Cycling;
-    }
-    if (wanted_.programme != shown_) {
-        if (step_->CanToggle()) {
-            step_->Toggle();
-            shown_ = wanted_.programme;
-        } else if (!toggle_warned_) {
-            toggle_warned_ = true;
-            blog(LOG_WARNING,
-                 "[lumora-obs] module %s exports no ToggleMode: it cannot switch "
-                 "programme",
-                 host::MessageLine(module_->Path().string()).c_str());
-        }
+    // The trail is the tiles' (Reshape): only the rows the marks can reach are prepared.
+    if (!driver_->Follow({wanted_.mapping, wanted_.programme, wanted_.trail}, nullptr) &&
+        !toggle_warned_) {
+        toggle_warned_ = true;
+        blog(LOG_WARNING,
+             "[lumora-obs] module %s exports no ToggleMode: it cannot switch "
+             "programme",
+             host::MessageLine(module_->Path().string()).c_str());
     }
     Reshape();
     profile_start(DrawProfile);
@@ -330,8 +304,8 @@ void Source::DrawFrame(uint64_t time_ns) {
             }
         }
     }
-    step_->Draw(upper_, lower_, buffer_.data(), width, height, pitch);
-    tiles_.Drawn(step_->Record(), tiles_trail_);
+    driver_->Draw(upper_, lower_, buffer_.data(), width, height, pitch);
+    tiles_.Drawn(driver_->Record(), tiles_trail_);
     profile_end(DrawProfile);
     profile_start(UploadProfile);
     Upload();

@@ -12,15 +12,24 @@
  *   gst_driver playbin URI          plays URI in playbin with vis-plugin=lumora and the vis flag
  *                                   into an appsink; after some frames seeks to the middle and
  *                                   requires frames with traces on both sides of the seek
+ *   gst_driver rounding PIPELINE    runs PIPELINE (its lumora named "vis") to the end with the
+ *                                   streaming thread rounding toward zero from before the
+ *                                   element's first buffer, and requires that thread to round so
+ *                                   after every frame the element sends and before every later
+ *                                   buffer it takes: the module's own mode stays inside it
  *
  * Exit status 0 on success; an error message on the bus or a failed check prints one line and
  * exits 1. */
+#include <fenv.h>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
 
 static int fail(const char* what) {
     fprintf(stderr, "gst_driver: %s\n", what);
@@ -100,6 +109,94 @@ static int toggle_main(const char* description, gint64 after) {
         return fail("the stream ended before the toggle");
     }
     return status;
+}
+
+/* The rounding direction of the calling thread as FE_* names it, or -1 where its units disagree
+ * (on x86 the x87 control word, which fegetround reads, and the SSE control word). */
+static int thread_rounding(void) {
+    const int rounding = fegetround();
+#if defined(__x86_64__) || defined(__i386__)
+    /* MXCSR's rounding bits (13-14) are the x87 control word's (10-11), three places up. */
+    if ((int)((_mm_getcsr() >> 3) & 0xC00) != rounding) {
+        return -1;
+    }
+#endif
+    return rounding;
+}
+
+struct Rounding {
+    gboolean set;
+    gint64 checks;
+    gint64 wrong;
+    int seen; /* the first wrong reading */
+};
+
+static void check_rounding(struct Rounding* r) {
+    const int now = thread_rounding();
+    r->checks += 1;
+    if (now != FE_TOWARDZERO && r->wrong++ == 0) {
+        r->seen = now;
+    }
+}
+
+/* On the element's sink pad, the streaming thread before the element takes the buffer. */
+static GstPadProbeReturn round_in(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    (void)pad;
+    (void)info;
+    struct Rounding* r = data;
+    if (!r->set) {
+        fesetround(FE_TOWARDZERO);
+        r->set = TRUE;
+    } else {
+        check_rounding(r);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+/* On its source pad: the same thread, the element's frame just drawn. */
+static GstPadProbeReturn round_out(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    (void)pad;
+    (void)info;
+    check_rounding(data);
+    return GST_PAD_PROBE_OK;
+}
+
+static int rounding_main(const char* description) {
+    GstElement* pipeline = launch(description);
+    if (pipeline == NULL) {
+        return 1;
+    }
+    GstElement* vis = gst_bin_get_by_name(GST_BIN(pipeline), "vis");
+    if (vis == NULL) {
+        return fail("the pipeline has no element named vis");
+    }
+    struct Rounding r = {FALSE, 0, 0, 0};
+    GstPad* sink = gst_element_get_static_pad(vis, "sink");
+    GstPad* src = gst_element_get_static_pad(vis, "src");
+    gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, round_in, &r, NULL);
+    gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, round_out, &r, NULL);
+    gst_object_unref(sink);
+    gst_object_unref(src);
+    const int status = run_to_end(pipeline);
+    gst_object_unref(vis);
+    gst_object_unref(pipeline);
+    printf("rounding: %" G_GINT64_FORMAT " checks, %" G_GINT64_FORMAT " not toward zero\n",
+           r.checks, r.wrong);
+    if (status != 0) {
+        return status;
+    }
+    if (r.checks < 10) {
+        return fail("too few buffers to check the rounding");
+    }
+    if (r.wrong > 0) {
+        fprintf(stderr,
+                "gst_driver: the streaming thread rounds %s after the element, not toward zero\n",
+                r.seen == FE_TONEAREST ? "to nearest"
+                : r.seen == -1         ? "one way in x87 and another in SSE"
+                                       : "otherwise");
+        return 1;
+    }
+    return 0;
 }
 
 /* A pool of a type of its own: to the element, memory that downstream wants its buffers in. */
@@ -325,7 +422,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "playbin") == 0) {
         return playbin_main(argv[2]);
     }
+    if (argc == 3 && strcmp(argv[1], "rounding") == 0) {
+        return rounding_main(argv[2]);
+    }
     fprintf(stderr, "usage: gst_driver toggle PIPELINE N | spread PIPELINE | pool PIPELINE | "
-                    "playbin URI\n");
+                    "playbin URI | rounding PIPELINE\n");
     return 2;
 }

@@ -122,6 +122,9 @@ TEST(ParseCommandLineTest, AnswersMistakesWithoutPrinting) {
         {{"render", "-o", "a.mp4", "--preset", "bogus"}, "--preset bogus: expected one of"},
         {{"render", "-o", "a.mp4", "--sheet", "a.mp4"}, "the contact sheet is a .png file"},
         {{"render", "-o", "big/%03d.png", "--size", "8192x30", "--scale", "3"}, "over 16384"},
+        // The stream's picture goes through the same check as render's.
+        {{"stream", "a.wav", "-o", "out.flv", "--size", "41x30"}, "even width and height"},
+        {{"stream", "a.wav", "-o", "out.flv", "--size", "8192x30", "--scale", "3"}, "over 16384"},
         {{"render", "a/x.wav", "b/x.mp3", "-o", "{name}.mp4"}, "would both write x.mp4"},
         {{"render", "a.wav", "b.wav", "-f", "null", "-j", "0"}, "--jobs"},
         {{"render", "-f", "null", "--toggle-at", "1,1e300"}, "at most 10000000 seconds"},

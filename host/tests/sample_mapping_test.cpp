@@ -1,3 +1,4 @@
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -24,9 +25,15 @@ void PrintTo(const MappingCase& c, std::ostream* out) {
 
 class SampleByteTest : public ::testing::TestWithParam<MappingCase> {};
 
+// The same byte whatever rounding the calling thread does.
 TEST_P(SampleByteTest, MapsSample) {
     const MappingCase c = GetParam();
-    EXPECT_EQ(SampleByte(c.sample, c.mapping), c.expected) << c.sample;
+    for (const int rounding : {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD}) {
+        std::fesetround(rounding);
+        const uint8_t byte = SampleByte(c.sample, c.mapping);
+        std::fesetround(FE_TONEAREST);
+        EXPECT_EQ(byte, c.expected) << c.sample << " rounding " << rounding;
+    }
 }
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
@@ -42,8 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{-0.5F, Offset, 64}, MappingCase{1.0F / 128, Offset, 129},
         MappingCase{-1.0F / 128, Offset, 127}, MappingCase{3.0F, Offset, 255},
         MappingCase{-3.0F, Offset, 0}, MappingCase{NaN, Offset, 128},
-        // Halfway between two levels rounds to the even one.
+        // Halfway between two levels rounds to the even one, else to the nearer one.
         MappingCase{1.5F / 128, Offset, 130}, MappingCase{2.5F / 128, Offset, 130},
+        MappingCase{-1.5F / 128, Offset, 126}, MappingCase{-2.5F / 128, Offset, 126},
+        MappingCase{0.75F / 128, Offset, 129}, MappingCase{-0.75F / 128, Offset, 127},
+        MappingCase{0.25F / 128, Offset, 128}, MappingCase{-0.25F / 128, Offset, 128},
+        MappingCase{126.6F / 128, Offset, 255}, MappingCase{-127.4F / 128, Offset, 1},
         // Two's complement: silence 0, the first step below it wraps to 255.
         MappingCase{0.0F, Signed, 0}, MappingCase{-1.0F / 128, Signed, 255},
         MappingCase{-1.0F, Signed, 128}, MappingCase{1.0F, Signed, 127},

@@ -8,10 +8,6 @@
 
 namespace lumora {
 
-inline int32_t MiddleRow(int32_t height) {
-    return height / 2;
-}
-
 // Rows 2 .. middle: a sample too big for the room goes back to the middle row, not to the edge.
 // The rule is the boundary's, which hosts rely on to know where a frame can draw.
 inline int32_t UpperTraceRow(int32_t height, uint8_t sample) {

@@ -23,6 +23,27 @@ export async function loadConverter(exports, bytes) {
 
 export const Trails = ['clear', 'keep', 'fade'];
 
+// Before each frame: clear, keep, or fade the last frame to 1/2 + 1/4 of each channel, as the
+// host's ApplyTrail. empty is what a pixel holds where nothing is drawn: black, or EmptyPixel
+// under a backdrop, where fade also makes a mark clearer until it is empty again.
+export function applyTrail(pixels, trail, empty = 0) {
+    if (trail === 'clear') {
+        pixels.fill(empty);
+    } else if (trail === 'fade') {
+        if (empty === 0) {
+            for (let i = 0; i < pixels.length; ++i) {
+                const p = pixels[i];
+                pixels[i] = ((p >>> 1) & 0x007f7f7f) + ((p >>> 2) & 0x003f3f3f);
+            }
+        } else {
+            for (let i = 0; i < pixels.length; ++i) {
+                const q = (pixels[i] ^ empty) >>> 0;
+                pixels[i] = ((((q >>> 1) & 0x7f7f7f7f) + ((q >>> 2) & 0x3f3f3f3f)) ^ empty) >>> 0;
+            }
+        }
+    }
+}
+
 export class Picture {
     constructor(exports, plugin, converter, canvas) {
         this.exports = exports;
@@ -70,17 +91,9 @@ export class Picture {
         return new Uint32Array(this.exports.memory.buffer, this.buffer, this.height * this.pitch);
     }
 
-    // Before each frame: clear, keep, or fade the last frame to 1/2 + 1/4 of each channel.
+    // Before each frame, as the trail says.
     applyTrail() {
-        if (this.trail === 'clear') {
-            this.pixels().fill(0);
-        } else if (this.trail === 'fade') {
-            const pixels = this.pixels();
-            for (let i = 0; i < pixels.length; ++i) {
-                const p = pixels[i];
-                pixels[i] = ((p >>> 1) & 0x007f7f7f) + ((p >>> 2) & 0x003f3f3f);
-            }
-        }
+        applyTrail(this.pixels(), this.trail);
     }
 
     draw(record) {

@@ -9,6 +9,7 @@ import { clearMessage, showMessage } from './message.js';
 import { allocate, readDescriptor, SampleRecordBytes } from './plugin-host.js';
 import { Composer, EmptyPixel, coverArt, cornerText, drawBackdrop } from './backdrop.js';
 import { isComposed } from './look.js';
+import { applyTrail } from './picture.js';
 import { openSong, SongSamples } from './song.js';
 import {
     chooseAudio,
@@ -276,26 +277,9 @@ class FrameDrawer {
         return new Uint8Array(this.exports.memory.buffer, this.recordBlock, SampleRecordBytes);
     }
 
-    // Clear, keep or fade, as the host's ApplyTrail (with EmptyPixel under a backdrop).
+    // Clear, keep or fade, with EmptyPixel under a backdrop.
     applyTrail() {
-        const pixels = this.pixels();
-        const empty = this.empty;
-        if (this.trail === 'clear') {
-            pixels.fill(empty);
-        } else if (this.trail === 'fade') {
-            if (empty === 0) {
-                for (let i = 0; i < pixels.length; ++i) {
-                    const p = pixels[i];
-                    pixels[i] = ((p >>> 1) & 0x007f7f7f) + ((p >>> 2) & 0x003f3f3f);
-                }
-            } else {
-                for (let i = 0; i < pixels.length; ++i) {
-                    const q = (pixels[i] ^ empty) >>> 0;
-                    pixels[i] =
-                        ((((q >>> 1) & 0x7f7f7f7f) + ((q >>> 2) & 0x3f3f3f3f)) ^ empty) >>> 0;
-                }
-            }
-        }
+        applyTrail(this.pixels(), this.trail, this.empty);
     }
 
     draw(timestamp, duration) {

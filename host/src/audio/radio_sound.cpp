@@ -30,13 +30,8 @@ struct RadioSound::Connection {
         if (from == rate) {
             return;
         }
-        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        SwrContext* made = nullptr;
-        CheckAv(swr_alloc_set_opts2(&made, &stereo, AV_SAMPLE_FMT_FLTP, rate, &stereo,
-                                    AV_SAMPLE_FMT_FLTP, from, 0, nullptr),
-                doing);
-        resampler.reset(made);
-        CheckAv(swr_init(made), doing);
+        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        resampler = NewFloatPlanesResampler(stereo, AV_SAMPLE_FMT_FLTP, from, rate, doing);
     }
 
     // The frame's samples at the reader's rate into upper and lower.

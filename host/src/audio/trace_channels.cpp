@@ -7,17 +7,9 @@ extern "C" {
 #include <utility>
 
 #include "av/av_error.h"
+#include "av/channel_positions.h"
 
 namespace lumora::host {
-
-namespace {
-
-int IndexOf(const AVChannelLayout& layout, AVChannel channel, int otherwise) {
-    const int index = av_channel_layout_index_from_channel(&layout, channel);
-    return index >= 0 ? index : otherwise;
-}
-
-} // namespace
 
 TraceChannels::TraceChannels(const AVCodecContext& decoder, std::string doing)
     : doing_(std::move(doing)), format_(decoder.sample_fmt), rate_(decoder.sample_rate),
@@ -28,18 +20,12 @@ TraceChannels::TraceChannels(const AVCodecContext& decoder, std::string doing)
     } else {
         CheckAv(av_channel_layout_copy(&layout, &decoder.ch_layout), doing_);
     }
-    if (channels_ > 1) {
-        upper_ = IndexOf(layout, AV_CHAN_FRONT_LEFT, 0);
-        lower_ = IndexOf(layout, AV_CHAN_FRONT_RIGHT, 1);
-    }
+    const TracedChannels traced = TracedChannelsOf(decoder.ch_layout);
+    upper_ = traced.upper;
+    lower_ = traced.lower;
     // The same layout and rate on both sides: only the sample format changes, to planar float.
-    SwrContext* converter = nullptr;
-    const int made = swr_alloc_set_opts2(&converter, &layout, AV_SAMPLE_FMT_FLTP, rate_, &layout,
-                                         format_, rate_, 0, nullptr);
+    converter_ = NewFloatPlanesResampler(layout, format_, rate_, rate_, doing_);
     av_channel_layout_uninit(&layout);
-    CheckAv(made, doing_);
-    converter_.reset(converter);
-    CheckAv(swr_init(converter), doing_);
 }
 
 bool TraceChannels::Append(const AVFrame& frame, int skip, std::vector<float>& upper,

@@ -1,6 +1,5 @@
-// The two channels the traces show, taken from decoded frames as float samples: a mono stream
-// feeds both, stereo gives its left and right, and of more channels the front left and right
-// (the first two when the layout names no positions).
+// The two channels the traces show (base/traced_channels.h), taken from decoded frames as float
+// samples.
 #pragma once
 
 #include <string>

@@ -85,18 +85,16 @@ AvAudioReader::AvAudioReader(const fs::path& path) : path_(path) {
     if (stream_ < 0) {
         throw HostError(doing + ": no audio stream in it");
     }
-    const AVCodec* codec = avcodec_find_decoder(input->streams[stream_]->codecpar->codec_id);
-    if (codec == nullptr) {
-        throw HostError(doing + ": no decoder for its sound (" +
-                        avcodec_get_name(input->streams[stream_]->codecpar->codec_id) + ")");
-    }
     const AVStream* stream = input->streams[stream_];
-    decoder_.reset(CheckAlloc(avcodec_alloc_context3(codec), doing));
-    CheckAv(avcodec_parameters_to_context(decoder_.get(), stream->codecpar), doing);
-    decoder_->pkt_timebase = stream->time_base;
-    // Checksums checked, and any damage the decoder sees is an error rather than a concealment.
-    decoder_->err_recognition = AV_EF_CRCCHECK | AV_EF_EXPLODE;
-    CheckAv(avcodec_open2(decoder_.get(), codec, nullptr), doing);
+    decoder_ = OpenAvDecoder(*stream->codecpar, doing,
+                             doing + ": no decoder for its sound (" +
+                                 avcodec_get_name(stream->codecpar->codec_id) + ")",
+                             [&](AVCodecContext& decoder) {
+                                 decoder.pkt_timebase = stream->time_base;
+                                 // Checksums checked, and any damage the decoder sees is an
+                                 // error rather than a concealment.
+                                 decoder.err_recognition = AV_EF_CRCCHECK | AV_EF_EXPLODE;
+                             });
     if (decoder_->sample_rate <= 0 || decoder_->ch_layout.nb_channels <= 0) {
         throw HostError(doing + ": no samples in it");
     }

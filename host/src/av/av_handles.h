@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,5 +84,18 @@ using AvAudioFifo = std::unique_ptr<AVAudioFifo, FifoFreer>;
 // A new empty frame or packet; throws HostError when out of memory.
 AvFrame NewAvFrame();
 AvPacket NewAvPacket();
+
+// The one way a decoder is opened: the codec of parameters found, its context made from them,
+// adjust(context) before it opens (a packet time base, error checks), then opened. Throws
+// HostError no_decoder when the libraries have no decoder for it, else "<doing>: <the library's
+// text>".
+AvCodec OpenAvDecoder(const AVCodecParameters& parameters, const std::string& doing,
+                      const std::string& no_decoder,
+                      const std::function<void(AVCodecContext&)>& adjust = {});
+
+// The one resampler to planar float: sound of this layout and format at from_rate made planar
+// float at to_rate, each channel kept as it is (no mixing). Throws HostError as OpenAvDecoder.
+AvResampler NewFloatPlanesResampler(const AVChannelLayout& layout, AVSampleFormat format,
+                                    int from_rate, int to_rate, const std::string& doing);
 
 } // namespace lumora::host

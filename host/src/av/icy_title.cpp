@@ -4,54 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/utf8.h"
+
 namespace lumora::host {
 
 namespace {
 
 constexpr std::string_view TitleKey = "StreamTitle='";
-
-// Whether bytes form valid UTF-8: no stray continuation bytes, no overlong forms, no surrogates,
-// nothing past U+10FFFF.
-bool IsUtf8(std::string_view bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<uint8_t>(bytes[i]);
-        int more = 0;
-        uint32_t code = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            more = 1;
-            code = lead & 0x1FU;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            more = 2;
-            code = lead & 0x0FU;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            more = 3;
-            code = lead & 0x07U;
-        } else {
-            return false;
-        }
-        if (i + static_cast<size_t>(more) >= bytes.size()) {
-            return false; // cut short
-        }
-        for (int k = 1; k <= more; ++k) {
-            const auto next = static_cast<uint8_t>(bytes[i + static_cast<size_t>(k)]);
-            if ((next & 0xC0U) != 0x80U) {
-                return false;
-            }
-            code = (code << 6U) | (next & 0x3FU);
-        }
-        constexpr uint32_t Least[] = {0, 0x80, 0x800, 0x10000};
-        if (code < Least[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += static_cast<size_t>(more) + 1;
-    }
-    return true;
-}
 
 // Control characters dropped (a tab or line break becomes a space), spaces at either end
 // trimmed.

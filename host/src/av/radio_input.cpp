@@ -66,15 +66,10 @@ AvRadioInput::AvRadioInput(const std::string& url, const std::atomic<bool>& stop
         throw HostError(doing + ": no audio stream in it");
     }
     const AVStream* stream = input->streams[stream_];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (codec == nullptr) {
-        throw HostError(doing + ": no decoder for its sound (" +
-                        avcodec_get_name(stream->codecpar->codec_id) + ")");
-    }
-    decoder_.reset(CheckAlloc(avcodec_alloc_context3(codec), doing));
-    CheckAv(avcodec_parameters_to_context(decoder_.get(), stream->codecpar), doing);
-    decoder_->pkt_timebase = stream->time_base;
-    CheckAv(avcodec_open2(decoder_.get(), codec, nullptr), doing);
+    decoder_ = OpenAvDecoder(
+        *stream->codecpar, doing,
+        doing + ": no decoder for its sound (" + avcodec_get_name(stream->codecpar->codec_id) + ")",
+        [&](AVCodecContext& decoder) { decoder.pkt_timebase = stream->time_base; });
     if (decoder_->sample_rate <= 0 || decoder_->ch_layout.nb_channels <= 0) {
         throw HostError(doing + ": no samples in it");
     }

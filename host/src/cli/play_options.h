@@ -22,10 +22,11 @@ enum class PlaySource {
     Capture, // a capture device: what the computer plays, a microphone, or a named device
 };
 
-// The shared ones (plug-in, start, duration, trail, samples) in SharedOptions.
+// The shared ones (plug-in, duration, trail, samples) in SharedOptions.
 struct PlayOptions : SharedOptions {
     PlaySource source = PlaySource::Song;
     std::string audio;   // the song; empty: the built-in demo signal
+    double start = 0;    // seconds into the song
     std::string capture; // empty: the default output's monitor; "mic": the default input
     // The picture the plug-in draws, enlarged by whole steps; none: the window's size in pixels.
     std::optional<int32_t> width;

@@ -2,11 +2,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include <iterator>
+#include <string>
 #include <utility>
 
+#include "base/host_error.h"
 #include "cli/help_text.h"
 #include "cli/named_sizes.h"
 #include "cli/option_values.h"
+#include "encoder/encoder_settings.h"
+#include "encoder/video_format.h"
+#include "frame/frame_buffer.h"
 
 namespace lumora::host {
 
@@ -117,9 +123,22 @@ void AddScaleOption(CLI::App& command, int32_t& scale) {
 }
 
 void AddPresetOption(CLI::App& command, std::string& preset) {
-    command.add_option(
-        "--preset", preset,
-        WithDefault("H.264 encoder preset, ultrafast (fastest) to placebo (smallest)", preset));
+    const std::string fastest = H264Presets[0];
+    const std::string smallest = std::end(H264Presets)[-1];
+    command.add_option("--preset", preset,
+                       WithDefault("H.264 encoder preset, " + fastest + " (fastest) to " +
+                                       smallest + " (smallest)",
+                                   preset));
+}
+
+void CheckEncodedPicture(int32_t width, int32_t height, int32_t scale, OutputFormat format) {
+    if (int64_t{width} * scale > MaxOutputSide || int64_t{height} * scale > MaxOutputSide) {
+        throw HostError("--size with --scale " + std::to_string(scale) + " makes a picture over " +
+                        std::to_string(MaxOutputSide) + " pixels a side");
+    }
+    if (IsVideo(format)) {
+        CheckEncoderSize(format, width * scale, height * scale);
+    }
 }
 
 } // namespace lumora::host

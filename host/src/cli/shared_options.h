@@ -1,6 +1,7 @@
-// The options that `lumora render` and `lumora play` share: their fields, each default written
-// once as an initialiser, and one function that adds each option to a subcommand. The help text
-// of a field with a default shows it from there; an optional field's help says what none means.
+// The options that `lumora render`, `lumora play` and `lumora stream` share: their fields, each
+// default written once as an initialiser, and one function that adds each option to a subcommand.
+// The help text of a field with a default shows it from there; an optional field's help says what
+// none means.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "cli/help_text.h"
 #include "frame/frame_rate.h"
 #include "frame/value_names.h"
+#include "output/output_format.h"
 
 namespace CLI {
 class App;
@@ -21,8 +23,7 @@ class Option;
 namespace lumora::host {
 
 struct SharedOptions {
-    std::string plugin; // empty: the default module
-    double start = 0;
+    std::string plugin;             // empty: the default module
     std::optional<double> duration; // none: to the end of the sound (or until quit, capturing)
     Trail trail = TrailOption.fallback;
     SampleMapping mapping = SampleMappingOption.fallback;
@@ -70,6 +71,10 @@ void AddSamplesOption(CLI::App& command, OptionWords& words, SampleMapping& mapp
                       ValuesShown shown);
 // --scale N, from 1 to MaxScale; the default is scale's value.
 void AddScaleOption(CLI::App& command, int32_t& scale);
+// The picture a command encodes, of render and stream alike: width x height drawn, enlarged
+// scale times. Throws HostError when a side would pass MaxOutputSide or, for a video format, what
+// its encoder takes.
+void CheckEncodedPicture(int32_t width, int32_t height, int32_t scale, OutputFormat format);
 // --preset, the H.264 encoder's; the default is preset's value.
 void AddPresetOption(CLI::App& command, std::string& preset);
 

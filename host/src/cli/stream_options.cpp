@@ -202,16 +202,11 @@ void ReadStreamWords(const CLI::App& c, StreamWords& words, StreamOptions& s) {
                         "--capture");
     }
     s.target = StreamTargetOf(s.output);
-    if (int64_t{s.width} * s.scale > MaxOutputSide || int64_t{s.height} * s.scale > MaxOutputSide) {
-        throw HostError("--size with --scale " + std::to_string(s.scale) +
-                        " makes a picture over " + std::to_string(MaxOutputSide) +
-                        " pixels a side");
-    }
+    CheckEncodedPicture(s.width, s.height, s.scale, OutputFormat::Mp4);
     CheckH264Preset(s.preset);
     if (s.look.Transparent()) {
         throw HostError("--background transparent: a stream has no alpha channel");
     }
-    CheckEncoderSize(OutputFormat::Mp4, s.width * s.scale, s.height * s.scale);
 }
 
 } // namespace lumora::host

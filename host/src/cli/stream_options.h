@@ -40,8 +40,7 @@ inline bool IsConnection(StreamTarget target) {
 // The kind of output, or HostError naming what is understood.
 StreamTarget StreamTargetOf(const std::string& output);
 
-// How a stream reports: a line for each event for people (and a status line on a terminal),
-// or one JSON object a line on stderr.
+// How a stream reports: a line for each event for people, or one JSON object a line on stderr.
 enum class StreamProgress { Human, Json };
 
 inline constexpr EnumName<StreamProgress> StreamProgressNames[] = {
@@ -67,7 +66,7 @@ inline constexpr double MostKeyframeInterval = 20;
 inline constexpr int StreamSampleRates[] = {22050, 24000, 32000, 44100, 48000};
 
 // The options it shares with render and play (plug-in, duration, trail, samples) are in
-// SharedOptions; --start does not apply.
+// SharedOptions.
 struct StreamOptions : SharedOptions {
     // The inputs as written: sound files, http(s):// stations, "capture:" and "capture:SOURCE"
     // (--capture), in order; the list file's are read at each pass.

@@ -30,30 +30,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unique_ptr<AudioSource> OpenSong(const PlayOptions& c) {
-    return c.audio.empty() ? MakeDemoSignal() : OpenAudioFile(c.audio);
+std::unique_ptr<AudioSource> OpenSong(const PlayOptions& play) {
+    return play.audio.empty() ? MakeDemoSignal() : OpenAudioFile(play.audio);
 }
 
-PlaySpan SpanOf(const PlayOptions& c, const AudioSource& song) {
+PlaySpan SpanOf(const PlayOptions& play, const AudioSource& song) {
     const int rate = song.SampleRate();
     PlaySpan span;
-    span.first = StartSample(song, c.start);
-    const int64_t wanted = c.duration
-                               ? span.first + static_cast<int64_t>(std::llround(*c.duration * rate))
-                               : song.Length();
+    span.first = StartSample(song, play.start);
+    const int64_t wanted =
+        play.duration ? span.first + static_cast<int64_t>(std::llround(*play.duration * rate))
+                      : song.Length();
     span.end = std::min(wanted, song.Length());
     if (span.end <= span.first) {
         throw HostError("nothing to play: --start and --duration leave less than one sample of "
                         "the song");
     }
-    span.loop = c.loop;
+    span.loop = play.loop;
     return span;
 }
 
 // The capture device by the name SDL opens it by: the default output's monitor when none is
 // given, the default input (empty) for "mic".
-std::string CaptureDeviceName(const PlayOptions& c) {
-    if (c.capture.empty()) {
+std::string CaptureDeviceName(const PlayOptions& play) {
+    if (play.capture.empty()) {
         try {
             return DefaultOutputMonitor().description;
         } catch (const HostError& e) {
@@ -61,16 +61,17 @@ std::string CaptureDeviceName(const PlayOptions& c) {
                             "; name a source from `lumora devices`, or use --capture mic");
         }
     }
-    return c.capture == CaptureMic ? std::string() : c.capture;
+    return play.capture == CaptureMic ? std::string() : play.capture;
 }
 
-std::string Title(const PluginDescriptor& plugin, const PlayOptions& c, const SoundFeed& sound) {
+std::string Title(const PluginDescriptor& plugin, const PlayOptions& play, const SoundFeed& sound) {
     std::string title = plugin.DisplayName != nullptr ? plugin.DisplayName : "Lumora";
-    if (c.source == PlaySource::Capture) {
+    if (play.source == PlaySource::Capture) {
         return title + " - capture: " + sound.DeviceName();
     }
     return title + " - " +
-           (c.audio.empty() ? std::string("demo signal") : fs::path(c.audio).filename().string());
+           (play.audio.empty() ? std::string("demo signal")
+                               : fs::path(play.audio).filename().string());
 }
 
 // The hidden record of a play for tests and benchmarks (player/frame_trace.h).
@@ -96,10 +97,10 @@ void ShowNotice(const std::string& text, bool problem) {
 
 } // namespace
 
-int RunPlayCommand(const PlayOptions& c) {
-    const PluginModule module(PluginPath(c.plugin));
+int RunPlayCommand(const PlayOptions& play) {
+    const PluginModule module(PluginPath(play.plugin));
     module.RequireEntryPoints(false);
-    const bool capture = c.source == PlaySource::Capture;
+    const bool capture = play.source == PlaySource::Capture;
     // SDL first, while this is the only thread: its start may fork a helper (a session bus
     // launched on demand), and a child forked while other threads allocate can deadlock.
     const SdlVideo video;
@@ -108,14 +109,14 @@ int RunPlayCommand(const PlayOptions& c) {
     std::unique_ptr<AudioSource> shown;
     PlaySpan span;
     if (!capture) {
-        heard = OpenSong(c);
-        shown = OpenSong(c);
-        span = SpanOf(c, *heard);
+        heard = OpenSong(play);
+        shown = OpenSong(play);
+        span = SpanOf(play, *heard);
     }
 
     std::unique_ptr<SoundFeed> sound;
     if (capture) {
-        sound = std::make_unique<Capture>(CaptureDeviceName(c), c.duration);
+        sound = std::make_unique<Capture>(CaptureDeviceName(play), play.duration);
         std::printf("capturing %s\n", sound->DeviceName().c_str());
     } else {
         sound = std::make_unique<Playback>(std::move(heard), std::move(shown), span);
@@ -123,19 +124,19 @@ int RunPlayCommand(const PlayOptions& c) {
     std::fflush(stdout);
 
     std::optional<PixelSize> picture;
-    if (c.width && c.height) {
-        picture = PixelSize{*c.width, *c.height};
+    if (play.width && play.height) {
+        picture = PixelSize{*play.width, *play.height};
     }
     PlayerWindow window(
-        {Title(module.Descriptor(), c, *sound), InitialWindowSize(picture), c.fullscreen});
+        {Title(module.Descriptor(), play, *sound), InitialWindowSize(picture), play.fullscreen});
     PlayerSettings settings;
     settings.picture = picture;
-    if (c.fps) {
-        settings.fps_cap = c.fps->Value();
+    if (play.fps) {
+        settings.fps_cap = play.fps->Value();
     }
-    settings.av_offset_ms = c.av_offset_ms;
-    settings.trail = c.trail;
-    settings.mapping = c.mapping;
+    settings.av_offset_ms = play.av_offset_ms;
+    settings.trail = play.trail;
+    settings.mapping = play.mapping;
     settings.first = span.first;
     settings.end = span.end;
     settings.capture = capture;

@@ -38,28 +38,28 @@ int64_t FrameAt(double t, const FrameRate& fps) {
     return static_cast<int64_t>(std::ceil(t * fps.Value() - 1e-9));
 }
 
-RenderPlan PlanRender(const RenderOptions& c, const AudioSource& audio) {
+RenderPlan PlanRender(const RenderOptions& render, const AudioSource& audio) {
     RenderPlan plan;
-    plan.width = c.width;
-    plan.height = c.height;
-    plan.scale = c.scale;
-    plan.fps = c.fps;
+    plan.width = render.width;
+    plan.height = render.height;
+    plan.scale = render.scale;
+    plan.fps = render.fps;
     plan.sample_rate = audio.SampleRate();
-    plan.trail = c.trail;
-    plan.mapping = c.mapping;
-    plan.first_sample = StartSample(audio, c.start);
+    plan.trail = render.trail;
+    plan.mapping = render.mapping;
+    plan.first_sample = StartSample(audio, render.start);
     const double length = static_cast<double>(audio.Length()) / audio.SampleRate();
-    const double duration = std::min(c.duration.value_or(length), length - c.start);
-    plan.frames = std::max<int64_t>(FrameAt(duration, c.fps), 1);
-    const double render_seconds = static_cast<double>(plan.frames) / c.fps.Value();
-    std::vector<double> toggles = c.toggle_at;
-    if (c.toggle_every) {
-        for (double t = *c.toggle_every; t < render_seconds; t += *c.toggle_every) {
+    const double duration = std::min(render.duration.value_or(length), length - render.start);
+    plan.frames = std::max<int64_t>(FrameAt(duration, render.fps), 1);
+    const double render_seconds = static_cast<double>(plan.frames) / render.fps.Value();
+    std::vector<double> toggles = render.toggle_at;
+    if (render.toggle_every) {
+        for (double t = *render.toggle_every; t < render_seconds; t += *render.toggle_every) {
             toggles.push_back(t);
         }
     }
     for (double t : toggles) {
-        const int64_t k = FrameAt(t, c.fps);
+        const int64_t k = FrameAt(t, render.fps);
         if (k < plan.frames) {
             plan.toggle_before.push_back(k);
         }
@@ -78,25 +78,26 @@ std::string SheetTitle(const PluginDescriptor& plugin, const RenderPlan& plan) {
 
 // The encoder's settings; a sound track that exists only in memory (the demo signal) is written
 // to sound_track, and muxed from there like any input.
-EncoderSettings VideoSettings(const RenderOptions& c, const RenderPlan& plan, AudioSource& audio,
-                              const fs::path& output, std::unique_ptr<TempFile>& sound_track) {
+EncoderSettings VideoSettings(const RenderOptions& render, const RenderPlan& plan,
+                              AudioSource& audio, const fs::path& output,
+                              std::unique_ptr<TempFile>& sound_track) {
     EncoderSettings settings;
-    settings.format = c.format;
+    settings.format = render.format;
     settings.width = plan.OutputWidth();
     settings.height = plan.OutputHeight();
     settings.fps = plan.fps;
-    settings.crf = c.crf;
-    settings.preset = c.preset;
+    settings.crf = render.crf;
+    settings.preset = render.preset;
     settings.output = output;
-    settings.name = c.output;
+    settings.name = render.output;
     settings.duration = static_cast<double>(plan.frames) / plan.fps.Value();
-    settings.alpha = c.look.Transparent();
-    if (c.format == OutputFormat::Gif) {
+    settings.alpha = render.look.Transparent();
+    if (render.format == OutputFormat::Gif) {
         return settings;
     }
     if (!audio.File().empty()) {
         settings.audio = audio.File();
-        settings.audio_start = c.start;
+        settings.audio_start = render.start;
     } else {
         sound_track = std::make_unique<TempFile>(".wav");
         const auto samples = static_cast<int64_t>(std::ceil(settings.duration * plan.sample_rate));
@@ -107,63 +108,64 @@ EncoderSettings VideoSettings(const RenderOptions& c, const RenderPlan& plan, Au
 }
 
 // What was written, one line each: the output (or the frames drawn), then the sheet.
-std::string Summary(const RenderOptions& c, const RenderPlan& plan, double seconds) {
+std::string Summary(const RenderOptions& render, const RenderPlan& plan, double seconds) {
     const long long frames = plan.frames;
     char text[512];
-    if (c.format == OutputFormat::Null) {
+    if (render.format == OutputFormat::Null) {
         std::snprintf(text, sizeof text, "drew %lld frames in %.2f s (%.0f fps)", frames, seconds,
                       static_cast<double>(frames) / seconds);
     } else {
-        std::snprintf(text, sizeof text, "%s (%lld frames, %dx%d)", c.output.c_str(), frames,
+        std::snprintf(text, sizeof text, "%s (%lld frames, %dx%d)", render.output.c_str(), frames,
                       plan.OutputWidth(), plan.OutputHeight());
     }
     std::string summary = text;
-    if (!c.sheet.empty()) {
-        summary += "\n" + c.sheet;
+    if (!render.sheet.empty()) {
+        summary += "\n" + render.sheet;
     }
     return summary;
 }
 
 } // namespace
 
-std::string RenderOne(const PluginModule& module, const RenderOptions& c,
+std::string RenderOne(const PluginModule& module, const RenderOptions& render,
                       const ProgressFor& progress_for) {
-    const bool toggles = c.toggle_every || !c.toggle_at.empty();
+    const bool toggles = render.toggle_every || !render.toggle_at.empty();
     module.RequireEntryPoints(toggles);
 
     std::unique_ptr<AudioSource> audio =
-        c.audio.empty() ? MakeDemoSignal() : OpenAudioFile(c.audio);
-    RenderPlan plan = PlanRender(c, *audio);
+        render.audio.empty() ? MakeDemoSignal() : OpenAudioFile(render.audio);
+    RenderPlan plan = PlanRender(render, *audio);
     const UnchangedFile audio_file(audio->File(), "audio file");
     // The background and the text are made before any output is claimed: a picture that cannot
     // be read costs nothing.
     std::optional<Backdrop> backdrop;
-    if (c.look.Any()) {
-        backdrop = MakeBackdrop(c.look, audio->File(), plan.OutputWidth(), plan.OutputHeight());
+    if (render.look.Any()) {
+        backdrop =
+            MakeBackdrop(render.look, audio->File(), plan.OutputWidth(), plan.OutputHeight());
         plan.empty = EmptyPixel;
     }
 
     // Claim every name before drawing anything, so a refusal costs nothing.
     std::optional<AtomicOutput> video;
     std::optional<AtomicOutput> sheet_file;
-    if (!c.sheet.empty()) {
-        sheet_file.emplace(c.sheet, c.force);
+    if (!render.sheet.empty()) {
+        sheet_file.emplace(render.sheet, render.force);
     }
     std::unique_ptr<FrameSink> sink;
     PngSequenceSink* frames = nullptr;
     std::unique_ptr<TempFile> sound_track;
-    if (IsVideo(c.format)) {
-        video.emplace(c.output, c.force);
+    if (IsVideo(render.format)) {
+        video.emplace(render.output, render.force);
         sink = std::make_unique<EncoderSink>(
-            VideoSettings(c, plan, *audio, video->TempPath(), sound_track));
-    } else if (c.format == OutputFormat::PngSequence) {
-        auto png = std::make_unique<PngSequenceSink>(c.output, plan.frames, c.force);
+            VideoSettings(render, plan, *audio, video->TempPath(), sound_track));
+    } else if (render.format == OutputFormat::PngSequence) {
+        auto png = std::make_unique<PngSequenceSink>(render.output, plan.frames, render.force);
         frames = png.get();
         sink = std::move(png);
     } else {
         sink = std::make_unique<NullSink>();
     }
-    if (backdrop && c.format != OutputFormat::Null) {
+    if (backdrop && render.format != OutputFormat::Null) {
         sink = std::make_unique<ComposedSink>(std::move(sink), std::move(*backdrop));
     }
 
@@ -191,12 +193,12 @@ std::string RenderOne(const PluginModule& module, const RenderOptions& c,
         sheet->Write(sheet_file->TempPath());
         sheet_file->Commit();
     }
-    return Summary(c, plan, seconds);
+    return Summary(render, plan, seconds);
 }
 
-int RunRenderCommand(const RenderOptions& c) {
-    const PluginModule module(PluginPath(c.plugin));
-    const std::string summary = RenderOne(module, c, [](int64_t frames) {
+int RunRenderCommand(const RenderOptions& render) {
+    const PluginModule module(PluginPath(render.plugin));
+    const std::string summary = RenderOne(module, render, [](int64_t frames) {
         return std::make_unique<ProgressBar>(frames, StderrIsTerminal());
     });
     std::printf("%s\n", summary.c_str());

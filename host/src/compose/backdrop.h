@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "cli/look_options.h"
+#include "compose/look.h"
 #include "compose/picture_file.h"
 
 namespace lumora::host {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/look_options.h"
+#include "compose/look.h"
 #include "compose/picture_file.h"
 
 namespace lumora::host {

@@ -70,17 +70,6 @@ Picture FromFrame(const AVFrame& frame, const std::string& what) {
     return picture;
 }
 
-AvCodec OpenDecoder(const AVCodecParameters& stream, const std::string& doing) {
-    const AVCodec* codec = avcodec_find_decoder(stream.codec_id);
-    if (codec == nullptr) {
-        throw HostError(doing + ": no decoder for its format");
-    }
-    AvCodec decoder(CheckAlloc(avcodec_alloc_context3(codec), doing));
-    CheckAv(avcodec_parameters_to_context(decoder.get(), &stream), doing);
-    CheckAv(avcodec_open2(decoder.get(), codec, nullptr), doing);
-    return decoder;
-}
-
 // The decoder's next frame: true with one, false when it wants more packets.
 bool ReceiveFrame(AVCodecContext& decoder, AVFrame& frame, const std::string& doing) {
     const int got = avcodec_receive_frame(&decoder, &frame);
@@ -97,7 +86,7 @@ Picture DecodePicturePacket(const AVCodecParameters& stream, const AVPacket& pac
                             const std::string& what) {
     QuietAvLog();
     const std::string doing = "cannot read " + what;
-    AvCodec decoder = OpenDecoder(stream, doing);
+    AvCodec decoder = OpenAvDecoder(stream, doing, doing + ": no decoder for its format");
     AvFrame frame = NewAvFrame();
     CheckAv(avcodec_send_packet(decoder.get(), &packet), doing);
     CheckAv(avcodec_send_packet(decoder.get(), nullptr), doing);
@@ -116,7 +105,8 @@ Picture DecodePictureFile(const std::filesystem::path& path, const std::string& 
     if (stream < 0) {
         throw HostError(doing + ": not a picture");
     }
-    AvCodec decoder = OpenDecoder(*opened->streams[stream]->codecpar, doing);
+    AvCodec decoder = OpenAvDecoder(*opened->streams[stream]->codecpar, doing,
+                                    doing + ": no decoder for its format");
     AvPacket packet = NewAvPacket();
     AvFrame frame = NewAvFrame();
     for (;;) {

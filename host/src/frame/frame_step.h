@@ -29,6 +29,8 @@ class FrameStep {
     // ToggleMode when the module exports it, and the programme timeline with it.
     void Toggle();
     bool CanToggle() const { return plugin_.ToggleMode != nullptr; }
+    // How the next Draw's samples become the record's bytes.
+    void SetMapping(SampleMapping mapping) { mapping_ = mapping; }
     // One DrawFrame from RecordSamples samples of each channel into buffer, whose rows are
     // BufferPitch(width) pixels; answers the programme frame it drew.
     ProgrammeFrame Draw(std::span<const float> upper, std::span<const float> lower,

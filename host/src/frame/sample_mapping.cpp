@@ -3,13 +3,28 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/value_names.h"
-
 namespace lumora::host {
+
+namespace {
+
+// The nearest whole number, ties to the even one, whatever rounding the calling thread does (a
+// front end draws on its caller's thread, in the caller's mode): the truncation of the magnitude
+// and the fraction it leaves are exact in any mode. Without branches: samples go up and down.
+int32_t Nearest(float scaled) {
+    const float magnitude = std::fabs(scaled);
+    const auto whole = static_cast<int32_t>(magnitude);
+    const float rest = magnitude - static_cast<float>(whole);
+    const int32_t up =
+        static_cast<int32_t>(rest > 0.5F) | (static_cast<int32_t>(rest == 0.5F) & (whole & 1));
+    const int32_t level = whole + up;
+    return scaled < 0.0F ? -level : level;
+}
+
+} // namespace
 
 uint8_t SampleByte(float sample, SampleMapping mapping) {
     const float scaled = std::isnan(sample) ? 0.0F : std::clamp(sample * 128.0F, -128.0F, 127.0F);
-    const auto level = static_cast<int32_t>(std::lrint(scaled));
+    const int32_t level = Nearest(scaled);
     switch (mapping) {
     case SampleMapping::Signed:
         return static_cast<uint8_t>(level & 0xFF);
@@ -32,14 +47,6 @@ void FillSampleRecord(HostSampleRecord& record, std::span<const float> upper,
         record.Samples[0][i] = silence;
         record.Samples[1][i] = silence;
     }
-}
-
-std::optional<SampleMapping> SampleMappingFromName(std::string_view name) {
-    return EnumFromName<SampleMapping>(SampleMappingNames, name);
-}
-
-std::string_view SampleMappingName(SampleMapping mapping) {
-    return NameOf<SampleMapping>(SampleMappingNames, mapping);
 }
 
 } // namespace lumora::host

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string_view>
 
 #include "lumora/plugin.h"
 
@@ -30,9 +28,5 @@ inline constexpr int RecordSamples = 512;
 // word carries nothing.
 void FillSampleRecord(HostSampleRecord& record, std::span<const float> upper,
                       std::span<const float> lower, SampleMapping mapping);
-
-// The option's words: offset, signed.
-std::optional<SampleMapping> SampleMappingFromName(std::string_view name);
-std::string_view SampleMappingName(SampleMapping mapping);
 
 } // namespace lumora::host

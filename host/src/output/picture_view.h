@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "frame/picture_changes.h"
 #include "lumora/plugin.h"
 
 namespace lumora::host {
@@ -29,15 +30,6 @@ struct PictureView {
     }
     // The pixel shown at output position (x, y).
     LumoraPixel OutputPixel(int32_t x, int32_t y) const { return Row(y / scale)[x / scale]; }
-};
-
-// Where a picture can differ from the one before it: the places (base/pixel_place.h, in any order,
-// some more than once) of the pixels that the previous picture may have drawn and of those that
-// this one may have drawn. Every other pixel is black in both pictures. Places past a row's
-// picture (the plug-in's columns beyond the width) may appear and change nothing.
-struct PictureChanges {
-    std::span<const uint32_t> before;
-    std::span<const uint32_t> now;
 };
 
 } // namespace lumora::host

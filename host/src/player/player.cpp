@@ -12,8 +12,7 @@
 #include "base/host_error.h"
 #include "base/interrupt.h"
 #include "frame/frame_buffer.h"
-#include "frame/frame_marks.h"
-#include "frame/frame_step.h"
+#include "frame/frame_driver.h"
 #include "player/frame_pacer.h"
 #include "player/key_actions.h"
 #include "player/overlay_text.h"
@@ -61,7 +60,7 @@ class Player {
     Player(const PluginDescriptor& plugin, SoundFeed& sound, PlayerWindow& window,
            const PlayerSettings& settings, FrameTrace& trace, const PlayerNotice& notice)
         : sound_(sound), window_(window), settings_(settings), trace_(trace), notice_(notice),
-          step_(plugin, settings.mapping), trail_(settings.trail),
+          driver_(plugin, settings.mapping), trail_(settings.trail),
           offset_(std::llround(settings.av_offset_ms * sound.SampleRate() / 1000.0)),
           pacer_(Rate(settings, window), !window.HasVsync() || settings.fps_cap.has_value()) {}
 
@@ -90,7 +89,7 @@ class Player {
     FrameTrace& trace_;
     const PlayerNotice& notice_;
 
-    FrameStep step_;
+    FrameDriver driver_;
     FrameTrail trail_;
     int64_t offset_; // the A/V offset in samples
     FramePacer pacer_;
@@ -114,7 +113,7 @@ class Player {
 
 PlayerOutcome Player::Run() {
     PlayerOutcome outcome;
-    step_.Start();
+    driver_.Start();
     UpdateLayout();
     trace_.Start(sound_.SampleRate(), sound_.BlockSamples(), settings_.first, settings_.end,
                  settings_.capture, window_.PresenterName());
@@ -195,15 +194,15 @@ void Player::Apply(Action action) {
     case Action::None:
         return;
     case Action::ToggleMode:
-        if (!step_.CanToggle()) {
+        if (!driver_.CanToggle()) {
             notice_(settings_.no_toggle, true);
             return;
         }
-        step_.Toggle();
+        driver_.Toggle();
         trace_.Event("toggle");
         return;
     case Action::ResetShow:
-        step_.Start();
+        driver_.Start();
         trace_.Event("reset");
         return;
     case Action::TrailClear:
@@ -276,12 +275,8 @@ void Player::Draw(double now, bool same_samples) {
         drawn_at_ = now;
         samples_ = sound_.Read(now, offset_, upper_, lower_);
     }
-    trail_.Prepare(buffer_);
-    const int32_t width = layout_.picture.width;
-    const int32_t height = layout_.picture.height;
-    drawn_ = step_.Draw(upper_, lower_, buffer_.data(), width, height);
-    const FrameMarks marks{step_.Record(), width, height};
-    trail_.Drawn(&marks);
+    drawn_ = driver_.Draw(trail_, upper_, lower_, buffer_, layout_.picture.width,
+                          layout_.picture.height);
     ++frames_;
 }
 
@@ -290,7 +285,7 @@ void Player::Present(bool drew) {
     if (drew && trace_.WantsFrames()) {
         TraceBlocks();
         trace_.Frame(frames_, drawn_at_ - started_, samples_,
-                     Peak(step_.Record(), settings_.mapping), window_.ReadPicture(layout_));
+                     Peak(driver_.Record(), settings_.mapping), window_.ReadPicture(layout_));
     }
     if (info_ || help_) {
         std::vector<std::string> lines;

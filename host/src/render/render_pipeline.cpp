@@ -7,6 +7,7 @@
 #include "base/host_error.h"
 #include "base/interrupt.h"
 #include "frame/frame_buffer.h"
+#include "frame/frame_driver.h"
 #include "frame/trail.h"
 #include "render/frame_drawer.h"
 #include "render/frame_queue.h"
@@ -56,10 +57,11 @@ void DrawFrames(FrameDrawer& drawer, const FrameTrail& trail, const RenderPlan& 
             return;
         }
         // This thread alone writes buffers, and not the frame before's before it comes round.
-        trail.Prepare(previous != nullptr ? std::span<const LumoraPixel>(previous->buffer)
-                                          : std::span<const LumoraPixel>(),
-                      slot->buffer);
-        slot->drawn = drawer.Draw(k, slot->buffer.data());
+        slot->drawn =
+            drawer.Draw(k, trail,
+                        previous != nullptr ? std::span<const LumoraPixel>(previous->buffer)
+                                            : std::span<const LumoraPixel>(),
+                        slot->buffer);
         slot->marks = drawer.Marks();
         slot->index = k;
         previous = slot;
@@ -79,12 +81,7 @@ void DrawAlone(FrameDrawer& drawer, const RenderPlan& plan, Outputs& outputs,
     drawer.Start();
     for (int64_t k = 0; k < plan.frames; ++k) {
         ThrowIfInterrupted();
-        if (k > 0) {
-            trail.Prepare(buffer);
-        }
-        const ProgrammeFrame drawn = drawer.Draw(k, buffer.data());
-        const FrameMarks marks = drawer.Marks();
-        trail.Drawn(&marks);
+        const ProgrammeFrame drawn = drawer.Draw(k, trail, buffer);
         outputs.Write(k, drawn, buffer.data(), nullptr);
         if (progress != nullptr) {
             progress->Update(k + 1);
@@ -123,18 +120,13 @@ void RenderFrames(const PluginDescriptor& plugin, AudioSource& audio, const Rend
     });
 
     int64_t written = 0;
-    PictureChanges changes;
     try {
         while (FrameSlot* slot = queue.PopReady()) {
             ThrowIfInterrupted();
-            const bool known =
-                tell_changes && trail.FindChanges(slot->buffer, plan.width, &slot->marks);
-            if (known) {
-                changes = {trail.Before(), trail.Now()};
-            }
-            outputs.Write(slot->index, slot->drawn, slot->buffer.data(),
-                          known ? &changes : nullptr);
-            trail.Return(slot->buffer, &slot->marks);
+            HandOut(trail, slot->buffer, slot->marks, tell_changes,
+                    [&](const PictureChanges* changes) {
+                        outputs.Write(slot->index, slot->drawn, slot->buffer.data(), changes);
+                    });
             queue.Release(slot);
             ++written;
             if (progress != nullptr) {

@@ -9,6 +9,7 @@ extern "C" {
 
 #include "av/audio_reader.h"
 #include "av/av_error.h"
+#include "av/channel_positions.h"
 #include "base/host_error.h"
 #include "compose/song_tags.h"
 
@@ -22,16 +23,10 @@ class FileInput final : public StreamInput {
         : path_(path), reader_(path), rate_(context.sample_rate) {
         const AVCodecContext& in = reader_.Decoder();
         channels_ = in.ch_layout.nb_channels;
-        SwrContext* resampler = nullptr;
-        // Each channel kept as it is (no mixing): the first two are taken afterwards.
-        AVChannelLayout layout{}; // the library's call takes it unqualified
-        CheckAv(av_channel_layout_copy(&layout, &in.ch_layout), Doing());
-        const int made = swr_alloc_set_opts2(&resampler, &layout, AV_SAMPLE_FMT_FLTP, rate_,
-                                             &layout, in.sample_fmt, in.sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&layout);
-        CheckAv(made, Doing());
-        resampler_.reset(resampler);
-        CheckAv(swr_init(resampler_.get()), Doing());
+        traced_ = TracedChannelsOf(in.ch_layout);
+        // Each channel kept as it is: the traced two are taken afterwards.
+        resampler_ =
+            NewFloatPlanesResampler(in.ch_layout, in.sample_fmt, in.sample_rate, rate_, Doing());
         const SongTags tags = ReadSongTags(path);
         tags_ = {tags.title, tags.artist};
     }
@@ -114,9 +109,10 @@ class FileInput final : public StreamInput {
             Doing());
         av_frame_unref(frame_.get());
         const auto n = static_cast<size_t>(std::max(got, 0));
-        kept_[0].assign(out[0].begin(), out[0].begin() + static_cast<ptrdiff_t>(n));
-        const auto& second = out[channels_ > 1 ? 1 : 0];
-        kept_[1].assign(second.begin(), second.begin() + static_cast<ptrdiff_t>(n));
+        const auto& upper = out[static_cast<size_t>(traced_.upper)];
+        const auto& lower = out[static_cast<size_t>(traced_.lower)];
+        kept_[0].assign(upper.begin(), upper.begin() + static_cast<ptrdiff_t>(n));
+        kept_[1].assign(lower.begin(), lower.begin() + static_cast<ptrdiff_t>(n));
         return true;
     }
 
@@ -124,6 +120,7 @@ class FileInput final : public StreamInput {
     AvAudioReader reader_;
     int rate_;
     int channels_ = 0;
+    TracedChannels traced_;
     AvResampler resampler_;
     AvFrame frame_ = NewAvFrame();
     std::vector<float> kept_[2];

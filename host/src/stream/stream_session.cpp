@@ -12,7 +12,7 @@
 #include "compose/backdrop.h"
 #include "compose/composed_sink.h"
 #include "frame/frame_buffer.h"
-#include "frame/frame_step.h"
+#include "frame/frame_driver.h"
 #include "frame/trail.h"
 #include "stream/live_encoder.h"
 #include "stream/live_output.h"
@@ -106,8 +106,8 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
         sink = std::move(laid);
     }
 
-    FrameStep step(plugin, o.mapping);
-    step.Start();
+    FrameDriver driver(plugin, o.mapping);
+    driver.Start();
     FrameTrail trail(o.trail, empty, sink->UsesChanges());
     const size_t buffer_size =
         static_cast<size_t>(BufferPitch(o.width)) * static_cast<size_t>(o.height);
@@ -118,7 +118,6 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
     std::vector<float> left(RecordSamples);
     std::vector<float> right(RecordSamples);
     std::vector<float> stereo;
-    PictureChanges changes;
 
     const int64_t last_frame = o.duration
                                    ? static_cast<int64_t>(std::ceil(*o.duration * o.fps.Value()))
@@ -190,20 +189,18 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
         } else {
             std::vector<LumoraPixel>& buffer = buffers[next_buffer];
             next_buffer ^= 1;
-            trail.Prepare(previous != nullptr ? std::span<const LumoraPixel>(*previous)
-                                              : std::span<const LumoraPixel>(),
-                          buffer);
             sound.Read(first, left, right);
-            step.Draw(left, right, buffer.data(), o.width, o.height);
-            const FrameMarks marks{step.Record(), o.width, o.height};
-            const bool known = trail.FindChanges(buffer, o.width, &marks);
-            if (known) {
-                changes = {trail.Before(), trail.Now()};
-            }
-            sink->Write(
-                k, PictureView{buffer.data(), o.width, o.height, BufferPitch(o.width), o.scale},
-                known ? &changes : nullptr);
-            trail.Return(buffer, &marks);
+            driver.Draw(trail,
+                        previous != nullptr ? std::span<const LumoraPixel>(*previous)
+                                            : std::span<const LumoraPixel>(),
+                        buffer, left, right, o.width, o.height);
+            HandOut(trail, buffer, driver.Marks(o.width, o.height), true,
+                    [&](const PictureChanges* changes) {
+                        sink->Write(k,
+                                    PictureView{buffer.data(), o.width, o.height,
+                                                BufferPitch(o.width), o.scale},
+                                    changes);
+                    });
             previous = &buffer;
             // While the connection is down the frame is drawn (the trail goes on) but not sent.
             if (out.Up()) {
