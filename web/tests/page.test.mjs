@@ -11,6 +11,7 @@ import { basename, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { launchChromium, startServer } from './browser.mjs';
+import { checkKeyboard } from './keyboard.mjs';
 import { wavFile } from './song-file.mjs';
 
 const Shots = 'build/web-test';
@@ -451,7 +452,7 @@ describe('the page in chromium', () => {
             ['2', (s) => s.overlay.includes('trail keep')],
             ['3', (s) => s.overlay.includes('trail fade')],
             ['1', (s) => s.overlay.includes('trail clear')],
-            ['Tab', (s) => s.programme === 'palette'],
+            ['t', (s) => s.programme === 'palette'],
             ['r', (s) => s.programme === 'cycling'],
             ['h', (s) => s.help],
             ['?', (s) => !s.help],
@@ -487,6 +488,13 @@ describe('the page in chromium', () => {
         await page.waitForSelector('#toolbar.hidden', { state: 'attached', timeout: 5000 });
         await page.mouse.move(200, 300);
         await page.waitForSelector('#toolbar:not(.hidden)', { state: 'attached' });
+        assert.deepEqual(seen, { errors: [], thrown: [] });
+        await page.close();
+    });
+
+    test("the keyboard reaches every control and leaves the fields' keys alone", async () => {
+        const { page, seen } = await openPlayer(browser, server.address);
+        await checkKeyboard(page);
         assert.deepEqual(seen, { errors: [], thrown: [] });
         await page.close();
     });
