@@ -18,8 +18,9 @@
 # make bench-play the live player's speed under a private X server (bench/play_bench.sh)
 # make web   builds the page that hosts the WebAssembly module into build/web
 # make serve-web  serves build/web on http://127.0.0.1:8000/
-# make test-web   the page in headless chromium (part of make test), Save video against lumora
-#                 render, the page as an app offline; screenshots and saved videos in build/web-test
+# make test-web   the page in headless chromium and Firefox ESR (part of make test), Save video
+#                 against lumora render, the page as an app offline; screenshots and saved videos
+#                 in build/web-test
 # make test-js    the page's JavaScript against prettier and eslint (part of make test); to rewrite
 #                 it to prettier's layout: cd web && npm run format
 # make bench-web  DrawFrame and the ImageData upload per frame at 1920x1080 in headless chromium,
@@ -164,7 +165,7 @@ serve-web: web
 test-web: web
 	cmake --build --preset default -j $(JOBS) --target lumora_host
 	node --test web/tests/page.test.mjs web/tests/save.test.mjs \
-		web/tests/app.test.mjs
+		web/tests/app.test.mjs web/tests/firefox.test.mjs
 
 # prettier and eslint as web/package-lock.json pins them (web/eslint.config.js, .prettierrc.json).
 test-js:

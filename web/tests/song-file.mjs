@@ -21,6 +21,20 @@ export function writeSong(path, seconds, rate, channels) {
     writeFileSync(path, wavFile(rate, channels, data));
 }
 
+// A stereo 16-bit WAV of sharp attacks out of silence, as scripts/av-sync.py measures them: a
+// 0.1 s burst of a 440 Hz tone every half second, from the first sample on.
+export function writeBursts(path, seconds, rate) {
+    const frames = Math.round(rate * seconds);
+    const data = Buffer.alloc(frames * 4);
+    for (let i = 0; i < frames; ++i) {
+        const t = (i % (rate / 2)) / rate;
+        const value = t < 0.1 ? Math.round(26000 * Math.sin(2 * Math.PI * 440 * t)) : 0;
+        data.writeInt16LE(value, 4 * i);
+        data.writeInt16LE(value, 4 * i + 2);
+    }
+    writeFileSync(path, wavFile(rate, 2, data));
+}
+
 // A 16-bit PCM WAV of interleaved samples.
 export function wavFile(rate, channels, data) {
     const header = Buffer.alloc(44);
