@@ -190,6 +190,24 @@ describe('the page in Firefox', () => {
     });
 });
 
+describe('the page in Firefox without a sound output', () => {
+    test('Demo says in one line that the sound does not start', async (t) => {
+        const server = await startServer();
+        const firefox = await startFirefox({});
+        try {
+            if (!firefox.browser) return t.skip(firefox.reason);
+            const { page } = await openPage(firefox.browser, server.address);
+            await page.click('#demo-button');
+            await until(page, () => !document.getElementById('message').hidden, null, 20000);
+            const line = await page.evaluate(() => document.getElementById('message').textContent);
+            assert.match(line, /^The sound does not start: this browser finds no sound output\./);
+        } finally {
+            await firefox.browser?.close();
+            await server.stop();
+        }
+    });
+});
+
 describe('the page as an app in Firefox', () => {
     test('after one visit, with its server gone, it loads, draws and saves', async (t) => {
         const scratch = mkdtempSync(join(tmpdir(), 'lumora-firefox-app-'));

@@ -421,6 +421,25 @@ describe('the page in chromium', () => {
         await page.close();
     });
 
+    test('a song opened while the module still loads is kept and plays', async () => {
+        const page = await browser.newPage({ viewport: Viewport });
+        const seen = watch(page);
+        let release;
+        const opened = new Promise((resolve) => (release = resolve));
+        await page.route('**/lumora.wasm', async (route) => {
+            await opened;
+            await route.continue();
+        });
+        await page.goto(server.address, { waitUntil: 'domcontentloaded' });
+        await page.setInputFiles('#file', tone);
+        release();
+        await page.waitForFunction(() =>
+            (document.body.dataset.source || '').startsWith('tone.wav'),
+        );
+        assert.deepEqual(seen, { errors: [], thrown: [] });
+        await page.close();
+    });
+
     test('a mono file feeds both traces', async () => {
         const { page, seen } = await openPlayer(browser, server.address);
         await openFile(page, mono);
@@ -484,10 +503,13 @@ describe('the page in chromium', () => {
         assert.deepEqual([...signature.subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
 
         // The toolbar hides when the pointer is still off it and comes back when it moves.
+        // The first screen's hint, which names the toolbar's buttons, goes and comes with it.
         await page.mouse.move(400, 400);
         await page.waitForSelector('#toolbar.hidden', { state: 'attached', timeout: 5000 });
+        assert.equal(await page.isVisible('#hint'), false, 'the hint without the toolbar');
         await page.mouse.move(200, 300);
         await page.waitForSelector('#toolbar:not(.hidden)', { state: 'attached' });
+        assert.equal(await page.isVisible('#hint'), true, 'the hint with the toolbar');
         assert.deepEqual(seen, { errors: [], thrown: [] });
         await page.close();
     });
