@@ -7,7 +7,6 @@ import { Silence, Sound } from './sound.js';
 import { hideWhenStill } from './toolbar.js';
 import { parseSize } from './look.js';
 import { LookPanel } from './look-panel.js';
-import { VideoSaver } from './save-video.js';
 
 // The toolbar's controls (by id) in the toolbar's order, and the keys, each with what it does:
 // the one table that the buttons, the keys, their titles and the help's table of keys come from.
@@ -84,7 +83,10 @@ export class Player {
         this.sound = new Sound();
         this.fixedSize = fixedSize(params.get('size'));
         this.look = new LookPanel(params);
-        this.saver = new VideoSaver(loadModule, onSavedFrame);
+        // Save video and its media library (about 800 KB) load when it is first pressed.
+        this.saver = null;
+        this.loadModule = loadModule;
+        this.onSavedFrame = onSavedFrame;
         this.file = null; // the song last opened, which Save video draws
         this.programme = 'cycling';
         this.source = 'silence';
@@ -282,6 +284,10 @@ export class Player {
         if (problems.length > 0) {
             showMessage(`Cannot save: ${problems.join('; ')}.`);
             return;
+        }
+        if (!this.saver) {
+            const { VideoSaver } = await import('./save-video.js');
+            this.saver ??= new VideoSaver(this.loadModule, this.onSavedFrame);
         }
         await this.saver.save(this.file, look, image);
     }

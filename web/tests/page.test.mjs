@@ -440,6 +440,80 @@ describe('the page in chromium', () => {
         await page.close();
     });
 
+    test('axe finds no violation: the first screen, a song playing, the Video panel', async () => {
+        const { page, seen } = await openPlayer(browser, server.address);
+        await page.addScriptTag({ path: 'web/node_modules/axe-core/axe.min.js' });
+        const violations = async (state) => {
+            const { violations: found } = await page.evaluate(() => window.axe.run());
+            const said = found.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target)}`);
+            assert.deepEqual(said, [], state);
+        };
+        await violations('the first screen');
+        await openFile(page, tone);
+        await violations('a song playing');
+        await clickTool(page, '#look-button');
+        await page.waitForSelector('#look-panel', { state: 'visible' });
+        await violations('the Video panel open');
+        assert.deepEqual(seen, { errors: [], thrown: [] });
+        await page.close();
+    });
+
+    test('no layout shift, the media library with Save video, a phone in two rows', async () => {
+        const page = await browser.newPage({ viewport: Viewport });
+        const fetched = [];
+        page.on('request', (request) => fetched.push(request.url()));
+        await page.goto(server.address);
+        await framesLater(page, 3);
+        const shift = await page.evaluate(
+            () =>
+                new Promise((resolve) => {
+                    new PerformanceObserver((list) => {
+                        const shifts = list.getEntries().filter((entry) => !entry.hadRecentInput);
+                        resolve(shifts.reduce((sum, entry) => sum + entry.value, 0));
+                    }).observe({ type: 'layout-shift', buffered: true });
+                    setTimeout(() => resolve(0), 500);
+                }),
+        );
+        assert.ok(shift < 0.1, `the layout shifts by ${shift}`);
+        const library = () => fetched.filter((url) => url.endsWith('/mediabunny.js'));
+        assert.deepEqual(library(), [], 'the media library before Save video');
+        await clickTool(page, '#save-video-button');
+        await page.waitForSelector('#message', { state: 'visible' });
+        assert.equal(library().length, 1, 'the media library once Save video is pressed');
+        await page.close();
+
+        const phone = await browser.newPage({ viewport: { width: 390, height: 844 } });
+        await phone.goto(server.address);
+        await framesLater(phone, 2);
+        await phone.keyboard.press('h');
+        const layout = await phone.evaluate(() => {
+            const toolbar = document.getElementById('toolbar');
+            // A row starts at each control whose middle is below the last row's.
+            const middles = [...toolbar.children]
+                .filter((child) => child.offsetParent !== null)
+                .map((child) => {
+                    const { top, bottom } = child.getBoundingClientRect();
+                    return (top + bottom) / 2;
+                });
+            const rows = middles.filter((middle, n) => n === 0 || middle > middles[n - 1] + 8);
+            const help = document.getElementById('help').getBoundingClientRect();
+            return {
+                rows: rows.length,
+                toolbarBottom: toolbar.getBoundingClientRect().bottom,
+                help: [help.top, help.bottom, help.left, help.right],
+            };
+        });
+        await phone.screenshot({ path: `${Shots}/phone-help.png` });
+        assert.ok(layout.rows <= 2, `the toolbar takes ${layout.rows} rows on a phone`);
+        const [top, bottom, left, right] = layout.help;
+        assert.ok(
+            top >= layout.toolbarBottom,
+            `the toolbar covers the help: ${JSON.stringify(layout)}`,
+        );
+        assert.ok(bottom <= 844 && left >= 0 && right <= 390, `the help: ${layout.help}`);
+        await phone.close();
+    });
+
     test('a mono file feeds both traces', async () => {
         const { page, seen } = await openPlayer(browser, server.address);
         await openFile(page, mono);
