@@ -24,7 +24,8 @@
 # make test-js    the page's JavaScript against prettier and eslint (part of make test); to rewrite
 #                 it to prettier's layout: cd web && npm run format
 # make bench-web  DrawFrame and the ImageData upload per frame at 1920x1080 in headless chromium,
-#                 and Save video: a 20 s song at 720p 30 fps and 1080p 60 fps, a long one's heap
+#                 and Save video: a 20 s song at 720p 30 fps in chromium and Firefox side by
+#                 side, and at 1080p 60 fps, a long one's heap
 # make bench-gst  the GStreamer element against wavescope: 60 s of stereo at 1920x1080 and 60 fps
 #                 into fakesink (bench/gst_bench.sh)
 # make bench-obs  the OBS source at 1920x1080 and 60 fps in the tests' headless OBS: OBS's average

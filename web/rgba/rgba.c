@@ -29,3 +29,48 @@ __attribute__((export_name("ConvertToRgba"))) void ConvertToRgba(const uint32_t*
         }
     }
 }
+
+/*
+ * The same rows as yuv420p for the video encoder, as `lumora render` converts its frames: BT.601,
+ * limited range, in 16-bit fixed point (Y from each pixel, U and V from the sums over each 2x2
+ * block), each rounded to nearest, a half up. Width and Height even; Out receives the Y plane
+ * (Width x Height), then U and V (Width/2 x Height/2 each). The encoders' own conversion of RGBA
+ * frames is the slowest part of a save (in Firefox also the copy of an RGBA frame), and this one
+ * gives render's very bytes.
+ */
+static inline uint32_t Luma(uint32_t p) {
+    const int32_t r = (int32_t)((p >> 16) & 0xFFu), g = (int32_t)((p >> 8) & 0xFFu);
+    const int32_t b = (int32_t)(p & 0xFFu);
+    return (uint32_t)(((16829 * r + 33039 * g + 6416 * b + (1 << 15)) >> 16) + 16);
+}
+
+__attribute__((export_name("ConvertToI420"))) void ConvertToI420(const uint32_t* Pixels,
+                                                                 int32_t Width, int32_t Height,
+                                                                 int32_t Pitch, uint8_t* Out) {
+    uint8_t* yPlane = Out;
+    uint8_t* uPlane = Out + (int64_t)Width * Height;
+    uint8_t* vPlane = uPlane + (int64_t)(Width / 2) * (Height / 2);
+    for (int32_t row = 0; row + 1 < Height; row += 2) {
+        const uint32_t* top = Pixels + (int64_t)row * Pitch;
+        const uint32_t* bottom = top + Pitch;
+        uint8_t* yTop = yPlane + (int64_t)row * Width;
+        uint8_t* yBottom = yTop + Width;
+        for (int32_t x = 0; x < Width; ++x) {
+            yTop[x] = (uint8_t)Luma(top[x]);
+            yBottom[x] = (uint8_t)Luma(bottom[x]);
+        }
+        uint8_t* u = uPlane + (int64_t)(row / 2) * (Width / 2);
+        uint8_t* v = vPlane + (int64_t)(row / 2) * (Width / 2);
+        for (int32_t bx = 0; bx < Width / 2; ++bx) {
+            const uint32_t a = top[2 * bx], b = top[2 * bx + 1];
+            const uint32_t c = bottom[2 * bx], d = bottom[2 * bx + 1];
+            const int32_t r = (int32_t)(((a >> 16) & 0xFFu) + ((b >> 16) & 0xFFu) +
+                                        ((c >> 16) & 0xFFu) + ((d >> 16) & 0xFFu));
+            const int32_t g = (int32_t)(((a >> 8) & 0xFFu) + ((b >> 8) & 0xFFu) +
+                                        ((c >> 8) & 0xFFu) + ((d >> 8) & 0xFFu));
+            const int32_t bl = (int32_t)((a & 0xFFu) + (b & 0xFFu) + (c & 0xFFu) + (d & 0xFFu));
+            u[bx] = (uint8_t)(((-9714 * r - 19070 * g + 28784 * bl + (1 << 17)) >> 18) + 128);
+            v[bx] = (uint8_t)(((28784 * r - 24103 * g - 4681 * bl + (1 << 17)) >> 18) + 128);
+        }
+    }
+}

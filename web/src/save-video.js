@@ -18,6 +18,14 @@ import {
     VideoFile,
 } from './video-file.js';
 
+// The colours of a yuv420p frame: BT.601, limited range, as render writes them.
+const Bt601 = {
+    primaries: 'smpte170m',
+    transfer: 'smpte170m',
+    matrix: 'smpte170m',
+    fullRange: false,
+};
+
 // A key frame every this many seconds.
 const KeyFrameSeconds = 2;
 // The longest stretch of work between two chances for the live page to draw, in milliseconds.
@@ -254,6 +262,10 @@ class FrameDrawer {
         this.buffer = allocate(exports, height * this.pitch * 4);
         this.rgbaBlock = allocate(exports, width * height * 4);
         this.recordBlock = allocate(exports, SampleRecordBytes);
+        // Even sizes go to the encoder as yuv420p, converted as render converts (rgba.wasm):
+        // the encoders' own conversion of RGBA frames is the slowest part of a save.
+        this.yuv = width % 2 === 0 && height % 2 === 0 && !backdrop;
+        this.yuvBlock = this.yuv ? allocate(exports, (width * height * 3) / 2) : 0;
         this.pixels().fill(this.empty);
         this.composer =
             backdrop &&
@@ -262,8 +274,10 @@ class FrameDrawer {
 
     // The blocks back to the module, which the next save uses again.
     release() {
-        for (const block of [this.buffer, this.rgbaBlock, this.recordBlock]) {
-            this.exports.LumoraRelease(block);
+        for (const block of [this.buffer, this.rgbaBlock, this.recordBlock, this.yuvBlock]) {
+            if (block) {
+                this.exports.LumoraRelease(block);
+            }
         }
     }
 
@@ -308,6 +322,22 @@ class FrameDrawer {
                 duration,
             });
         }
+        if (this.yuv) {
+            this.converter.ConvertToI420(this.buffer, width, height, pitch, this.yuvBlock);
+            const planes = new Uint8Array(
+                this.exports.memory.buffer,
+                this.yuvBlock,
+                (width * height * 3) / 2,
+            );
+            return new VideoFrame(planes, {
+                format: 'I420',
+                codedWidth: width,
+                codedHeight: height,
+                timestamp,
+                duration,
+                colorSpace: Bt601,
+            });
+        }
         this.converter.ConvertToRgba(this.buffer, width, height, pitch, this.rgbaBlock);
         const bytes = new Uint8Array(
             this.exports.memory.buffer,
@@ -323,11 +353,15 @@ class FrameDrawer {
         });
     }
 
-    // The frame's RGBA bytes, for the tests.
+    // The frame's RGBA bytes, for the tests: what was converted into the frame handed over.
     rgba() {
         if (this.composer) {
             const { context } = this.composer;
             return new Uint8Array(context.getImageData(0, 0, this.width, this.height).data.buffer);
+        }
+        if (this.yuv) {
+            const { width, height, pitch } = this;
+            this.converter.ConvertToRgba(this.buffer, width, height, pitch, this.rgbaBlock);
         }
         return new Uint8Array(
             this.exports.memory.buffer,

@@ -184,7 +184,8 @@ describe('the page in Firefox', () => {
         );
         await (await page.$('#file')).uploadFile(bursts);
         await until(page, () => (document.body.dataset.source || '').startsWith('firefox-bursts'));
-        t.diagnostic(checkBurstsInStep(await saveVideo(page, folder, 'firefox-bursts.mp4')));
+        const saved = await saveVideo(page, folder, 'firefox-bursts.mp4');
+        t.diagnostic(checkBurstsInStep(saved, bursts, ['--size', '320x240', '--fps', '30']));
         assert.deepEqual(seen, { errors: [], thrown: [] });
         await page.close();
     });

@@ -261,7 +261,7 @@ describe('Save video in chromium', () => {
             'size=320x240&fps=30',
             bursts,
         );
-        t.diagnostic(checkBurstsInStep(await saveVideo(page, 'bursts.mp4')));
+        t.diagnostic(checkBurstsInStep(await saveVideo(page, 'bursts.mp4'), bursts, look));
         assert.deepEqual([seen.errors, seen.thrown], [[], []]);
         await page.close();
     });

@@ -41,6 +41,41 @@ export function renderDigests(song, options) {
     return digests;
 }
 
+// A picture's (or a video's frame `index`) pixels as rgb24 bytes, decoded by ffmpeg.
+function rgbOf(path, index = 0) {
+    return execFileSync(
+        'ffmpeg',
+        [
+            ...['-v', 'error', '-i', path, '-vf', `select=eq(n\\,${index})`, '-frames:v', '1'],
+            ...['-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
+        ],
+        { maxBuffer: 1 << 28 },
+    );
+}
+
+// How far a saved video's frame's colours are from that of render's MP4 of the same song and
+// look: the mean difference of a channel over the pixels render lit (a trace), in levels of
+// 255. Two encoders lose a little each (7 to 10 on the bursts); a wrong conversion to yuv420p is
+// far off (U and V swapped: about 50).
+function colourError(path, rendered, index) {
+    const saved = rgbOf(path, index);
+    const drawn = rgbOf(rendered, index);
+    assert.equal(saved.length, drawn.length);
+    let sum = 0;
+    let count = 0;
+    for (let i = 0; i < saved.length; i += 3) {
+        const wanted = drawn.subarray(i, i + 3);
+        if (Math.max(...wanted) > 96) {
+            for (let c = 0; c < 3; ++c) {
+                sum += Math.abs(saved[i + c] - wanted[c]);
+            }
+            count += 3;
+        }
+    }
+    assert.ok(count > 300, `render's frame ${index} lights ${count / 3} pixels`);
+    return sum / count;
+}
+
 // What ffprobe finds in a video: each stream's kind, codec, size, packets and duration.
 export function probe(path) {
     const found = JSON.parse(
@@ -166,8 +201,9 @@ export function checkSavedVideo(path, c, native, saved) {
 
 // A video of a song of bursts (song-file.mjs writeBursts) measured by scripts/av-sync.py, as a
 // player that follows its timestamps shows it: every attack of the sound within 5 ms of its
-// picture's, and decoded without a complaint. Answers the script's line.
-export function checkBurstsInStep(path) {
+// picture's, and decoded without a complaint; with the song and its look (render's options), its
+// colours against render's MP4. Answers the script's line.
+export function checkBurstsInStep(path, bursts, look) {
     const { status, stdout, stderr } = spawnSync(
         'python3',
         ['scripts/av-sync.py', path, '--within', '0.005'],
@@ -180,6 +216,16 @@ export function checkBurstsInStep(path) {
         encoding: 'utf8',
     });
     assert.equal(complaints.stderr.trim(), '', `ffmpeg decoding ${path}`);
+    // Its colours are render's: frames 15 and 45 hold a burst's first picture.
+    if (bursts) {
+        const rendered = `${path}.render.mp4`;
+        run(Lumora, ['render', bursts, '-o', rendered, '-y', ...look]);
+        for (const index of [15, 45]) {
+            const off = colourError(path, rendered, index);
+            assert.ok(off < 20, `the colours of frame ${index} are ${off.toFixed(1)} off`);
+        }
+        rmSync(rendered);
+    }
     assert.match(line, /: [4-9]\d* attacks|: \d\d+ attacks/, line);
     return line;
 }
