@@ -18,6 +18,7 @@
 # make bench-play the live player's speed under a private X server (bench/play_bench.sh)
 # make web   builds the page that hosts the WebAssembly module into build/web
 # make serve-web  serves build/web on http://127.0.0.1:8000/
+# make web-package  packs <lumora-scope> (build/web/lumora-scope.js) as build/lumora-scope-*.tgz
 # make test-web   the page in headless chromium and Firefox ESR (part of make test), Save video
 #                 against lumora render, the page as an app offline; screenshots and saved videos
 #                 in build/web-test
@@ -67,7 +68,7 @@ CTEST = scripts/ctest.sh
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
 	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst \
 	bench-obs obs-screenshot format \
-	clean deps-web web serve-web test-web test-js bench-web deps-catalogue bench-catalogue \
+	clean deps-web web serve-web web-package test-web test-js bench-web deps-catalogue bench-catalogue \
 	deps-stream bench-stream soak-stream
 
 all: build
@@ -163,10 +164,14 @@ web: deps-web
 serve-web: web
 	scripts/serve-web.py build/web 8000
 
+# <lumora-scope> as an npm package, build/lumora-scope-VERSION.tgz (packed, not published).
+web-package: web
+	scripts/pack-scope.sh
+
 test-web: web
 	cmake --build --preset default -j $(JOBS) --target lumora_host
 	node --test web/tests/page.test.mjs web/tests/save.test.mjs \
-		web/tests/app.test.mjs web/tests/firefox.test.mjs
+		web/tests/app.test.mjs web/tests/firefox.test.mjs web/tests/scope.test.mjs
 
 # prettier and eslint as web/package-lock.json pins them (web/eslint.config.js, .prettierrc.json).
 test-js:

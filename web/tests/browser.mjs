@@ -113,3 +113,15 @@ export async function launchFirefox({ downloads, pulseServer, prefs = {} } = {})
         },
     });
 }
+
+// Firefox, or the reason it cannot start: a failure in CI, a skip elsewhere.
+export async function startFirefox(options) {
+    try {
+        return { browser: await launchFirefox(options) };
+    } catch (error) {
+        if (process.env.CI === 'true') {
+            throw error;
+        }
+        return { reason: `Firefox cannot start: ${error.message.split('\n')[0]}` };
+    }
+}

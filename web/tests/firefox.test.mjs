@@ -14,24 +14,12 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchFirefox, startServer, startSoundServer } from './browser.mjs';
+import { startFirefox, startServer, startSoundServer } from './browser.mjs';
 import { checkKeyboard, until } from './keyboard.mjs';
 import { writeBursts, writeSong } from './song-file.mjs';
 import { checkBurstsInStep, checkSavedVideo, renderDigests, run, Shots } from './video-checks.mjs';
 
 const Viewport = { width: 800, height: 450 };
-
-// Firefox, or the reason it cannot start: a failure in CI, a skip elsewhere.
-async function startFirefox(options) {
-    try {
-        return { browser: await launchFirefox(options) };
-    } catch (error) {
-        if (process.env.CI === 'true') {
-            throw error;
-        }
-        return { reason: `Firefox cannot start: ${error.message.split('\n')[0]}` };
-    }
-}
 
 // What a page said in its console (errors) and what it threw.
 function watch(page) {

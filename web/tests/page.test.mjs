@@ -12,7 +12,15 @@ import { after, before, describe, test } from 'node:test';
 
 import { launchChromium, startServer } from './browser.mjs';
 import { checkKeyboard } from './keyboard.mjs';
-import { wavFile } from './song-file.mjs';
+import {
+    isStretchOf,
+    RampPeriod,
+    rampByte,
+    rampSquareWav,
+    SquarePeriod,
+    squareByte,
+    wavFile,
+} from './song-file.mjs';
 
 const Shots = 'build/web-test';
 const Viewport = { width: 960, height: 540 };
@@ -38,36 +46,8 @@ function writeTone(path, seconds, channels = 2) {
     writeFileSync(path, wavFile(rate, channels, data));
 }
 
-// A sound whose every sample is known as the analysers give it (unsigned bytes, silence at 128):
-// a ramp on the left and a square of another pitch on the right, neither ever at 128. A 16-bit
-// sample (b - 128) * 256 becomes exactly b, and the loop holds whole periods of both.
-const RampPeriod = 96;
-const SquarePeriod = 160;
-const rampByte = (n) => 29 + 2 * (n % RampPeriod);
-const squareByte = (n) => (n % SquarePeriod < SquarePeriod / 2 ? 60 : 196);
-
-function rampSquareWav(rate) {
-    const frames = 100 * 480; // 480: the periods' least common multiple
-    const data = Buffer.alloc(frames * 4);
-    for (let i = 0; i < frames; ++i) {
-        data.writeInt16LE((rampByte(i) - 128) * 256, 4 * i);
-        data.writeInt16LE((squareByte(i) - 128) * 256, 4 * i + 2);
-    }
-    return wavFile(rate, 2, data);
-}
-
 // A channel's first and last bytes, for a message.
 const ends = (bytes) => `${bytes.slice(0, 6).join(',')} ... ${bytes.slice(-6).join(',')}`;
-
-// Whether bytes are consecutive samples of a periodic signal, from some phase.
-function isStretchOf(bytes, signal, period) {
-    for (let phase = 0; phase < period; ++phase) {
-        if (bytes.every((byte, i) => byte === signal(phase + i))) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // What a page said in its console (errors) and what it threw.
 function watch(page) {

@@ -52,3 +52,31 @@ export function wavFile(rate, channels, data) {
     header.writeUInt32LE(data.length, 40);
     return Buffer.concat([header, data]);
 }
+
+// A sound whose every sample is known as the analysers give it (unsigned bytes, silence at 128):
+// a ramp on the left and a square of another pitch on the right, neither ever at 128. A 16-bit
+// sample (b - 128) * 256 becomes exactly b, and the loop holds whole periods of both.
+export const RampPeriod = 96;
+export const SquarePeriod = 160;
+export const rampByte = (n) => 29 + 2 * (n % RampPeriod);
+export const squareByte = (n) => (n % SquarePeriod < SquarePeriod / 2 ? 60 : 196);
+
+export function rampSquareWav(rate) {
+    const frames = 100 * 480; // 480: the periods' least common multiple
+    const data = Buffer.alloc(frames * 4);
+    for (let i = 0; i < frames; ++i) {
+        data.writeInt16LE((rampByte(i) - 128) * 256, 4 * i);
+        data.writeInt16LE((squareByte(i) - 128) * 256, 4 * i + 2);
+    }
+    return wavFile(rate, 2, data);
+}
+
+// Whether bytes are consecutive samples of a periodic signal, from some phase.
+export function isStretchOf(bytes, signal, period) {
+    for (let phase = 0; phase < period; ++phase) {
+        if (bytes.every((byte, i) => byte === signal(phase + i))) {
+            return true;
+        }
+    }
+    return false;
+}
