@@ -287,7 +287,11 @@ export class Player {
         }
         if (!this.saver) {
             const { VideoSaver } = await import('./save-video.js');
-            this.saver ??= new VideoSaver(this.loadModule, this.onSavedFrame);
+            const files = {
+                plugin: new URL('lumora.wasm', document.baseURI).href,
+                converter: new URL('rgba.wasm', document.baseURI).href,
+            };
+            this.saver ??= new VideoSaver(this.loadModule, this.onSavedFrame, files);
         }
         await this.saver.save(this.file, look, image);
     }

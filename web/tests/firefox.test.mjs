@@ -17,7 +17,14 @@ import { after, before, describe, test } from 'node:test';
 import { startFirefox, startServer, startSoundServer } from './browser.mjs';
 import { checkKeyboard, until } from './keyboard.mjs';
 import { writeBursts, writeSong } from './song-file.mjs';
-import { checkBurstsInStep, checkSavedVideo, renderDigests, run, Shots } from './video-checks.mjs';
+import {
+    checkBurstsInStep,
+    checkSavedVideo,
+    countPageEncoders,
+    renderDigests,
+    run,
+    Shots,
+} from './video-checks.mjs';
 
 const Viewport = { width: 800, height: 450 };
 
@@ -29,10 +36,13 @@ function watch(page) {
     return seen;
 }
 
-async function openPage(browser, address) {
+async function openPage(browser, address, beforeScripts) {
     const page = await browser.newPage();
     await page.setViewport(Viewport);
     const seen = watch(page);
+    if (beforeScripts) {
+        await page.evaluateOnNewDocument(beforeScripts);
+    }
     await page.goto(address);
     await until(page, () => Number(document.body.dataset.frames) > 1, null, 30000);
     return { page, seen };
@@ -169,11 +179,14 @@ describe('the page in Firefox', () => {
         const { page, seen } = await openPage(
             firefox.browser,
             `${server.address}?size=320x240&fps=30`,
+            countPageEncoders,
         );
         await (await page.$('#file')).uploadFile(bursts);
         await until(page, () => (document.body.dataset.source || '').startsWith('firefox-bursts'));
         const saved = await saveVideo(page, folder, 'firefox-bursts.mp4');
         t.diagnostic(checkBurstsInStep(saved, bursts, ['--size', '320x240', '--fps', '30']));
+        const where = await page.evaluate(() => [window.lumoraSaved.inWorker, window.pageEncoders]);
+        assert.deepEqual(where, [true, 0], 'the save in a worker, no encoder on the page');
         assert.deepEqual(seen, { errors: [], thrown: [] });
         await page.close();
     });

@@ -19,6 +19,7 @@ import { writeBursts, writeSong } from './song-file.mjs';
 import {
     checkBurstsInStep,
     checkSavedVideo,
+    countPageEncoders,
     Lumora,
     probe,
     renderDigests,
@@ -260,8 +261,12 @@ describe('Save video in chromium', () => {
             server.address,
             'size=320x240&fps=30',
             bursts,
+            (page) => page.addInitScript(countPageEncoders),
         );
         t.diagnostic(checkBurstsInStep(await saveVideo(page, 'bursts.mp4'), bursts, look));
+        // Drawn and encoded in a worker: the page made no encoder.
+        const where = await page.evaluate(() => [window.lumoraSaved.inWorker, window.pageEncoders]);
+        assert.deepEqual(where, [true, 0], 'the save in a worker, no encoder on the page');
         assert.deepEqual([seen.errors, seen.thrown], [[], []]);
         await page.close();
     });

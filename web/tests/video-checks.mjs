@@ -229,3 +229,20 @@ export function checkBurstsInStep(path, bursts, look) {
     assert.match(line, /: [4-9]\d* attacks|: \d\d+ attacks/, line);
     return line;
 }
+
+// Counts, in window.pageEncoders, the encoders made on the page itself (not in a worker): added
+// before the page's own scripts run.
+export function countPageEncoders() {
+    window.pageEncoders = 0;
+    for (const name of ['VideoEncoder', 'AudioEncoder']) {
+        const Original = window[name];
+        if (Original) {
+            window[name] = class extends Original {
+                constructor(...args) {
+                    super(...args);
+                    ++window.pageEncoders;
+                }
+            };
+        }
+    }
+}
