@@ -4,7 +4,8 @@
 // given an <audio> element by for="ID", draws Lumora from that element's sound: each record it
 // draws from holds the WAV's ramp on the upper channel and its square on the lower one, exactly
 // (the WAV made at the browser's audio rate, as the page's tests make it), and the marks are on
-// its canvas.
+// its canvas; so do a second scope of the same element with samples="signed" (its bytes'
+// top bit flipped) and a third given the element's MediaStream as its source.
 //
 //     node --test web/tests/scope.test.mjs     (after make web; make test-web)
 import assert from 'node:assert/strict';
@@ -27,25 +28,44 @@ import {
 
 const Esbuild = resolve('web/node_modules/.bin/esbuild');
 
-// The element's records over `count` of its frames, and the rows its canvas lights.
-async function watchScope(page, count) {
-    await until(page, () => document.querySelector('lumora-scope')?.draws > 0, null, 30000);
+// Beside the page's own scope (for="song"), two more: one with samples="signed", and one whose
+// source is a MediaStream of the song (captureStream; Firefox: mozCaptureStream).
+async function addScopes(page) {
+    await page.evaluate(() => {
+        const song = document.getElementById('song');
+        const signed = document.createElement('lumora-scope');
+        signed.setAttribute('for', 'song');
+        signed.setAttribute('samples', 'signed');
+        signed.id = 'signed';
+        const streamed = document.createElement('lumora-scope');
+        streamed.id = 'streamed';
+        streamed.source = (song.captureStream ?? song.mozCaptureStream).call(song);
+        document.body.append(signed, streamed);
+    });
+}
+
+// A scope's records over `count` of its frames, and the rows its canvas lights.
+async function watchScope(page, count, selector = 'lumora-scope') {
+    await until(page, (s) => document.querySelector(s)?.draws > 0, selector, 30000);
     // Until the analysers hold a whole record of the song, the upper channel has silence.
     await until(
         page,
-        () => !document.querySelector('lumora-scope').sampleRecord().subarray(4, 516).includes(128),
-        null,
+        (s) => {
+            const upper = document.querySelector(s).sampleRecord().subarray(4, 516);
+            return !upper.includes(128) && !upper.includes(0);
+        },
+        selector,
         30000,
     );
     const records = [];
     for (let n = 0; n < count; ++n) {
         records.push(
-            await page.evaluate(() => [...document.querySelector('lumora-scope').sampleRecord()]),
+            await page.evaluate((s) => [...document.querySelector(s).sampleRecord()], selector),
         );
         await new Promise((done) => setTimeout(done, 40));
     }
-    const rows = await page.evaluate(() => {
-        const canvas = document.querySelector('lumora-scope').shadowRoot.querySelector('canvas');
+    const rows = await page.evaluate((s) => {
+        const canvas = document.querySelector(s).shadowRoot.querySelector('canvas');
         const { width, height } = canvas;
         const { data } = canvas.getContext('2d').getImageData(0, 0, width, height);
         const lit = new Set();
@@ -53,17 +73,35 @@ async function watchScope(page, count) {
             if (data[i] | data[i + 1] | data[i + 2]) lit.add(Math.floor(i / 4 / width));
         }
         return { lit: lit.size, width, height };
-    });
+    }, selector);
     return { records, rows };
 }
 
-function checkRecords(records) {
+// Every record a stretch of the song: the ramp above, the square below; with samples="signed"
+// each byte the same level as a two's complement byte (the offset byte's top bit flipped).
+function checkRecords(records, signed = false) {
+    const flip = signed ? 0x80 : 0;
+    const ramp = (n) => rampByte(n) ^ flip;
+    const square = (n) => squareByte(n) ^ flip;
     for (const record of records) {
         const upper = record.slice(4, 516);
         const lower = record.slice(516, 1028);
-        assert.ok(isStretchOf(upper, rampByte, RampPeriod), `upper: ${upper.slice(0, 8)}`);
-        assert.ok(isStretchOf(lower, squareByte, SquarePeriod), `lower: ${lower.slice(0, 8)}`);
+        assert.ok(isStretchOf(upper, ramp, RampPeriod), `upper: ${upper.slice(0, 8)}`);
+        assert.ok(isStretchOf(lower, square, SquarePeriod), `lower: ${lower.slice(0, 8)}`);
     }
+}
+
+// The page's scope, the signed one and the streamed one, each drawing the song.
+async function checkScopes(page) {
+    await addScopes(page);
+    await page.evaluate(() => document.getElementById('song').play());
+    const { records, rows } = await watchScope(page, 5);
+    checkRecords(records);
+    assert.ok(rows.lit > 40 && rows.width === 320, JSON.stringify(rows));
+    checkRecords((await watchScope(page, 3, '#signed')).records, true);
+    const streamed = await watchScope(page, 3, '#streamed');
+    checkRecords(streamed.records);
+    assert.ok(streamed.rows.lit > 40, `the streamed scope: ${JSON.stringify(streamed.rows)}`);
 }
 
 describe('<lumora-scope> from its npm package', () => {
@@ -121,10 +159,7 @@ describe('<lumora-scope> from its npm package', () => {
             await page.goto(server.address);
             await songAtRateOf(page);
             await page.reload();
-            await page.evaluate(() => document.getElementById('song').play());
-            const { records, rows } = await watchScope(page, 5);
-            checkRecords(records);
-            assert.ok(rows.lit > 40 && rows.width === 320, JSON.stringify(rows));
+            await checkScopes(page);
         } finally {
             await browser.close();
         }
@@ -138,10 +173,7 @@ describe('<lumora-scope> from its npm package', () => {
             await page.goto(server.address);
             await songAtRateOf(page);
             await page.reload();
-            await page.evaluate(() => document.getElementById('song').play());
-            const { records, rows } = await watchScope(page, 5);
-            checkRecords(records);
-            assert.ok(rows.lit > 40 && rows.width === 320, JSON.stringify(rows));
+            await checkScopes(page);
         } finally {
             await browser.close();
         }
