@@ -6,7 +6,7 @@
 //
 //     node --test web/tests/page.test.mjs        (after make web; make test-web does both)
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { basename, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -401,23 +401,44 @@ describe('the page in chromium', () => {
         await page.close();
     });
 
-    test('a song opened while the module still loads is kept and plays', async () => {
-        const page = await browser.newPage({ viewport: Viewport });
-        const seen = watch(page);
-        let release;
-        const opened = new Promise((resolve) => (release = resolve));
-        await page.route('**/lumora.wasm', async (route) => {
-            await opened;
-            await route.continue();
-        });
-        await page.goto(server.address, { waitUntil: 'domcontentloaded' });
-        await page.setInputFiles('#file', tone);
-        release();
-        await page.waitForFunction(() =>
-            (document.body.dataset.source || '').startsWith('tone.wav'),
-        );
-        assert.deepEqual(seen, { errors: [], thrown: [] });
-        await page.close();
+    test('a song opened or dropped while the module still loads is kept and plays', async () => {
+        const ways = {
+            opened: (page) => page.setInputFiles('#file', tone),
+            dropped: (page) =>
+                page.evaluate(
+                    (bytes) => {
+                        const transfer = new DataTransfer();
+                        const file = new File([new Uint8Array(bytes)], 'mono.wav', {
+                            type: 'audio/wav',
+                        });
+                        transfer.items.add(file);
+                        document.dispatchEvent(
+                            new DragEvent('drop', { dataTransfer: transfer, cancelable: true }),
+                        );
+                    },
+                    [...readFileSync(mono)],
+                ),
+        };
+        for (const [way, give] of Object.entries(ways)) {
+            const page = await browser.newPage({ viewport: Viewport });
+            const seen = watch(page);
+            let release;
+            const held = new Promise((resolve) => (release = resolve));
+            await page.route('**/lumora.wasm', async (route) => {
+                await held;
+                await route.continue();
+            });
+            await page.goto(server.address, { waitUntil: 'domcontentloaded' });
+            await give(page);
+            release();
+            const name = way === 'opened' ? 'tone.wav' : 'mono.wav';
+            await page.waitForFunction(
+                (name) => (document.body.dataset.source || '').startsWith(name),
+                name,
+            );
+            assert.deepEqual(seen, { errors: [], thrown: [] }, way);
+            await page.close();
+        }
     });
 
     test('axe finds no violation: the first screen, a song playing, the Video panel', async () => {
