@@ -171,7 +171,8 @@ web-package: web
 test-web: web
 	cmake --build --preset default -j $(JOBS) --target lumora_host
 	node --test web/tests/page.test.mjs web/tests/save.test.mjs \
-		web/tests/app.test.mjs web/tests/firefox.test.mjs web/tests/scope.test.mjs
+		web/tests/app.test.mjs web/tests/firefox.test.mjs web/tests/scope.test.mjs \
+		web/tests/rgba.test.mjs
 
 # prettier and eslint as web/package-lock.json pins them (web/eslint.config.js, .prettierrc.json).
 test-js:
