@@ -195,8 +195,9 @@ describe('the page in Firefox', () => {
 describe('the page in Firefox without a sound output', () => {
     test('Demo says in one line that the sound does not start', async (t) => {
         const server = await startServer();
-        const firefox = await startFirefox({});
+        let firefox;
         try {
+            firefox = await startFirefox({});
             if (!firefox.browser) return t.skip(firefox.reason);
             const { page } = await openPage(firefox.browser, server.address);
             await page.click('#demo-button');
@@ -204,7 +205,7 @@ describe('the page in Firefox without a sound output', () => {
             const line = await page.evaluate(() => document.getElementById('message').textContent);
             assert.match(line, /^The sound does not start: this browser finds no sound output\./);
         } finally {
-            await firefox.browser?.close();
+            await firefox?.browser?.close();
             await server.stop();
         }
     });
@@ -219,8 +220,9 @@ describe('the page as an app in Firefox', () => {
         cpSync('build/web', directory, { recursive: true });
         const server = await startServer(directory);
         const sound = await startSoundServer();
-        const firefox = await startFirefox({ downloads, pulseServer: sound.pulseServer });
+        let firefox;
         try {
+            firefox = await startFirefox({ downloads, pulseServer: sound.pulseServer });
             if (!firefox.browser) return t.skip(firefox.reason);
             const { page } = await openPage(
                 firefox.browser,
@@ -261,7 +263,7 @@ describe('the page as an app in Firefox', () => {
             assert.deepEqual([width, height, frames], [320, 240, '10'], 'a second at 10 fps');
             assert.ok(Number(kind('audio').nb_read_packets) > 0, 'the video has sound');
         } finally {
-            await firefox.browser?.close();
+            await firefox?.browser?.close();
             await server.stop();
             sound.stop();
             rmSync(scratch, { recursive: true, force: true });
