@@ -21,7 +21,8 @@ const Bt601 = {
 
 // A key frame every this many seconds.
 const KeyFrameSeconds = 2;
-// The longest stretch of work between two chances for the live page to draw, in milliseconds.
+// The longest stretch of work between two breaths, in milliseconds: chances for the live page to
+// draw (a save on the page) or for a Cancel to arrive (in the worker).
 const WorkSlice = 12;
 
 // The first sample of frame k's record: the host's FrameFirstSample, in exact integers.
@@ -34,7 +35,7 @@ export function frameCount(length, rate, fps) {
     return Math.max(Math.ceil((length / rate) * (fps.num / fps.den) - 1e-9), 1);
 }
 
-// A moment for the live page to draw.
+// A moment for the page's frames, or the worker's messages.
 function breathe() {
     return new Promise((resolve) => setTimeout(resolve, 0));
 }
