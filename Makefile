@@ -18,12 +18,15 @@
 # make bench-play the live player's speed under a private X server (bench/play_bench.sh)
 # make web   builds the page that hosts the WebAssembly module into build/web
 # make serve-web  serves build/web on http://127.0.0.1:8000/
-# make test-web   the page in headless chromium (part of make test), Save video against lumora
-#                 render, the page as an app offline; screenshots and saved videos in build/web-test
+# make web-package  packs <lumora-scope> (build/web/lumora-scope.js) as build/lumora-scope-*.tgz
+# make test-web   the page in headless chromium and Firefox ESR (part of make test), Save video
+#                 against lumora render, the page as an app offline; screenshots and saved videos
+#                 in build/web-test
 # make test-js    the page's JavaScript against prettier and eslint (part of make test); to rewrite
 #                 it to prettier's layout: cd web && npm run format
 # make bench-web  DrawFrame and the ImageData upload per frame at 1920x1080 in headless chromium,
-#                 and Save video: a 20 s song at 720p 30 fps and 1080p 60 fps, a long one's heap
+#                 and Save video: a 20 s song at 720p 30 fps in chromium and Firefox side by
+#                 side, and at 1080p 60 fps, a long one's heap
 # make bench-gst  the GStreamer element against wavescope: 60 s of stereo at 1920x1080 and 60 fps
 #                 into fakesink (bench/gst_bench.sh)
 # make bench-obs  the OBS source at 1920x1080 and 60 fps in the tests' headless OBS: OBS's average
@@ -67,7 +70,8 @@ CTEST = scripts/ctest.sh
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
 	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst \
 	bench-obs obs-screenshot obs-studio-screenshot format \
-	clean deps-web web serve-web test-web test-js bench-web deps-catalogue bench-catalogue \
+	clean deps-web web serve-web web-package test-web test-js bench-web deps-catalogue \
+	bench-catalogue \
 	deps-stream bench-stream soak-stream
 
 all: build
@@ -163,10 +167,15 @@ web: deps-web
 serve-web: web
 	scripts/serve-web.py build/web 8000
 
+# <lumora-scope> as an npm package, build/lumora-scope-VERSION.tgz (packed, not published).
+web-package: web
+	scripts/pack-scope.sh
+
 test-web: web
 	cmake --build --preset default -j $(JOBS) --target lumora_host
 	node --test web/tests/page.test.mjs web/tests/save.test.mjs \
-		web/tests/app.test.mjs
+		web/tests/app.test.mjs web/tests/firefox.test.mjs web/tests/scope.test.mjs \
+		web/tests/rgba.test.mjs
 
 # prettier and eslint as web/package-lock.json pins them (web/eslint.config.js, .prettierrc.json).
 test-js:

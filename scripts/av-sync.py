@@ -28,10 +28,11 @@ QUIET_FOR = 0.03  # seconds
 LIT = 24  # a grey level above black's noise
 
 
-def probe(path, stream, entries, frames=None):
+def probe(path, stream, entries, seconds=None):
     """What ffprobe tells of the first audio or video stream and of its decoded frames (all of
-    them, or the first `frames`)."""
-    limit = ["-read_intervals", f"%+#{frames}"] if frames else []
+    them, or those of the file's first `seconds`: a count of packets would count every stream's,
+    and an MP4 may begin with many of the picture's before the sound's first)."""
+    limit = ["-read_intervals", f"%+{seconds}"] if seconds else []
     out = subprocess.run(
         ["ffprobe", "-v", "error", "-select_streams", stream, *limit, "-show_entries",
          entries + ":frame=best_effort_timestamp_time", "-of", "json", path],
@@ -47,8 +48,10 @@ def decoded(path, args):
 
 
 def sound_attacks(path):
-    stream, times = probe(path, "a:0", "stream=sample_rate", frames=1)
-    start, rate = times[0], int(stream["sample_rate"])
+    stream, times = probe(path, "a:0", "stream=sample_rate", seconds=10)
+    if not times:
+        sys.exit(f"av-sync: {path}: no sound in its first 10 seconds")
+    start, rate = min(times), int(stream["sample_rate"])
     left = array("f", decoded(path, ["-map", "0:a:0", "-af", "pan=mono|c0=c0", "-f", "f32le"]))
     attacks, quiet, armed = [], 0, False
     for i, x in enumerate(left):

@@ -2,7 +2,7 @@
 # Assembles the page into build/web: index.html, the style, the JavaScript modules, the
 # WebAssembly module, rgba.wasm (the page's picture converter, built here with clang),
 # native-digests.js, the native scenario driver's digest lines that the page's self-test compares
-# with, src/mediabunny.js (the container library of web/package.json, bundled by esbuild), the
+# with, lumora-scope.js (the <lumora-scope> element for other pages), src/mediabunny.js (the container library of web/package.json, bundled by esbuild), the
 # app's manifest and icons (drawn by the module), page-files.json, the list of every file the page
 # needs, and last sw.js, the service worker that keeps those files for offline use. Needs
 # build/wasm32/lumora.wasm and the native scenario driver and module in build/default (make web
@@ -39,6 +39,14 @@ if llvm-objdump -h "$staging/rgba.wasm" | grep -q ' DATA ' ||
     echo "build-web: rgba.wasm would write into the plug-in module's memory by itself" >&2
     exit 1
 fi
+
+# <lumora-scope>, for other pages: one ES module with the plug-in module and the converter
+# inside it (web/scope/lumora-scope.js), beside the page.
+(cd web && node_modules/.bin/esbuild scope/lumora-scope.js --bundle --format=esm \
+    --platform=browser --minify --log-level=warning --loader:.wasm=binary \
+    --alias:lumora-module-bytes="$PWD/../$wasm" \
+    --alias:lumora-converter-bytes="$PWD/../$staging/rgba.wasm" \
+    --outfile="../$staging/lumora-scope.js")
 
 "$driver" "$native" >"$staging/native-digests.txt"
 node -e '

@@ -29,10 +29,12 @@ declare -A GROUP_PACKAGES=(
     # server, a driver for keys and clicks, a screenshot of the window, and gdb to show where a
     # player that stops making progress stands.
     [player]="libsdl2-dev libpulse-dev libx11-dev pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber xvfb xdotool x11-utils imagemagick gdb"
-    # The web page's tests: Debian's chromium, driven headless by playwright-core from npm
-    # (web/package-lock.json, installed by npm ci below, with prettier and eslint for the page's
-    # JavaScript), and python3 for the page's server.
-    [web]="chromium chromium-driver nodejs python3"
+    # The web page's tests: Debian's chromium, driven headless by playwright-core from npm, and
+    # Debian's Firefox ESR, driven over WebDriver BiDi by puppeteer-core (web/package-lock.json,
+    # installed by npm ci below, with prettier and eslint for the page's JavaScript), the private
+    # sound server that Firefox plays into (PulseAudio, scripts/sound-server.sh), and python3 for
+    # the page's server.
+    [web]="chromium chromium-driver firefox-esr pulseaudio pulseaudio-utils nodejs python3"
     # The Debian package: its man page, its dependencies (dpkg-shlibdeps, which CPack runs on
     # what `file` says is a program or library), lintian, and man for the install test.
     [deb]="help2man dpkg-dev file lintian man-db"

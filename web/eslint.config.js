@@ -1,6 +1,6 @@
-// eslint's rules for the page's JavaScript (the page, its tests and this file); prettier
-// (.prettierrc.json) owns the layout. Functions and methods are named in camelCase: a capital
-// first letter is for classes and constants.
+// eslint's rules for the page's JavaScript (the page, <lumora-scope>, their tests and this
+// file); prettier (.prettierrc.json) owns the layout. Functions and methods are named in
+// camelCase: a capital first letter is for classes and constants.
 import js from '@eslint/js';
 import globals from 'globals';
 
@@ -10,7 +10,7 @@ export default [
     { ignores: ['node_modules/'] },
     js.configs.recommended,
     {
-        files: ['src/**/*.js'],
+        files: ['src/**/*.js', 'scope/**/*.js'],
         languageOptions: { globals: globals.browser },
     },
     {

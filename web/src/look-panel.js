@@ -50,13 +50,16 @@ export class LookPanel {
             this.panel.append(label);
             this.fields.set(name, field);
         }
-        const picture = document.createElement('label');
-        picture.className = 'button';
+        // A button that opens the file chooser, so the keyboard reaches it as any other.
+        const picture = document.createElement('button');
+        picture.type = 'button';
         picture.textContent = 'Background image\u2026';
         const input = document.createElement('input');
         input.type = 'file';
         input.accept = 'image/*';
         input.id = 'look-image';
+        input.hidden = true;
+        picture.addEventListener('click', () => input.click());
         input.addEventListener('change', async () => {
             const [file] = input.files;
             if (file) {
@@ -64,8 +67,7 @@ export class LookPanel {
                 this.fields.get('background').value = file.name;
             }
         });
-        picture.append(input);
-        this.panel.append(picture);
+        this.panel.append(picture, input);
     }
 
     toggle() {

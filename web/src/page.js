@@ -24,10 +24,42 @@ async function loadModule() {
     return { exports, converter: await loadConverter(exports, converter) };
 }
 
+// A song opened or dropped while the module still loads: kept, and handed to the player once it
+// starts. Open works meanwhile too; the player's own handlers take over from stop().
+function keepEarlySong() {
+    const early = { file: null };
+    const file = document.getElementById('file');
+    const open = document.getElementById('open-button');
+    const changed = () => {
+        early.file = file.files[0] ?? early.file;
+        file.value = '';
+    };
+    const dropped = (event) => {
+        event.preventDefault();
+        early.file = event.dataTransfer.files[0] ?? early.file;
+    };
+    const over = (event) => event.preventDefault();
+    const choose = () => file.click();
+    file?.addEventListener('change', changed);
+    open?.addEventListener('click', choose);
+    document.addEventListener('dragover', over);
+    document.addEventListener('drop', dropped);
+    early.stop = () => {
+        file?.removeEventListener('change', changed);
+        open?.removeEventListener('click', choose);
+        document.removeEventListener('dragover', over);
+        document.removeEventListener('drop', dropped);
+        return early.file;
+    };
+    return early;
+}
+
 async function main() {
     const params = new URLSearchParams(location.search);
+    const early = keepEarlySong();
     const { exports, converter } = await loadModule();
     if (params.has('selftest')) {
+        early.stop();
         const { runSelfTest } = await import('./selftest.js');
         await runSelfTest(exports, loadModule, params);
         return;
@@ -40,7 +72,12 @@ async function main() {
         onSavedFrame = tapSavedFrames();
     }
     const { Player } = await import('./player.js');
-    new Player(exports, plugin, converter, params, loadModule, onSavedFrame).start();
+    const player = new Player(exports, plugin, converter, params, loadModule, onSavedFrame);
+    player.start();
+    const song = early.stop();
+    if (song) {
+        player.play(song);
+    }
 }
 
 // Where the browser has service workers (and the page is served over http(s)), the page keeps its

@@ -7,27 +7,67 @@ import { Silence, Sound } from './sound.js';
 import { hideWhenStill } from './toolbar.js';
 import { parseSize } from './look.js';
 import { LookPanel } from './look-panel.js';
-import { VideoSaver } from './save-video.js';
 
-// The toolbar's buttons (by id) and the keys, each with what it does.
+// The toolbar's controls (by id) in the toolbar's order, and the keys, each with what it does:
+// the one table that the buttons, the keys, their titles and the help's table of keys come from.
 const Controls = [
+    { button: 'open-button', keys: [], act: (player) => player.chooseFile() },
+    { button: 'listen', keys: [], act: (player) => player.listen($('listen-kind').value) },
     { button: 'demo-button', keys: [], act: (player) => player.playDemo() },
-    { button: 'toggle-button', keys: ['t', 'Tab'], act: (player) => player.toggle() },
-    { button: 'reset-button', keys: ['r'], act: (player) => player.reset() },
-    { button: 'clear-button', keys: ['1'], act: (player) => player.setTrail(Trails[0]) },
-    { button: 'keep-button', keys: ['2'], act: (player) => player.setTrail(Trails[1]) },
-    { button: 'fade-button', keys: ['3'], act: (player) => player.setTrail(Trails[2]) },
-    { button: 'fullscreen-button', keys: ['f'], act: (player) => player.fullscreen() },
-    { button: 'pause-button', keys: [' ', 'p'], act: (player) => player.pause() },
-    { button: 'save-button', keys: ['s'], act: (player) => player.save() },
+    {
+        button: 'toggle-button',
+        keys: ['t'],
+        what: 'switch between the cycling and the palette programme',
+        act: (player) => player.toggle(),
+    },
+    { button: 'reset-button', keys: ['r'], what: 'start the show over', act: (p) => p.reset() },
+    {
+        button: 'clear-button',
+        keys: ['1'],
+        what: 'trail: clear',
+        act: (player) => player.setTrail(Trails[0]),
+    },
+    {
+        button: 'keep-button',
+        keys: ['2'],
+        what: 'trail: keep',
+        act: (player) => player.setTrail(Trails[1]),
+    },
+    {
+        button: 'fade-button',
+        keys: ['3'],
+        what: 'trail: fade',
+        act: (player) => player.setTrail(Trails[2]),
+    },
+    {
+        button: 'fullscreen-button',
+        keys: ['f'],
+        what: 'fullscreen (or double-click the picture)',
+        act: (player) => player.fullscreen(),
+    },
+    { button: 'pause-button', keys: [' ', 'p'], what: 'pause', act: (p) => p.pause() },
+    {
+        button: 'save-button',
+        keys: ['s'],
+        what: 'save the picture as a PNG',
+        act: (player) => player.save(),
+    },
     { button: 'look-button', keys: [], act: (player) => player.toggleLook() },
     { button: 'save-video-button', keys: [], act: (player) => player.saveVideo() },
-    { button: 'info-button', keys: ['i'], act: (player) => player.showInfo() },
-    { button: 'help-button', keys: ['h', '?'], act: (player) => player.showHelp() },
+    { button: 'info-button', keys: ['i'], what: 'a line of information', act: (p) => p.showInfo() },
+    { button: 'help-button', keys: ['h', '?'], what: 'these keys', act: (p) => p.showHelp() },
 ];
 
 // Each key's action.
 const Keys = new Map(Controls.flatMap((control) => control.keys.map((key) => [key, control.act])));
+
+// A key as the help and the buttons' titles name it.
+const keyName = (key) => (key === ' ' ? 'Space' : key.toUpperCase());
+
+// The show's keys act only where nothing else takes keys: on the page itself or the picture.
+// A key typed into a field, or Space and Enter on a focused button, are the browser's.
+const isOnThePage = (target) =>
+    target === document.body || target === document.documentElement || target === $('picture');
 
 const $ = (id) => document.getElementById(id);
 
@@ -43,7 +83,10 @@ export class Player {
         this.sound = new Sound();
         this.fixedSize = fixedSize(params.get('size'));
         this.look = new LookPanel(params);
-        this.saver = new VideoSaver(loadModule, onSavedFrame);
+        // Save video and its media library (about 800 KB) load when it is first pressed.
+        this.saver = null;
+        this.loadModule = loadModule;
+        this.onSavedFrame = onSavedFrame;
         this.file = null; // the song last opened, which Save video draws
         this.programme = 'cycling';
         this.source = 'silence';
@@ -107,6 +150,13 @@ export class Player {
 
     wire() {
         document.addEventListener('keydown', (event) => {
+            if (!isOnThePage(event.target)) {
+                // Escape leaves a field or a button for the picture, where the keys act.
+                if (event.key === 'Escape') {
+                    event.target.blur?.();
+                }
+                return;
+            }
             const act =
                 Keys.get(event.key.length === 1 ? event.key.toLowerCase() : event.key) ??
                 Keys.get(event.key);
@@ -116,8 +166,22 @@ export class Player {
             event.preventDefault();
             act(this);
         });
-        for (const { button, act } of Controls) {
-            $(button).addEventListener('click', () => act(this));
+        const keys = $('keys');
+        for (const { button, keys: names, what, act } of Controls) {
+            const control = $(button);
+            control.addEventListener('click', (event) => {
+                // A click of the pointer gives the keys back to the page; a button pressed
+                // from the keyboard (detail 0) keeps the focus for the next Tab.
+                if (event.detail > 0) {
+                    control.blur();
+                }
+                act(this);
+            });
+            if (names.length > 0) {
+                const named = names.map(keyName).join(' or ');
+                control.title = named;
+                keys.insertRow().append(cell(named), cell(what));
+            }
         }
         $('picture').addEventListener('dblclick', () => this.fullscreen());
         $('file').addEventListener('change', (event) => {
@@ -135,8 +199,12 @@ export class Player {
                 this.play(file);
             }
         });
-        $('listen').addEventListener('click', () => this.listen($('listen-kind').value));
         hideWhenStill($('toolbar'));
+    }
+
+    // Open...: the browser's file chooser, whose choice arrives as the file input's change.
+    chooseFile() {
+        $('file').click();
     }
 
     async play(file) {
@@ -217,6 +285,14 @@ export class Player {
             showMessage(`Cannot save: ${problems.join('; ')}.`);
             return;
         }
+        if (!this.saver) {
+            const { VideoSaver } = await import('./save-video.js');
+            const files = {
+                plugin: new URL('lumora.wasm', document.baseURI).href,
+                converter: new URL('rgba.wasm', document.baseURI).href,
+            };
+            this.saver ??= new VideoSaver(this.loadModule, this.onSavedFrame, files);
+        }
         await this.saver.save(this.file, look, image);
     }
 
@@ -240,6 +316,12 @@ export class Player {
             `${this.programme} | frame ${this.frames} | ${this.fps.value.toFixed(1)} fps | ` +
             `trail ${trail} | ${width}x${height} | ${this.source}${this.paused ? ' | paused' : ''}`;
     }
+}
+
+function cell(text) {
+    const td = document.createElement('td');
+    td.textContent = text;
+    return td;
 }
 
 // Frames a second over the last second.

@@ -1,62 +1,35 @@
-// save-video.js: Save video. The opened song is drawn from its start to its end as fast as the
-// machine allows, on a module instance of its own (the live show goes on beside it), frame k
-// from the 512 samples per trace that `lumora render` gives frame k at the song's own rate, and
-// encoded with its sound into NAME.mp4 or NAME.webm, which is then downloaded. Decoding, drawing
-// and encoding run as one pipeline: the song is decoded only as far as the frame being drawn
-// needs, and drawing waits while the encoder's queue is full, so neither the frames nor the
-// sound are ever all held. A progress bar with the time left and a Cancel button show meanwhile.
+// save-video.js: Save video, the page's part: the button's checks, the progress bar with the
+// time left and a Cancel button, and the download of NAME.mp4 or NAME.webm. The work itself
+// (save-job.js) runs in a worker (save-worker.js) where the browser has one with OffscreenCanvas
+// and WebCodecs, so that the live show never waits on it; elsewhere it runs on the page, in
+// slices between the show's frames.
 import { clearMessage, showMessage } from './message.js';
-import { allocate, readDescriptor, SampleRecordBytes } from './plugin-host.js';
-import { Composer, EmptyPixel, coverArt, cornerText, drawBackdrop } from './backdrop.js';
-import { isComposed } from './look.js';
-import { applyTrail } from './picture.js';
-import { openSong, SongSamples } from './song.js';
-import {
-    chooseAudio,
-    chooseVideo,
-    EncodingBrowsers,
-    missingFeature,
-    VideoFile,
-} from './video-file.js';
-
-// A key frame every this many seconds.
-const KeyFrameSeconds = 2;
-// The longest stretch of work between two chances for the live page to draw, in milliseconds.
-const WorkSlice = 12;
+import { EncodingBrowsers, missingFeature } from './video-file.js';
+import { chooseEncodings, SaveJob } from './save-job.js';
 
 const $ = (id) => document.getElementById(id);
-
-// The first sample of frame k's record: the host's FrameFirstSample, in exact integers.
-export function frameFirstSample(k, rate, fps) {
-    return Number((BigInt(k) * BigInt(rate) * BigInt(fps.den)) / BigInt(fps.num));
-}
-
-// The frames of a song of `length` samples: the host's FrameAt of its length, at least one.
-export function frameCount(length, rate, fps) {
-    return Math.max(Math.ceil((length / rate) * (fps.num / fps.den) - 1e-9), 1);
-}
-
-// A moment for the live page to draw.
-function breathe() {
-    return new Promise((resolve) => setTimeout(resolve, 0));
-}
 
 function secondsText(seconds) {
     const s = Math.max(0, Math.round(seconds));
     return s >= 60 ? `${Math.floor(s / 60)} min ${s % 60} s` : `${s} s`;
 }
 
+// Whether the save can run in a worker here: module workers and OffscreenCanvas.
+function workerSaves() {
+    return typeof Worker !== 'undefined' && typeof OffscreenCanvas !== 'undefined';
+}
+
 export class VideoSaver {
-    // loadModule: a fresh instance of the module and its converter; onFrame (tests): called with
-    // each frame's RGBA bytes as handed to the encoder.
-    constructor(loadModule, onFrame) {
+    // loadModule: a fresh instance of the module and its converter, for a save on the page;
+    // files: the module's and the converter's addresses, for a worker; onFrame (tests): called
+    // with each frame's RGBA bytes as handed to the encoder.
+    constructor(loadModule, onFrame, files) {
         this.loadModule = loadModule;
         this.onFrame = onFrame;
+        this.files = files;
         this.busy = false;
-        this.cancelled = false;
-        $('save-cancel').addEventListener('click', () => {
-            this.cancelled = true;
-        });
+        this.job = null;
+        $('save-cancel').addEventListener('click', () => this.job?.cancel());
     }
 
     // Saves the song file with the look; one line on the page when it cannot.
@@ -77,247 +50,83 @@ export class VideoSaver {
             return;
         }
         this.busy = true;
-        this.cancelled = false;
         document.body.dataset.saving = 'running';
-        let video = null;
+        let progress = null;
+        const onProgress = (done, frames, name) => {
+            progress ??= new Progress(name, frames);
+            progress.show(done);
+        };
         try {
-            const made = await this.render(file, look, image, (file) => (video = file));
+            const made = await this.run(file, look, image, onProgress);
             if (!made) {
                 document.body.dataset.saving = 'cancelled';
                 showMessage('Saving cancelled: nothing was downloaded.');
                 return;
             }
+            window.lumoraSaved = { ...made.saved, inWorker: made.inWorker };
             clearMessage();
             download(made.blob, made.name);
             document.body.dataset.saving = 'done';
         } catch (error) {
-            await video?.cancel();
             document.body.dataset.saving = 'failed';
             showMessage(error.message || String(error));
         } finally {
             $('saving').hidden = true;
             this.busy = false;
+            this.job = null;
         }
     }
 
-    // The video as a blob and its name; null when cancelled.
-    async render(file, look, image, started) {
-        const [width, height] = look.size;
-        const song = await openSong(file);
-        const alpha = look.background.kind === 'transparent';
-        const video = await chooseVideo(width, height, look.fps, alpha);
-        if (!video) {
-            throw new Error(
-                alpha
-                    ? 'This browser cannot encode a video with transparency (VP9 with alpha); ' +
-                          'choose a background.'
-                    : `This browser encodes neither H.264 nor VP9 at ${width}x${height}; ` +
-                          `${EncodingBrowsers} do.`,
-            );
+    // The save in a worker where there can be one, else here.
+    async run(file, look, image, onProgress) {
+        if (workerSaves()) {
+            return this.runInWorker(file, look, image, onProgress);
         }
-        const audio = await chooseAudio(video.container, song.rate, song.channels);
-        if (!audio) {
-            throw new Error(`This browser cannot encode the sound of ${file.name} (Opus or AAC).`);
-        }
-        const name = `${file.name.replace(/\.[^.]*$/, '') || 'lumora'}.${video.container}`;
-        const output = new VideoFile(video, audio);
-        started(output);
-        const backdrop = isComposed(look) ? await this.backdrop(look, song, image) : null;
-        const frames = frameCount(song.length, song.rate, look.fps);
-        this.module ??= await this.loadModule();
-        const { exports, converter } = this.module;
-        const plugin = readDescriptor(exports, exports.QueryModule());
-        const samples = new SongSamples(song, look.samples, (block) => output.addSound(block));
-        await output.start();
-        const progress = new Progress(name, frames);
-        const stats = { frames, draw: 0, decode: 0, start: performance.now() };
-        const drawer = new FrameDrawer(exports, plugin, converter, look, backdrop);
-        try {
-            return await this.drawAll(
-                song,
-                look,
-                output,
-                samples,
-                drawer,
-                plugin,
-                progress,
-                stats,
-                {
-                    name,
-                    video,
-                    audio,
-                },
-            );
-        } finally {
-            drawer.release();
-        }
-    }
-
-    // Every frame into the video, then the rest of the sound; the file, or null when cancelled.
-    async drawAll(song, look, output, samples, drawer, plugin, progress, stats, what) {
-        const { name, video, audio } = what;
-        const [width, height] = look.size;
-        const frames = stats.frames;
-        plugin.ResetShow();
-        if (look.programme !== 'cycling') {
-            plugin.ToggleMode();
-        }
-        const keyEvery = Math.max(1, Math.round((KeyFrameSeconds * look.fps.num) / look.fps.den));
-        let slice = performance.now();
-        for (let k = 0; k < frames; ++k) {
-            if (this.cancelled) {
-                await output.cancel();
-                return null;
-            }
-            const decodeStart = performance.now();
-            await samples.fill(drawer.record(), frameFirstSample(k, song.rate, look.fps));
-            const drawStart = performance.now();
-            stats.decode += drawStart - decodeStart;
-            const timestamp = Math.round((k * 1e6 * look.fps.den) / look.fps.num);
-            const duration = Math.round(((k + 1) * 1e6 * look.fps.den) / look.fps.num) - timestamp;
-            const frame = drawer.draw(timestamp, duration);
-            stats.draw += performance.now() - drawStart;
-            if (this.onFrame) {
-                await this.onFrame(drawer.rgba(), k);
-            }
-            await output.addFrame(frame, k % keyEvery === 0);
-            if (performance.now() - slice > WorkSlice) {
-                progress.show(k + 1);
-                await breathe();
-                slice = performance.now();
-            }
-        }
-        // Every frame is drawn: the bar reads 100 % while the rest of the sound and the encoders'
-        // queues go into the file.
-        progress.show(frames);
-        const decodeStart = performance.now();
-        await samples.decodeAll();
-        stats.decode += performance.now() - decodeStart;
-        if (this.cancelled) {
-            await output.cancel();
-            return null;
-        }
-        const blob = await output.finish();
-        stats.seconds = (performance.now() - stats.start) / 1000;
-        window.lumoraSaved = {
-            name,
-            frames,
-            width,
-            height,
-            seconds: stats.seconds,
-            drawSeconds: stats.draw / 1000,
-            decodeSeconds: stats.decode / 1000,
-            encoderWaitSeconds: output.waited / 1000,
-            video: video.string,
-            audio: audio.string,
-            bytes: blob.size,
-        };
-        return { blob, name };
-    }
-
-    async backdrop(look, song, image) {
-        let picture = null;
-        if (look.background.kind === 'cover') {
-            picture = await coverArt(song.tags).catch(() => null);
-            if (!picture) {
-                throw new Error('The song holds no cover art to lay under the picture.');
-            }
-        } else if (look.background.kind === 'image') {
-            picture = image || (await loadImage(look.background.image));
-        }
-        const [width, height] = look.size;
-        return drawBackdrop(width, height, look, picture, cornerText(look, song.tags));
-    }
-}
-
-// An image for the background from its address.
-async function loadImage(address) {
-    try {
-        const response = await fetch(address);
-        if (!response.ok) {
-            throw new Error(String(response.status));
-        }
-        return await createImageBitmap(await response.blob());
-    } catch {
-        throw new Error(`Cannot load the background image ${address}.`);
-    }
-}
-
-// Frames of the saved video on the saving instance of the module: the trail, DrawFrame, and the
-// picture as a VideoFrame (straight from the RGBA converter, or laid over the backdrop).
-class FrameDrawer {
-    constructor(exports, plugin, converter, look, backdrop) {
-        const [width, height] = look.size;
-        Object.assign(this, { exports, plugin, converter, width, height, backdrop });
-        this.pitch = width + 2;
-        this.trail = look.trail;
-        this.empty = backdrop ? EmptyPixel : 0;
-        this.buffer = allocate(exports, height * this.pitch * 4);
-        this.rgbaBlock = allocate(exports, width * height * 4);
-        this.recordBlock = allocate(exports, SampleRecordBytes);
-        this.pixels().fill(this.empty);
-        this.composer =
-            backdrop &&
-            new Composer(width, height, backdrop, look.background.kind === 'transparent');
-    }
-
-    // The blocks back to the module, which the next save uses again.
-    release() {
-        for (const block of [this.buffer, this.rgbaBlock, this.recordBlock]) {
-            this.exports.LumoraRelease(block);
-        }
-    }
-
-    // Fresh views: the module's memory may have grown.
-    pixels() {
-        return new Uint32Array(this.exports.memory.buffer, this.buffer, this.height * this.pitch);
-    }
-
-    record() {
-        return new Uint8Array(this.exports.memory.buffer, this.recordBlock, SampleRecordBytes);
-    }
-
-    // Clear, keep or fade, with EmptyPixel under a backdrop.
-    applyTrail() {
-        applyTrail(this.pixels(), this.trail, this.empty);
-    }
-
-    draw(timestamp, duration) {
-        const { width, height, pitch } = this;
-        this.applyTrail();
-        this.plugin.DrawFrame(this.buffer, width, height, pitch, this.recordBlock);
-        if (this.composer) {
-            return new VideoFrame(this.composer.compose(this.pixels(), pitch), {
-                timestamp,
-                duration,
-            });
-        }
-        this.converter.ConvertToRgba(this.buffer, width, height, pitch, this.rgbaBlock);
-        const bytes = new Uint8Array(
-            this.exports.memory.buffer,
-            this.rgbaBlock,
-            width * height * 4,
-        );
-        return new VideoFrame(bytes, {
-            format: 'RGBA',
-            codedWidth: width,
-            codedHeight: height,
-            timestamp,
-            duration,
+        this.job = new SaveJob({
+            loadModule: () => (this.module ??= this.loadModule()),
+            onFrame: this.onFrame,
+            onProgress,
+            choose: chooseEncodings,
         });
+        const made = await this.job.run(file, look, image);
+        return made && { ...made, inWorker: false };
     }
 
-    // The frame's RGBA bytes, for the tests.
-    rgba() {
-        if (this.composer) {
-            const { context } = this.composer;
-            return new Uint8Array(context.getImageData(0, 0, this.width, this.height).data.buffer);
-        }
-        return new Uint8Array(
-            this.exports.memory.buffer,
-            this.rgbaBlock,
-            this.width * this.height * 4,
-        ).slice();
+    // The worker asks the page which encodings to use (the browser's answer on the page, which
+    // the tests can shape), reports its progress and each frame for the tests, and sends the file.
+    runInWorker(file, look, image, onProgress) {
+        const worker = new Worker(new URL('./save-worker.js', import.meta.url), { type: 'module' });
+        let frames = Promise.resolve();
+        this.job = { cancel: () => worker.postMessage({ kind: 'cancel' }) };
+        return new Promise((resolve, reject) => {
+            worker.onmessage = async ({ data }) => {
+                if (data.kind === 'progress') {
+                    onProgress(data.done, data.frames, data.name);
+                } else if (data.kind === 'choose') {
+                    const chosen = await chooseEncodings(...data.question);
+                    worker.postMessage({ kind: 'chosen', chosen });
+                } else if (data.kind === 'frame') {
+                    frames = frames.then(() => this.onFrame?.(data.rgba, data.k));
+                } else if (data.kind === 'done') {
+                    await frames;
+                    resolve(data.made && { ...data.made, inWorker: true });
+                } else if (data.kind === 'failed') {
+                    reject(new Error(data.message));
+                }
+            };
+            worker.onerror = (event) => {
+                event.preventDefault();
+                reject(new Error(`Saving failed: ${event.message || 'the worker stopped'}.`));
+            };
+            worker.postMessage({
+                kind: 'save',
+                file,
+                look,
+                image,
+                files: this.files,
+                tap: Boolean(this.onFrame),
+            });
+        }).finally(() => worker.terminate());
     }
 }
 

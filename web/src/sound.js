@@ -8,6 +8,11 @@ import { ChannelBytes, SamplesOffset } from './plugin-host.js';
 
 export const Silence = 128;
 
+const SoundStartSeconds = 4;
+const SoundDoesNotStart =
+    'The sound does not start: this browser finds no sound output. Connect speakers or ' +
+    'headphones (or free the one another program holds), then press Demo or Open again.';
+
 // One readable sentence for the page, from whatever the browser threw.
 export class SoundError extends Error {}
 
@@ -126,9 +131,22 @@ export class Sound {
         }
     }
 
+    // Starts the sound. A browser without a sound output may never start it (Firefox's resume()
+    // then never settles): after a few seconds that is said, in place of a silent page.
     async resume() {
         this.paused = false;
-        await this.context.resume();
+        let timer;
+        const late = new Promise((_, reject) => {
+            timer = setTimeout(
+                () => reject(new SoundError(SoundDoesNotStart)),
+                SoundStartSeconds * 1000,
+            );
+        });
+        try {
+            await Promise.race([this.context.resume(), late]);
+        } finally {
+            clearTimeout(timer);
+        }
     }
 
     async setPaused(paused) {

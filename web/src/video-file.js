@@ -23,11 +23,14 @@ export function missingFeature() {
     return null;
 }
 
-// H.264 at a level for any size and rate the page draws; VP9 likewise.
+// H.264 at a level for any size and rate the page draws; VP9 likewise. Baseline first: it has no
+// B-frames, so every frame is shown as it is decoded and the picture starts at 0 with the sound
+// (Firefox's Main and High encoders reorder frames, and the file's pictures then start one or
+// two frames late, which players follow: the picture plays 33 to 67 ms behind the sound).
 const VideoChoices = [
-    { container: 'mp4', codec: 'avc', string: 'avc1.640034', extra: { avc: { format: 'avc' } } },
-    { container: 'mp4', codec: 'avc', string: 'avc1.4d0034', extra: { avc: { format: 'avc' } } },
     { container: 'mp4', codec: 'avc', string: 'avc1.420034', extra: { avc: { format: 'avc' } } },
+    { container: 'mp4', codec: 'avc', string: 'avc1.4d0034', extra: { avc: { format: 'avc' } } },
+    { container: 'mp4', codec: 'avc', string: 'avc1.640034', extra: { avc: { format: 'avc' } } },
     { container: 'webm', codec: 'vp9', string: 'vp09.00.51.08', extra: {} },
 ];
 
@@ -80,6 +83,73 @@ export async function chooseAudio(container, sampleRate, numberOfChannels) {
 const OpusRate = 48000;
 const OpusDelay = 312;
 
+const bytesOf = (data) =>
+    ArrayBuffer.isView(data)
+        ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength)
+        : new Uint8Array(data);
+
+// The SPS (7) and PPS (8) units of a frame of length-prefixed H.264 NAL units.
+function parameterSets(data, lengthSize) {
+    const sets = { 7: [], 8: [] };
+    for (let at = 0; at + lengthSize <= data.length;) {
+        let length = 0;
+        for (let i = 0; i < lengthSize; ++i) {
+            length = length * 256 + data[at + i];
+        }
+        at += lengthSize;
+        const unit = data.subarray(at, at + length);
+        at += length;
+        sets[unit[0] & 0x1f]?.push(unit);
+    }
+    return sets;
+}
+
+// The SPS and PPS units an avcC record lists, or null where it is not one.
+function describedSets(d) {
+    const sets = { 7: [], 8: [] };
+    let at = 5;
+    for (const type of [7, 8]) {
+        const count = d[at++] & (type === 7 ? 0x1f : 0xff);
+        for (let n = 0; n < count; ++n) {
+            const length = (d[at] << 8) | d[at + 1];
+            sets[type].push(d.subarray(at + 2, at + 2 + length));
+            at += 2 + length;
+        }
+    }
+    return at <= d.length ? sets : null;
+}
+
+const sameUnits = (a, b) =>
+    a.length === b.length &&
+    a.every((unit, n) => unit.length === b[n].length && unit.every((x, i) => x === b[n][i]));
+
+// An encoder's avcC checked against the parameter sets its first key frame carries. Firefox's
+// H.264 encoders give a record whose SPS and PPS have their NAL header byte twice (67 67 42 ...),
+// which a player that sets up its decoder from the file's record cannot read; where the key frame
+// carries its own SPS and PPS and the record says otherwise, the record is made from them.
+export function mendAvcDescription(description, keyFrame) {
+    const d = bytesOf(description);
+    if (d.length < 7 || d[0] !== 1) {
+        return description;
+    }
+    const lengthSize = (d[4] & 3) + 1;
+    const carried = parameterSets(keyFrame, lengthSize);
+    const described = describedSets(d);
+    if (carried[7].length === 0 || carried[8].length === 0) {
+        return description;
+    }
+    if (described && sameUnits(described[7], carried[7]) && sameUnits(described[8], carried[8])) {
+        return description;
+    }
+    const [sps] = carried[7];
+    const units = (list) => list.flatMap((unit) => [unit.length >> 8, unit.length & 0xff, ...unit]);
+    return new Uint8Array([
+        ...[1, sps[1], sps[2], sps[3], 0xfc | (lengthSize - 1)],
+        ...[0xe0 | carried[7].length, ...units(carried[7])],
+        ...[carried[8].length, ...units(carried[8])],
+    ]);
+}
+
 // How far, in seconds, the sound encoder's output lags its input: what a decoder drops before
 // the first sample that was fed in. Opus says it in its header; AAC encoders say nothing.
 function encoderDelay(codec, description) {
@@ -89,9 +159,7 @@ function encoderDelay(codec, description) {
     if (!description) {
         return OpusDelay / OpusRate;
     }
-    const bytes = ArrayBuffer.isView(description)
-        ? new Uint8Array(description.buffer, description.byteOffset, description.byteLength)
-        : new Uint8Array(description);
+    const bytes = bytesOf(description);
     const magic = String.fromCharCode(...bytes.subarray(0, 8));
     return magic === 'OpusHead' && bytes.length >= 12
         ? (bytes[10] | (bytes[11] << 8)) / OpusRate
@@ -185,8 +253,18 @@ export class VideoFile {
             const packet = retime(Media.EncodedPacket.fromEncodedChunk(chunk), meta);
             this.muxing = this.muxing.then(() => source.add(packet, meta)).catch(fail);
         };
+        const mendVideo = (chunk, meta) => {
+            if (video.codec === 'avc' && meta?.decoderConfig?.description) {
+                const frame = new Uint8Array(chunk.byteLength);
+                chunk.copyTo(frame);
+                const description = mendAvcDescription(meta.decoderConfig.description, frame);
+                meta = { ...meta, decoderConfig: { ...meta.decoderConfig, description } };
+            }
+            return meta;
+        };
+        const muxVideo = mux(this.videoSource, (packet) => packet);
         this.videoEncoder = new VideoEncoder({
-            output: mux(this.videoSource, (packet) => packet),
+            output: (chunk, meta) => muxVideo(chunk, mendVideo(chunk, meta)),
             error: fail,
         });
         this.videoEncoder.configure(video.config);

@@ -1,12 +1,32 @@
 // browser.mjs: the real parts the page's tests and speed run need: the repo's own server for
-// build/web on a free port of 127.0.0.1, and Debian's chromium, headless, driven by
-// playwright-core.
-import { spawn } from 'node:child_process';
+// build/web on a free port of 127.0.0.1, a private sound server, Debian's chromium, headless,
+// driven by playwright-core, and Debian's Firefox ESR, headless, driven by puppeteer-core.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { once } from 'node:events';
 import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
 
 export const ChromiumPath = process.env.LUMORA_CHROMIUM || '/usr/bin/chromium';
+
+// Starts a private sound server (scripts/sound-server.sh) in a folder of its own: answers its
+// PULSE_SERVER and a function that stops it and removes the folder.
+export async function startSoundServer() {
+    const folder = mkdtempSync(join(tmpdir(), 'lumora-sound-'));
+    const said = execFileSync('scripts/sound-server.sh', ['start', folder], { encoding: 'utf8' });
+    const pulseServer = /^PULSE_SERVER=(\S+)$/m.exec(said)?.[1];
+    const stop = () => {
+        execFileSync('scripts/sound-server.sh', ['stop', folder]);
+        rmSync(folder, { recursive: true, force: true });
+    };
+    if (!pulseServer) {
+        stop();
+        throw new Error(`the sound server said "${said}"`);
+    }
+    return { pulseServer, stop };
+}
 
 // Starts scripts/serve-web.py on a free port; answers its address and a function that stops it.
 export async function startServer(directory = 'build/web') {
@@ -26,7 +46,8 @@ export async function startServer(directory = 'build/web') {
         throw new Error(`the page's server said "${first}"`);
     }
     const stop = async () => {
-        if (server.exitCode === null) {
+        // Once ended by the signal, its exitCode stays null: signalCode tells it has gone.
+        if (server.exitCode === null && server.signalCode === null) {
             server.kill('SIGTERM');
             await once(server, 'exit');
         }
@@ -61,4 +82,46 @@ export async function launchChromiumProfile(userDataDir, options = {}) {
         args: chromiumArgs([]),
         ...options,
     });
+}
+
+export const FirefoxPath = process.env.LUMORA_FIREFOX || '/usr/bin/firefox-esr';
+
+// Headless Firefox ESR, driven over WebDriver BiDi by puppeteer-core, with a profile of its own.
+// What the page downloads goes into `downloads` without asking; the page's sound plays without
+// a gesture, as chromium's --autoplay-policy lets it.
+// pulseServer: the sound server it plays into (scripts/sound-server.sh), else none: without a
+// sound output Firefox's AudioContext never starts.
+export async function launchFirefox({ downloads, pulseServer, prefs = {} } = {}) {
+    const { default: puppeteer } = await import('puppeteer-core');
+    return puppeteer.launch({
+        browser: 'firefox',
+        executablePath: FirefoxPath,
+        headless: true,
+        protocol: 'webDriverBiDi',
+        env: { ...process.env, PULSE_SERVER: pulseServer ?? 'unix:/nonexistent' },
+        extraPrefsFirefox: {
+            'media.autoplay.default': 0,
+            'media.autoplay.blocking_policy': 0,
+            ...(downloads && {
+                'browser.download.folderList': 2,
+                'browser.download.dir': downloads,
+                'browser.download.useDownloadDir': true,
+                'browser.download.always_ask_before_handling_new_types': false,
+                'browser.download.start_downloads_in_tmp_dir': false,
+            }),
+            ...prefs,
+        },
+    });
+}
+
+// Firefox, or the reason it cannot start: a failure in CI, a skip elsewhere.
+export async function startFirefox(options) {
+    try {
+        return { browser: await launchFirefox(options) };
+    } catch (error) {
+        if (process.env.CI === 'true') {
+            throw error;
+        }
+        return { reason: `Firefox cannot start: ${error.message.split('\n')[0]}` };
+    }
 }

@@ -6,12 +6,21 @@
 //
 //     node --test web/tests/page.test.mjs        (after make web; make test-web does both)
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { basename, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { launchChromium, startServer } from './browser.mjs';
-import { wavFile } from './song-file.mjs';
+import { checkKeyboard } from './keyboard.mjs';
+import {
+    isStretchOf,
+    RampPeriod,
+    rampByte,
+    rampSquareWav,
+    SquarePeriod,
+    squareByte,
+    wavFile,
+} from './song-file.mjs';
 
 const Shots = 'build/web-test';
 const Viewport = { width: 960, height: 540 };
@@ -37,36 +46,8 @@ function writeTone(path, seconds, channels = 2) {
     writeFileSync(path, wavFile(rate, channels, data));
 }
 
-// A sound whose every sample is known as the analysers give it (unsigned bytes, silence at 128):
-// a ramp on the left and a square of another pitch on the right, neither ever at 128. A 16-bit
-// sample (b - 128) * 256 becomes exactly b, and the loop holds whole periods of both.
-const RampPeriod = 96;
-const SquarePeriod = 160;
-const rampByte = (n) => 29 + 2 * (n % RampPeriod);
-const squareByte = (n) => (n % SquarePeriod < SquarePeriod / 2 ? 60 : 196);
-
-function rampSquareWav(rate) {
-    const frames = 100 * 480; // 480: the periods' least common multiple
-    const data = Buffer.alloc(frames * 4);
-    for (let i = 0; i < frames; ++i) {
-        data.writeInt16LE((rampByte(i) - 128) * 256, 4 * i);
-        data.writeInt16LE((squareByte(i) - 128) * 256, 4 * i + 2);
-    }
-    return wavFile(rate, 2, data);
-}
-
 // A channel's first and last bytes, for a message.
 const ends = (bytes) => `${bytes.slice(0, 6).join(',')} ... ${bytes.slice(-6).join(',')}`;
-
-// Whether bytes are consecutive samples of a periodic signal, from some phase.
-function isStretchOf(bytes, signal, period) {
-    for (let phase = 0; phase < period; ++phase) {
-        if (bytes.every((byte, i) => byte === signal(phase + i))) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // What a page said in its console (errors) and what it threw.
 function watch(page) {
@@ -420,6 +401,120 @@ describe('the page in chromium', () => {
         await page.close();
     });
 
+    test('a song opened or dropped while the module still loads is kept and plays', async () => {
+        const ways = {
+            opened: (page) => page.setInputFiles('#file', tone),
+            dropped: (page) =>
+                page.evaluate(
+                    (bytes) => {
+                        const transfer = new DataTransfer();
+                        const file = new File([new Uint8Array(bytes)], 'mono.wav', {
+                            type: 'audio/wav',
+                        });
+                        transfer.items.add(file);
+                        document.dispatchEvent(
+                            new DragEvent('drop', { dataTransfer: transfer, cancelable: true }),
+                        );
+                    },
+                    [...readFileSync(mono)],
+                ),
+        };
+        for (const [way, give] of Object.entries(ways)) {
+            const page = await browser.newPage({ viewport: Viewport });
+            const seen = watch(page);
+            let release;
+            const held = new Promise((resolve) => (release = resolve));
+            await page.route('**/lumora.wasm', async (route) => {
+                await held;
+                await route.continue();
+            });
+            await page.goto(server.address, { waitUntil: 'domcontentloaded' });
+            await give(page);
+            release();
+            const name = way === 'opened' ? 'tone.wav' : 'mono.wav';
+            await page.waitForFunction(
+                (name) => (document.body.dataset.source || '').startsWith(name),
+                name,
+            );
+            assert.deepEqual(seen, { errors: [], thrown: [] }, way);
+            await page.close();
+        }
+    });
+
+    test('axe finds no violation: the first screen, a song playing, the Video panel', async () => {
+        const { page, seen } = await openPlayer(browser, server.address);
+        await page.addScriptTag({ path: 'web/node_modules/axe-core/axe.min.js' });
+        const violations = async (state) => {
+            const { violations: found } = await page.evaluate(() => window.axe.run());
+            const said = found.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target)}`);
+            assert.deepEqual(said, [], state);
+        };
+        await violations('the first screen');
+        await openFile(page, tone);
+        await violations('a song playing');
+        await clickTool(page, '#look-button');
+        await page.waitForSelector('#look-panel', { state: 'visible' });
+        await violations('the Video panel open');
+        assert.deepEqual(seen, { errors: [], thrown: [] });
+        await page.close();
+    });
+
+    test('no layout shift, the media library with Save video, a phone in two rows', async () => {
+        const page = await browser.newPage({ viewport: Viewport });
+        const fetched = [];
+        page.on('request', (request) => fetched.push(request.url()));
+        await page.goto(server.address);
+        await framesLater(page, 3);
+        const shift = await page.evaluate(
+            () =>
+                new Promise((resolve) => {
+                    new PerformanceObserver((list) => {
+                        const shifts = list.getEntries().filter((entry) => !entry.hadRecentInput);
+                        resolve(shifts.reduce((sum, entry) => sum + entry.value, 0));
+                    }).observe({ type: 'layout-shift', buffered: true });
+                    setTimeout(() => resolve(0), 500);
+                }),
+        );
+        assert.ok(shift < 0.1, `the layout shifts by ${shift}`);
+        const library = () => fetched.filter((url) => url.endsWith('/mediabunny.js'));
+        assert.deepEqual(library(), [], 'the media library before Save video');
+        await clickTool(page, '#save-video-button');
+        await page.waitForSelector('#message', { state: 'visible' });
+        assert.equal(library().length, 1, 'the media library once Save video is pressed');
+        await page.close();
+
+        const phone = await browser.newPage({ viewport: { width: 390, height: 844 } });
+        await phone.goto(server.address);
+        await framesLater(phone, 2);
+        await phone.keyboard.press('h');
+        const layout = await phone.evaluate(() => {
+            const toolbar = document.getElementById('toolbar');
+            // A row starts at each control whose middle is below the last row's.
+            const middles = [...toolbar.children]
+                .filter((child) => child.offsetParent !== null)
+                .map((child) => {
+                    const { top, bottom } = child.getBoundingClientRect();
+                    return (top + bottom) / 2;
+                });
+            const rows = middles.filter((middle, n) => n === 0 || middle > middles[n - 1] + 8);
+            const help = document.getElementById('help').getBoundingClientRect();
+            return {
+                rows: rows.length,
+                toolbarBottom: toolbar.getBoundingClientRect().bottom,
+                help: [help.top, help.bottom, help.left, help.right],
+            };
+        });
+        await phone.screenshot({ path: `${Shots}/phone-help.png` });
+        assert.ok(layout.rows <= 2, `the toolbar takes ${layout.rows} rows on a phone`);
+        const [top, bottom, left, right] = layout.help;
+        assert.ok(
+            top >= layout.toolbarBottom,
+            `the toolbar covers the help: ${JSON.stringify(layout)}`,
+        );
+        assert.ok(bottom <= 844 && left >= 0 && right <= 390, `the help: ${layout.help}`);
+        await phone.close();
+    });
+
     test('a mono file feeds both traces', async () => {
         const { page, seen } = await openPlayer(browser, server.address);
         await openFile(page, mono);
@@ -451,7 +546,7 @@ describe('the page in chromium', () => {
             ['2', (s) => s.overlay.includes('trail keep')],
             ['3', (s) => s.overlay.includes('trail fade')],
             ['1', (s) => s.overlay.includes('trail clear')],
-            ['Tab', (s) => s.programme === 'palette'],
+            ['t', (s) => s.programme === 'palette'],
             ['r', (s) => s.programme === 'cycling'],
             ['h', (s) => s.help],
             ['?', (s) => !s.help],
@@ -483,10 +578,20 @@ describe('the page in chromium', () => {
         assert.deepEqual([...signature.subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
 
         // The toolbar hides when the pointer is still off it and comes back when it moves.
+        // The first screen's hint, which names the toolbar's buttons, goes and comes with it.
         await page.mouse.move(400, 400);
         await page.waitForSelector('#toolbar.hidden', { state: 'attached', timeout: 5000 });
+        assert.equal(await page.isVisible('#hint'), false, 'the hint without the toolbar');
         await page.mouse.move(200, 300);
         await page.waitForSelector('#toolbar:not(.hidden)', { state: 'attached' });
+        assert.equal(await page.isVisible('#hint'), true, 'the hint with the toolbar');
+        assert.deepEqual(seen, { errors: [], thrown: [] });
+        await page.close();
+    });
+
+    test("the keyboard reaches every control and leaves the fields' keys alone", async () => {
+        const { page, seen } = await openPlayer(browser, server.address);
+        await checkKeyboard(page);
         assert.deepEqual(seen, { errors: [], thrown: [] });
         await page.close();
     });

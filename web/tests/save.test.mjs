@@ -10,137 +10,22 @@
 //     node --test web/tests/save.test.mjs     (after make web and lumora; make test-web)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { launchChromium, startServer } from './browser.mjs';
-import { writeSong } from './song-file.mjs';
-
-const Shots = 'build/web-test';
-const Lumora = 'build/default/lumora';
-
-const run = (program, args) =>
-    execFileSync(program, args, { encoding: 'utf8', maxBuffer: 1 << 28 });
-
-// The SHA-256 of each frame `lumora render` draws, as RGBA, with the options given.
-function renderDigests(song, options) {
-    const frames = resolve(Shots, 'render-frames');
-    rmSync(frames, { recursive: true, force: true });
-    mkdirSync(frames);
-    run(Lumora, ['render', song, '-o', `${frames}/%05d.png`, ...options]);
-    const count = readdirSync(frames).length;
-    const lines = run('ffmpeg', [
-        '-v',
-        'error',
-        '-i',
-        `${frames}/%05d.png`,
-        '-f',
-        'framehash',
-        '-hash',
-        'sha256',
-        '-pix_fmt',
-        'rgba',
-        '-',
-    ]);
-    const digests = lines
-        .split('\n')
-        .filter((line) => line && !line.startsWith('#'))
-        .map((line) => line.split(',').pop().trim());
-    assert.equal(digests.length, count);
-    return digests;
-}
-
-// What ffprobe finds in a video: each stream's kind, codec, size, packets and duration.
-function probe(path) {
-    const found = JSON.parse(
-        run('ffprobe', [
-            '-v',
-            'error',
-            '-count_packets',
-            '-of',
-            'json',
-            '-show_entries',
-            'stream=codec_type,codec_name,width,height,nb_read_packets,duration:format=duration',
-            path,
-        ]),
-    );
-    const video = found.streams.find((s) => s.codec_type === 'video');
-    const audio = found.streams.find((s) => s.codec_type === 'audio');
-    return { video, audio, duration: Number(found.format.duration) };
-}
-
-// A file's first sound channel as 32-bit floats, decoded by ffmpeg at `rate`.
-function firstChannel(path, rate) {
-    const raw = execFileSync(
-        'ffmpeg',
-        [
-            ...['-v', 'error', '-i', path, '-map', '0:a:0', '-af', 'pan=mono|c0=c0'],
-            ...['-ar', String(rate), '-f', 'f32le', '-'],
-        ],
-        { maxBuffer: 1 << 28 },
-    );
-    return new Float32Array(Uint8Array.from(raw).buffer);
-}
-
-// The time in seconds of the first frame ffmpeg decodes from a stream ('a:0', 'v:0'), or of its
-// first `count` packets.
-function firstTimes(path, stream, what = 'frame', count = 1) {
-    const entry = what === 'frame' ? 'best_effort_timestamp_time' : 'pts_time';
-    const found = JSON.parse(
-        run('ffprobe', [
-            ...['-v', 'error', '-select_streams', stream, '-read_intervals', `%+#${count}`],
-            ...['-show_entries', `${what}=${entry}`, '-of', 'json', path],
-        ]),
-    );
-    return found[`${what}s`].map((item) => Number(item[entry]));
-}
-
-// Where a saved video's sound plays against its song, as a player that follows the timestamps
-// plays it, in samples at the song's rate: `offset`, how late the song's samples play against
-// the first picture (found by cross-correlating the noise of the song's first channel over half
-// a second, `peak` the correlation there); `over`, how far the sound goes on past the song's end
-// (negative: the song's last samples are missing); `frame`, one packet of the sound's codec.
-function soundAgainstSong(path, song) {
-    const rate = Number(
-        JSON.parse(
-            run('ffprobe', [
-                ...['-v', 'error', '-select_streams', 'a:0', '-of', 'json'],
-                ...['-show_entries', 'stream=sample_rate', song],
-            ]),
-        ).streams[0].sample_rate,
-    );
-    const wanted = firstChannel(song, rate);
-    const saved = firstChannel(path, rate);
-    const [audioStart] = firstTimes(path, 'a:0');
-    const [videoStart] = firstTimes(path, 'v:0');
-    const start = Math.round((audioStart - videoStart) * rate);
-    const from = Math.round(0.1 * rate);
-    const to = Math.round(0.6 * rate);
-    const reach = Math.round(0.05 * rate);
-    let best = { lag: 0, sum: -Infinity };
-    for (let lag = -reach; lag <= reach; ++lag) {
-        let sum = 0;
-        for (let i = from; i < to; ++i) {
-            sum += wanted[i] * (saved[i + lag] ?? 0);
-        }
-        if (sum > best.sum) {
-            best = { lag, sum };
-        }
-    }
-    let energy = [0, 0];
-    for (let i = from; i < to; ++i) {
-        energy = [energy[0] + wanted[i] ** 2, energy[1] + (saved[i + best.lag] ?? 0) ** 2];
-    }
-    const [first, second] = firstTimes(path, 'a:0', 'packet', 2);
-    return {
-        offset: start + best.lag,
-        over: saved.length - wanted.length - best.lag,
-        frame: Math.round((second - first) * rate),
-        peak: best.sum / Math.sqrt(energy[0] * energy[1]),
-        rate,
-    };
-}
+import { writeBursts, writeSong } from './song-file.mjs';
+import {
+    checkBurstsInStep,
+    checkSavedVideo,
+    countPageEncoders,
+    Lumora,
+    probe,
+    renderDigests,
+    run,
+    Shots,
+} from './video-checks.mjs';
 
 // One decoded frame of a video as rows of [r, g, b].
 function frameRgb(path, index, width, height) {
@@ -357,36 +242,34 @@ describe('Save video in chromium', () => {
             );
             assert.match(said, /^100%/);
             const saved = await page.evaluate(() => window.lumoraSaveTap.digests);
-            const { video, audio, duration } = probe(path);
-            assert.deepEqual([video.width, video.height], c.size);
-            assert.equal(Number(video.nb_read_packets), native.length, 'the frames render draws');
-            assert.ok(audio, 'the video has sound');
-            // WebM gives its duration for the whole file only.
-            const heard = Number(audio.duration ?? duration);
-            assert.ok(Math.abs(heard - c.seconds) < 0.05, `${heard}`);
-            assert.ok(Math.abs(duration - c.seconds) < 0.1, `${duration}`);
-            // The song's sound, every sample of it, plays with the picture: chromium's Opus
-            // encoder resamples 44.1 kHz with a delay of its own of 32 samples (0.7 ms).
-            const sound = soundAgainstSong(path, c.song);
-            const ms = (samples) => `${((1000 * samples) / sound.rate).toFixed(2)} ms`;
-            assert.ok(sound.peak > 0.5, `the song's noise is found in the sound: ${sound.peak}`);
-            assert.ok(
-                Math.abs(sound.offset) <= sound.rate / 1000,
-                `the song plays ${sound.offset} samples (${ms(sound.offset)}) after the picture`,
-            );
-            assert.ok(
-                sound.over >= 0 && sound.over <= sound.frame,
-                `the sound ends ${sound.over} samples (${ms(sound.over)}) after the song, ` +
-                    `not within one codec frame (${sound.frame})`,
-            );
-            assert.equal(saved.length, native.length);
-            const differ = saved.findIndex((digest, k) => digest !== native[k]);
-            assert.equal(differ, -1, `frame ${differ} differs from render's`);
+            checkSavedVideo(path, c, native, saved);
             assert.equal(await page.evaluate(() => document.body.dataset.saving), 'done');
             assert.deepEqual([seen.errors, seen.thrown], [[], []]);
             await page.close();
         });
     }
+
+    test("bursts play with their pictures, as in render's own MP4", async (t) => {
+        const bursts = resolve(Shots, 'bursts.wav');
+        writeBursts(bursts, 3, 48000);
+        const rendered = resolve(Shots, 'bursts-render.mp4');
+        const look = ['--size', '320x240', '--fps', '30'];
+        run(Lumora, ['render', bursts, '-o', rendered, '-y', ...look]);
+        t.diagnostic(checkBurstsInStep(rendered));
+        const { page, seen } = await openWith(
+            browser,
+            server.address,
+            'size=320x240&fps=30',
+            bursts,
+            (page) => page.addInitScript(countPageEncoders),
+        );
+        t.diagnostic(checkBurstsInStep(await saveVideo(page, 'bursts.mp4'), bursts, look));
+        // Drawn and encoded in a worker: the page made no encoder.
+        const where = await page.evaluate(() => [window.lumoraSaved.inWorker, window.pageEncoders]);
+        assert.deepEqual(where, [true, 0], 'the save in a worker, no encoder on the page');
+        assert.deepEqual([seen.errors, seen.thrown], [[], []]);
+        await page.close();
+    });
 
     test('a named size, the title from the tags drawn, the cover art under the traces', async () => {
         // The size and the background from the address, the title from the Video panel.
