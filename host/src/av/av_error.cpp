@@ -12,6 +12,7 @@ extern "C" {
 #include <mutex>
 
 #include "base/host_error.h"
+#include "base/message_line.h"
 
 namespace lumora::host {
 
@@ -43,6 +44,8 @@ void KeepErrors(void* context, int level, const char* format, va_list args) {
     if (text.empty()) {
         return;
     }
+    // FFmpeg quotes what it read (a tag's frame name, a header's bytes), control characters too.
+    text = MessageLine(text);
     std::lock_guard lock(message_mutex);
     if (first_message.empty()) {
         first_message = text;
