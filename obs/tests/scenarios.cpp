@@ -561,7 +561,7 @@ void ShutdownScenario(const ScenarioArgs& args, Checks& checks) {
         host.WaitFrames(WarmUpFrames);
         WaitForSignal(host, signal);
         const Heard heard = SignalOf(signal);
-        for (const auto& [width, height] : {std::pair{200, 100}, {320, 180}, {97, 41}}) {
+        for (const auto& [width, height] : {std::pair{200, 100}, {320, 180}, {97, 101}}) {
             Resize(lumora, width, height);
             host.WaitFrames(2);
             ExpectedShow resized(args.lumora, width, height);
