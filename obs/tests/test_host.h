@@ -56,6 +56,10 @@ inline constexpr int SignalPeriod = 1100;
 // restart); SignalSeek jumps the song ahead, its timeline with it; SignalPause stops its sound
 // for a while, after which the song goes on where it stopped and its timeline goes on with the
 // wall clock, as a media player's does.
+// Where libobs put the signal's first sample on OBS's clock: the source's "start" setting, or
+// with "timeline": "media" where libobs timed its first block when it came (waited for, at most
+// 5 s). Sample i lies at the first whole nanosecond not before start + i / SignalRate.
+uint64_t SignalStartOf(obs_source_t* signal);
 void SignalRestart(obs_source_t* signal);
 void SignalSeek(obs_source_t* signal, uint64_t ahead_ns);
 void SignalPause(obs_source_t* signal, uint64_t pause_ns);
