@@ -175,8 +175,11 @@ void SendSignal(SignalSource* signal) {
         audio.timestamp = signal->media ? SampleTime(0, timeline) : due;
         obs_source_output_audio(signal->self, &audio);
         if (block == 0 && signal->media) {
-            // Timed from its arrival: the start of the source's sound, which libobs keeps.
+            // Timed from its arrival: the start of the source's sound, which libobs keeps. The
+            // rest is sent SendAhead ahead of where libobs puts it, as with OBS's clock, so a
+            // frame's samples have come before it is drawn.
             signal->placed = obs_source_get_audio_timestamp(signal->self);
+            paced_from = signal->placed;
         }
         song += size;
         timeline += size;
