@@ -5,6 +5,8 @@
 //     --data DIR       its data folder (the one holding locale/)
 //     --lumora FILE    the Lumora module that frames are checked against
 //     --png FILE       where a scenario that makes a picture writes it
+//     --timeline media the host's signal stamped as a media source stamps it (scenarios that
+//                      check the signal's own samples)
 //
 // Each scenario prints what it checked and exits 0, or prints one line per failed check and
 // exits 1; a host that cannot start (no display, no OpenGL) exits 2.
@@ -22,7 +24,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: lumora_obs_host [--module FILE] [--data DIR] [--lumora FILE] "
-                         "[--png FILE] SCENARIO\nscenarios:");
+                         "[--png FILE] [--timeline media] SCENARIO\nscenarios:");
     for (const Scenario& scenario : Scenarios()) {
         std::fprintf(stderr, " %s", scenario.name);
     }
@@ -37,11 +39,12 @@ int main(int argc, char** argv) {
     const char* name = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        std::string* value = option == "--module"   ? &args.module
-                             : option == "--data"   ? &args.data
-                             : option == "--lumora" ? &args.lumora
-                             : option == "--png"    ? &args.png
-                                                    : nullptr;
+        std::string* value = option == "--module"     ? &args.module
+                             : option == "--data"     ? &args.data
+                             : option == "--lumora"   ? &args.lumora
+                             : option == "--png"      ? &args.png
+                             : option == "--timeline" ? &args.timeline
+                                                      : nullptr;
         if (value != nullptr && i + 1 < argc) {
             *value = argv[++i];
         } else if (value == nullptr && name == nullptr && option.rfind("--", 0) != 0) {
@@ -51,7 +54,7 @@ int main(int argc, char** argv) {
         }
     }
     const Scenario* scenario = FindScenario(name == nullptr ? "" : name);
-    if (scenario == nullptr) {
+    if (scenario == nullptr || (!args.timeline.empty() && args.timeline != "media")) {
         return Usage();
     }
     try {

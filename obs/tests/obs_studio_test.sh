@@ -2,10 +2,13 @@
 # The source in OBS Studio itself: Debian's obs under a private X server with Mesa's llvmpipe, a
 # private HOME with the built module in OBS's per-user plug-in folder, and a profile and a scene
 # collection written here: a Media Source playing a generated song with sharp attacks, and a
-# Lumora source drawing it over the whole canvas. OBS records 10 s (--startrecording) and is ended
-# by SIGINT. The recording's picture must show each attack within one frame of its sound
-# (scripts/av-sync.py, which finds no attack in flat traces), and OBS must exit cleanly with its
-# own "Number of memory leaks: 0".
+# Lumora source drawing it over the whole canvas. OBS records 10 s (--startrecording) and is then
+# closed as a user closes it: its window gets the window manager's WM_DELETE_WINDOW. (Not by
+# SIGINT: OBS 29 closes its window from inside its SIGINT handler, in the middle of whatever the
+# main thread was doing, and crashes or hangs in about one run in 35, with or without a Lumora
+# source; docs/obs.md.) The recording's picture must show each attack within one frame of its
+# sound (scripts/av-sync.py, which finds no attack in flat traces), and OBS must exit cleanly
+# with its own "Number of memory leaks: 0".
 #
 #   obs_studio_test.sh LUMORA_OBS_SO LUMORA_SO DATA_DIR [--screenshot FILE]
 #
@@ -19,6 +22,7 @@ screenshot=
 [ "${4:-}" = --screenshot ] && screenshot=$(realpath -m "$5")
 scripts=${LUMORA_SCRIPTS:?LUMORA_SCRIPTS names the scripts folder of the repository}
 command -v obs >/dev/null || { echo "obs_studio_test: obs not found (scripts/install-deps.sh obs)" >&2; exit 1; }
+command -v xdotool >/dev/null || { echo "obs_studio_test: xdotool not found (scripts/install-deps.sh obs)" >&2; exit 1; }
 
 work=$(mktemp -d)
 obs_pid=
@@ -144,13 +148,16 @@ if [ -n "$screenshot" ]; then
     echo "wrote $screenshot"
 fi
 sleep 5
-kill -INT "$obs_pid"
+# The main window (its title names the profile), closed as by its close button.
+window=$(xdotool search --name "Profile: Lumora" | head -n 1)
+[ -n "$window" ] || fail "no OBS window titled with the profile"
+"$scripts/x-close-window.py" "$window" || fail "could not close OBS's window"
 status=0
 for _ in $(seq 600); do
     kill -0 "$obs_pid" 2>/dev/null || break
     sleep 0.1
 done
-kill -0 "$obs_pid" 2>/dev/null && fail "OBS still runs 60 s after SIGINT"
+kill -0 "$obs_pid" 2>/dev/null && fail "OBS still runs 60 s after its window was closed"
 wait "$obs_pid" || status=$?
 obs_pid=
 if [ "$status" -ne 0 ]; then
@@ -159,7 +166,7 @@ if [ "$status" -ne 0 ]; then
         [ -f "$report" ] && sed -n '1,40p' "$report" >&2
     done
     tail -n 20 "$work/obs.out" >&2
-    fail "OBS exited with status $status after SIGINT"
+    fail "OBS exited with status $status after its window was closed"
 fi
 
 log | grep -q "lumora-obs.so" || fail "OBS did not load lumora-obs.so"

@@ -156,11 +156,14 @@ Heard Mixed(TestHost& host) {
     return {false, 0, &host};
 }
 
+// The signal source's settings for the timeline the arguments ask for.
+std::string SignalSettings(const ScenarioArgs& args) {
+    return args.timeline == "media" ? R"({"timeline": "media"})" : "{}";
+}
+
+// The signal from where libobs put its first sample (it waits for that).
 Heard SignalOf(obs_source_t* signal) {
-    obs_data_t* settings = obs_source_get_settings(signal);
-    const auto start = static_cast<uint64_t>(obs_data_get_int(settings, "start"));
-    obs_data_release(settings);
-    return {false, start};
+    return {false, SignalStartOf(signal)};
 }
 
 constexpr Heard Silence{};
@@ -247,8 +250,8 @@ void FramesScenario(const ScenarioArgs& args, Checks& checks) {
     TestHost host(HostOptions{});
     LoadLumora(host, args);
     ExpectedShow expected(args.lumora, host.Options().width, host.Options().height);
-    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
-    obs_source_t* muted_signal = CreateSource(SignalSourceId, "Muted signal", "{}");
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", SignalSettings(args));
+    obs_source_t* muted_signal = CreateSource(SignalSourceId, "Muted signal", SignalSettings(args));
     obs_source_set_muted(muted_signal, true);
     obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
     obs_source_t* quiet = CreateLumora(host, "Lumora without sound", "");
@@ -334,7 +337,7 @@ void SyncOffsetScenario(const ScenarioArgs& args, Checks& checks) {
     TestHost host(HostOptions{});
     LoadLumora(host, args);
     ExpectedShow expected(args.lumora, host.Options().width, host.Options().height);
-    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", SignalSettings(args));
     // Before its first block (sent 100 ms ahead of its start, 200 ms away).
     obs_source_set_sync_offset(signal, 200'000'000);
     obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
@@ -400,7 +403,7 @@ void ToggleScenario(const ScenarioArgs& args, Checks& checks) {
     TestHost host(HostOptions{});
     LoadLumora(host, args);
     ExpectedShow expected(args.lumora, host.Options().width, host.Options().height);
-    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", SignalSettings(args));
     obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
     host.AddToScene(lumora);
     host.WaitFrames(WarmUpFrames);
@@ -444,7 +447,7 @@ void TransparentScenario(const ScenarioArgs& args, Checks& checks) {
     TestHost host(options);
     LoadLumora(host, args);
     ExpectedShow expected(args.lumora, options.width, options.height);
-    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", SignalSettings(args));
     obs_source_t* pattern =
         CreateSource(PatternSourceId, "Pattern", "{\"width\": 640, \"height\": 360}");
     obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal", Background::Transparent);
@@ -486,7 +489,7 @@ void TwoSourcesScenario(const ScenarioArgs& args, Checks& checks) {
     TestHost host(HostOptions{});
     LoadLumora(host, args);
     ExpectedShow expected(args.lumora, host.Options().width, host.Options().height);
-    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", SignalSettings(args));
     obs_source_t* first = CreateLumora(host, "Lumora 1", "Signal");
     host.AddToScene(first);
     host.WaitFrames(9);
@@ -521,7 +524,7 @@ void RebindScenario(const ScenarioArgs& args, Checks& checks) {
     TestHost host(HostOptions{});
     LoadLumora(host, args);
     ExpectedShow expected(args.lumora, host.Options().width, host.Options().height);
-    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", SignalSettings(args));
     obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
     host.AddToScene(lumora);
     host.WaitFrames(WarmUpFrames);
@@ -538,7 +541,7 @@ void RebindScenario(const ScenarioArgs& args, Checks& checks) {
     host.WaitFrames(3);
     checks.Check(CyclingFrame(expected, Output(host), Silence) > 0,
                  "the sound source removed: not flat traces");
-    signal = CreateSource(SignalSourceId, "Signal renamed", "{}");
+    signal = CreateSource(SignalSourceId, "Signal renamed", SignalSettings(args));
     host.WaitFrames(WarmUpFrames);
     WaitForSignal(host, signal);
     samples = SignalOf(signal);
@@ -554,14 +557,14 @@ void ShutdownScenario(const ScenarioArgs& args, Checks& checks) {
     {
         TestHost host(HostOptions{});
         LoadLumora(host, args);
-        obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+        obs_source_t* signal = CreateSource(SignalSourceId, "Signal", SignalSettings(args));
         obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
         host.AddToScene(signal);
         host.AddToScene(lumora);
         host.WaitFrames(WarmUpFrames);
         WaitForSignal(host, signal);
         const Heard heard = SignalOf(signal);
-        for (const auto& [width, height] : {std::pair{200, 100}, {320, 180}, {97, 41}}) {
+        for (const auto& [width, height] : {std::pair{200, 100}, {320, 180}, {97, 101}}) {
             Resize(lumora, width, height);
             host.WaitFrames(2);
             ExpectedShow resized(args.lumora, width, height);
@@ -588,7 +591,7 @@ void ShutdownScenario(const ScenarioArgs& args, Checks& checks) {
 void PropertiesScenario(const ScenarioArgs& args, Checks& checks) {
     TestHost host(HostOptions{});
     LoadLumora(host, args);
-    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", SignalSettings(args));
     obs_source_t* pattern = CreateSource(PatternSourceId, "Pattern", "{}");
     obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
     const char* display = obs_source_get_display_name("lumora");
@@ -654,7 +657,7 @@ void PropertiesScenario(const ScenarioArgs& args, Checks& checks) {
 void MissingModuleScenario(const ScenarioArgs& args, Checks& checks) {
     TestHost host(HostOptions{});
     LoadLumora(host, args);
-    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", SignalSettings(args));
     const size_t before = host.Log().size();
     obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
     host.AddToScene(lumora);
@@ -734,7 +737,7 @@ void InstalledScenario(const ScenarioArgs& args, Checks& checks) {
         return;
     }
     ExpectedShow expected(args.lumora, host.Options().width, host.Options().height);
-    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", SignalSettings(args));
     obs_source_t* lumora = CreateLumora(host, "Lumora", "Signal");
     host.AddToScene(lumora);
     host.WaitFrames(WarmUpFrames);
@@ -805,7 +808,7 @@ void BenchScenario(const ScenarioArgs& args, Checks& checks) {
     options.read_output = false;
     TestHost host(options);
     LoadLumora(host, args);
-    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", "{}");
+    obs_source_t* signal = CreateSource(SignalSourceId, "Signal", SignalSettings(args));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     constexpr int Seconds = 5;
     const FrameCost idle = MeasureFrames(Seconds);

@@ -12,6 +12,9 @@ struct ScenarioArgs {
     std::string data;   // its data folder
     std::string lumora; // the Lumora module frames are checked against
     std::string png;    // where a picture is written
+    // "media": the signal sources stamp their sound on a media timeline from 0 (as a Media
+    // Source does), not with OBS's clock.
+    std::string timeline;
 };
 
 // A scenario's checks: each failed one prints one line and the run goes on.

@@ -107,6 +107,9 @@ struct SignalSource {
     obs_source_t* self = nullptr;
     uint64_t start = 0;
     bool media = false;
+    // Where libobs put the first sample on OBS's clock: start, or on a media timeline the time
+    // libobs gave the first block when it came (0 until then).
+    std::atomic<uint64_t> placed{0};
     std::atomic<bool> running{true};
     // Commands of the tests, taken by the sending thread at its next block.
     std::atomic<bool> restart{false};
@@ -171,6 +174,13 @@ void SendSignal(SignalSource* signal) {
         audio.samples_per_sec = SignalRate;
         audio.timestamp = signal->media ? SampleTime(0, timeline) : due;
         obs_source_output_audio(signal->self, &audio);
+        if (block == 0 && signal->media) {
+            // Timed from its arrival: the start of the source's sound, which libobs keeps. The
+            // rest is sent SendAhead ahead of where libobs puts it, as with OBS's clock, so a
+            // frame's samples have come before it is drawn.
+            signal->placed = obs_source_get_audio_timestamp(signal->self);
+            paced_from = signal->placed;
+        }
         song += size;
         timeline += size;
     }
@@ -184,6 +194,9 @@ void* SignalCreate(obs_data_t* settings, obs_source_t* self) {
     signal->self = self;
     signal->start = start;
     signal->media = std::string(obs_data_get_string(settings, "timeline")) == "media";
+    if (!signal->media) {
+        signal->placed = start;
+    }
     signal->thread = std::thread(SendSignal, signal);
     return signal;
 }
@@ -259,6 +272,18 @@ void SignalCommand(obs_source_t* signal, const char* command, uint64_t ns) {
     obs_data_set_int(settings, command, static_cast<long long>(ns));
     obs_source_update(signal, settings);
     obs_data_release(settings);
+}
+
+uint64_t SignalStartOf(obs_source_t* signal) {
+    const auto* data = static_cast<const SignalSource*>(obs_obj_get_data(signal));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (data->placed == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("the signal source sent no sound in 5 s");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return data->placed;
 }
 
 void SignalRestart(obs_source_t* signal) {

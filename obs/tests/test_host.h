@@ -51,14 +51,19 @@ inline constexpr int SignalBlocks[] = {1024, 4096, 1152, 441, 2999, 480, 1};
 // usual rate, so each frame on the grid sees other samples than the frame before it.
 inline constexpr int SignalPeriod = 1100;
 // The signal source's settings: "timeline": "media" stamps its sound as a media source does, on
-// the song's timeline from 0 at its first block (by default it stamps OBS's own clock, as a
-// capture does). SignalRestart starts the song again from 0, its timeline with it (a loop, a
-// restart); SignalSeek jumps the song ahead, its timeline with it; SignalPause stops its sound
-// for a while, after which the song goes on where it stopped and its timeline goes on with the
-// wall clock, as a media player's does.
+// the song's timeline from 0 at its first block, which libobs times from its arrival, and sends
+// the rest ahead of that time (by default it stamps OBS's own clock, as a capture does).
+// SignalRestart starts the song again from 0, its timeline with it (a loop, a restart); SignalSeek
+// jumps the song ahead, its timeline with it; SignalPause stops its sound for a while, after which
+// the song goes on where it stopped and its timeline goes on with the wall clock, as a media
+// player's does.
 void SignalRestart(obs_source_t* signal);
 void SignalSeek(obs_source_t* signal, uint64_t ahead_ns);
 void SignalPause(obs_source_t* signal, uint64_t pause_ns);
+// Where libobs put the signal's first sample on OBS's clock: the source's "start" setting, or
+// with "timeline": "media" where libobs timed its first block when it came (waited for, at most
+// 5 s). Sample i lies at the first whole nanosecond not before start + i / SignalRate.
+uint64_t SignalStartOf(obs_source_t* signal);
 
 // How many frames after its render a frame leaves the program output, at most (libobs downloads
 // a frame from the GPU a few frames later, under its render's time), with
