@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "av/av_handles.h"
-#include "cli/stream_options.h"
 #include "stream/live_encoder.h"
 #include "stream/stream_report.h"
+#include "stream/stream_settings.h"
 
 namespace lumora::host {
 
@@ -31,9 +31,10 @@ class LiveOutput {
 
     // url: the output with its key; every message shows it masked. A file or folder is opened
     // now (HostError when it cannot be written); a connection is started beside the show. The
-    // encoder is open: its set-up is what the output's streams take.
-    LiveOutput(const StreamOptions& options, std::string url, const LiveEncoder& encoder,
-               StreamReport& report);
+    // encoder is open: its set-up is what the output's streams take. ca_file: the certificates an
+    // rtmps:// server must chain to; empty: the system's authorities.
+    LiveOutput(const OutputSettings& settings, const std::string& ca_file, std::string url,
+               const LiveEncoder& encoder, StreamReport& report);
     ~LiveOutput();
     LiveOutput(const LiveOutput&) = delete;
     LiveOutput& operator=(const LiveOutput&) = delete;
@@ -81,7 +82,8 @@ class LiveOutput {
     void Failed(const std::string& why);
     void StopConnecting();
 
-    const StreamOptions& options_;
+    const OutputSettings& settings_;
+    std::string ca_file_;
     std::string url_;
     // The encoders' set-up, taken once: a connection is opened while they encode.
     AvCodecParameters video_parameters_;
