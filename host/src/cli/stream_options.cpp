@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "base/backoff.h"
 #include "base/host_error.h"
 #include "cli/help_text.h"
 #include "cli/input_list.h"
@@ -132,9 +133,10 @@ CLI::App* AddStream(CLI::App& app, StreamOptions& stream, StreamWords& words) {
     command->add_flag("-y,--force", session.output.force,
                       "Overwrite a recording file or an HLS playlist that exists");
     command->footer("The show's clock is the sound's: when the machine falls behind, frames are "
-                    "dropped, never sound. A server that goes away is reconnected to, with 1, 2, "
-                    "4 ... 30 s between tries; a song that cannot be played is named and skipped. "
-                    "A stream key or password is never shown.");
+                    "dropped, never sound. A server that goes away is reconnected to, with " +
+                    BackoffText() +
+                    " between tries; a song that cannot be played is named and skipped. A "
+                    "stream key or password is never shown.");
     return command;
 }
 

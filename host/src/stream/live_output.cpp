@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double LongestWait = 30;
 // A connection call that blocks longer than this fails (connect, a write the server does not
 // take). An SRT listener's wait for its caller has no end.
 constexpr auto CallTimeout = std::chrono::seconds(5);
@@ -219,10 +218,9 @@ void LiveOutput::Failed(const std::string& why) {
     if (!down_since_) {
         down_since_ = now;
     }
-    report_.ConnectionDown(url_, why, wait_);
-    next_try_ =
-        now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait_));
-    wait_ = std::min(2 * wait_, LongestWait);
+    report_.ConnectionDown(url_, why, backoff_.Seconds());
+    next_try_ = now + std::chrono::seconds(backoff_.Seconds());
+    backoff_.Failed();
 }
 
 void LiveOutput::StopConnecting() {
@@ -282,7 +280,7 @@ bool LiveOutput::Poll() {
             ready_.reset();
             down_ = false;
             down_since_.reset();
-            wait_ = 1;
+            backoff_.Reset();
             attempts_ = 0;
         } else if (settings_.reconnect_for && down_since_ &&
                    Seconds(Clock::now() - *down_since_) > *settings_.reconnect_for) {

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "av/av_handles.h"
+#include "base/backoff.h"
 #include "stream/live_encoder.h"
 #include "stream/stream_report.h"
 #include "stream/stream_settings.h"
@@ -103,7 +104,7 @@ class LiveOutput {
     std::optional<Muxer> ready_;                  // a connection that has come up, for Poll to take
     std::optional<Clock::time_point> down_since_; // since the last failure, while down
     Clock::time_point next_try_{};
-    double wait_ = 1;
+    Backoff backoff_;
     int attempts_ = 0;
     std::atomic<bool> ended_{false};
     std::thread connecting_;
