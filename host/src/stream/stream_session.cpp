@@ -246,28 +246,46 @@ void DrawOrDrop(int64_t k, double late, const SessionSound& sound, int64_t first
     }
 }
 
+// The set-up of a session, in order: the encoders, the output they feed (its streams take the
+// encoders' set-up), the list and its sound, the picture. The encoders' packets go to the output
+// once it is there.
+struct SessionParts {
+    SessionParts(const PluginDescriptor& plugin, const StreamSettings& session,
+                 const std::string& url, StreamReport& report)
+        : encoder(EncoderSettingsOf(session),
+                  [this](AVPacket& packet, const AVCodecContext& codec, LiveStream stream) {
+                      if (sending != nullptr) {
+                          sending->Send(packet, codec, stream);
+                      }
+                  }),
+          output(session.output, session.ca_file, url, encoder, report), playlist(session.playlist),
+          sound(playlist,
+                InputContext{
+                    .sample_rate = session.sample_rate, .notice = {}, .ca_file = session.ca_file},
+                report),
+          picture(plugin, session, encoder) {
+        sending = &output;
+    }
+
+    LiveOutput* sending = nullptr;
+    LiveEncoder encoder;
+    LiveOutput output;
+    Playlist playlist;
+    SessionSound sound;
+    ShowPicture picture;
+};
+
 } // namespace
 
 void RunStreamSession(const PluginDescriptor& plugin, const StreamSettings& session,
                       const std::string& url, StreamReport& report) {
-    // Set up: the encoders, the output they feed, the list's sound, the picture.
     const int rate = session.sample_rate;
     const FrameRate fps = session.fps;
-    LiveOutput* output = nullptr;
-    LiveEncoder encoder(EncoderSettingsOf(session),
-                        [&](AVPacket& packet, const AVCodecContext& codec, LiveStream stream) {
-                            if (output != nullptr) {
-                                output->Send(packet, codec, stream);
-                            }
-                        });
-    LiveOutput out(session.output, session.ca_file, url, encoder, report);
-    output = &out;
-
-    Playlist playlist(session.playlist);
-    SessionSound sound(playlist,
-                       InputContext{.sample_rate = rate, .notice = {}, .ca_file = session.ca_file},
-                       report);
-    ShowPicture picture(plugin, session, encoder);
+    SessionParts parts(plugin, session, url, report);
+    LiveEncoder& encoder = parts.encoder;
+    LiveOutput& out = parts.output;
+    SessionSound& sound = parts.sound;
+    ShowPicture& picture = parts.picture;
 
     const int64_t last_frame =
         session.duration ? static_cast<int64_t>(std::ceil(*session.duration * fps.Value()))
