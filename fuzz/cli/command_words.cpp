@@ -160,9 +160,12 @@ void CheckPlay(const PlayOptions& p) {
     Require(std::isfinite(p.av_offset_ms), "play: an offset that is not a number");
 }
 
-void CheckStream(const StreamOptions& s) {
-    Require(!s.inputs.empty() || !s.inputs_from.empty(), "stream: nothing to stream");
-    Require(!s.output.empty() && StreamTargetOf(s.output) == s.target, "stream: wrong target");
+void CheckStream(const StreamOptions& stream) {
+    const StreamSettings& s = stream.session;
+    Require(!s.playlist.inputs.empty() || !s.playlist.inputs_from.empty(),
+            "stream: nothing to stream");
+    Require(!stream.output.empty() && StreamTargetOf(stream.output) == s.output.target,
+            "stream: wrong target");
     Require(IsPictureSize(s.width, s.height), "stream: size out of range");
     Require(s.scale >= 1 && s.scale <= MaxScale && s.width * s.scale <= MaxOutputSide &&
                 s.height * s.scale <= MaxOutputSide,
@@ -173,15 +176,16 @@ void CheckStream(const StreamOptions& s) {
     Require(!s.duration || (IsTime(*s.duration) && *s.duration > 0), "stream: bad duration");
     Require(s.bitrate >= LeastStreamBitrate && s.bitrate <= MostStreamBitrate,
             "stream: bit rate out of range: " + std::to_string(s.bitrate));
-    Require(s.keyframe_interval >= 0.1 && s.keyframe_interval <= MostKeyframeInterval,
+    Require(s.output.keyframe_interval >= 0.1 && s.output.keyframe_interval <= MostKeyframeInterval,
             "stream: key frame interval out of range");
     Require(std::find(std::begin(StreamSampleRates), std::end(StreamSampleRates), s.sample_rate) !=
                 std::end(StreamSampleRates),
             "stream: sample rate not one of the list");
-    Require(!s.reconnect_for || (IsTime(*s.reconnect_for) && *s.reconnect_for > 0),
+    Require(!s.output.reconnect_for ||
+                (IsTime(*s.output.reconnect_for) && *s.output.reconnect_for > 0),
             "stream: bad --reconnect-for");
     Require(!s.look.Transparent(), "stream: a transparent background");
-    Require(s.inputs_from != "-", "stream: standard input's list left unread");
+    Require(s.playlist.inputs_from != "-", "stream: standard input's list left unread");
 }
 
 void WholeCommandLine(const std::vector<std::string>& words) {

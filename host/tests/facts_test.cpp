@@ -1,6 +1,6 @@
 // The facts the program keeps in one place (the choices' tables, the picture's limits and
 // defaults) against the files that repeat them: the shell completions, the fuzzer's dictionary,
-// the docs, and the GStreamer element as gst-inspect-1.0 shows it.
+// the docs, the stream's help, and the GStreamer element as gst-inspect-1.0 shows it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/backoff.h"
 #include "cli/command_line.h"
 #include "cli/help_text.h"
 #include "cli/look_options.h"
@@ -21,6 +22,7 @@
 #include "frame/frame_rate.h"
 #include "frame/value_names.h"
 #include "output/output_format.h"
+#include "stream/stream_settings.h"
 
 namespace lumora::host {
 namespace {
@@ -279,6 +281,50 @@ TEST(FactsTest, DocsStateTheLimitsAndDefaultsOfTheHeaders) {
     }
     EXPECT_GE(renders, 2) << "the docs' plain renders were not found";
     EXPECT_EQ(brackets, static_cast<int>(defaults.size())) << "the render page's defaults";
+}
+
+// The stream's facts in words, each against the constant that holds it: every match of pattern
+// in the text says it (its first group), and there is one at least.
+TEST(FactsTest, TheStreamsWordsSayItsConstants) {
+    const std::string page = ReadSource("docs/stream.md");
+    const std::string json(
+        EntryOf<StreamProgress>(StreamProgressNames, StreamProgress::Json)->help);
+    const std::string every = NumberText(FiguresEvery);
+    const std::string first = std::to_string(BackoffFirstSeconds);
+    const std::string most = std::to_string(BackoffMostSeconds);
+    std::string rates;
+    for (const int rate : StreamSampleRates) {
+        rates += (rates.empty() ? "" : " ") + std::to_string(rate);
+    }
+    const struct {
+        const char* where;
+        const std::string& text;
+        std::regex pattern;
+        std::string said;
+    } facts[] = {
+        {"--progress json", json, std::regex(R"(every (\d+) s\b)"), every},
+        {"docs/stream.md", page, std::regex(R"(every (\d+) s\b)"), every},
+        {"docs/stream.md", page, std::regex(R"(tries again after (.*? s)\.)"), BackoffText()},
+        {"docs/stream.md", page, std::regex(R"(opened again after (\d+) s, then)"), first},
+        {"docs/stream.md", page, std::regex(R"(\.\.\. up to (\d+) s between)"), most},
+        {"docs/stream.md", page, std::regex(R"(`--bitrate` \((\S+) by default)"),
+         BitrateText(DefaultStreamBitrate)},
+        {"docs/stream.md", page, std::regex(R"(`--sample-rate`, (\d+) by default)"),
+         std::to_string(DefaultStreamSampleRate)},
+        {"docs/stream.md", page, std::regex(R"(`--keyframe-interval` seconds \((\S+),)"),
+         NumberText(DefaultKeyframeInterval)},
+        {"docs/stream.md", page, std::regex(R"(`--preset` (\S+) by default)"), DefaultStreamPreset},
+        {"packaging/completions/_lumora", ReadSource("packaging/completions/_lumora"),
+         std::regex(R"(--sample-rate\[[^\]]*\]:rate:\(([^)]*)\))"), rates},
+    };
+    for (const auto& fact : facts) {
+        int found = 0;
+        for (auto it = std::sregex_iterator(fact.text.begin(), fact.text.end(), fact.pattern);
+             it != std::sregex_iterator(); ++it, ++found) {
+            EXPECT_EQ((*it)[1].str(), fact.said) << fact.where << ": " << (*it)[0].str();
+        }
+        EXPECT_GT(found, 0) << fact.where << " does not say " << fact.said;
+    }
 }
 
 // The page's copy (web/src/look-tables.js): "export const NAME = VALUE;", compared with the

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/stream_options.h"
 #include "fixtures.h"
 #include "stream/playlist.h"
+#include "stream/stream_settings.h"
 
 namespace lumora::host {
 namespace {
@@ -33,7 +33,7 @@ std::vector<std::string> Take(Playlist& playlist, size_t count) {
 // Ten songs over eight passes: a list in its own order has 1 chance in 10! a pass of coming out
 // so from a shuffle, so a pass in list order, or the same order at every pass, is a fault.
 TEST(PlaylistTest, ShuffleGivesEverySongOnceAPassInAnOrderOfItsOwn) {
-    StreamOptions options;
+    PlaylistSettings options;
     for (int i = 0; i < 10; ++i) {
         options.inputs.push_back("song" + std::to_string(i) + ".flac");
     }
@@ -60,7 +60,7 @@ TEST(PlaylistTest, TheListFileIsReadAgainAtEachPass) {
     test::TempFolder folder("playlist");
     const std::filesystem::path list = folder.Path() / "list.txt";
     std::ofstream(list) << "a.flac\nb.flac\n";
-    StreamOptions options;
+    PlaylistSettings options;
     options.inputs = {"first.flac"};
     options.inputs_from = list.string();
     options.loop = true;

@@ -16,11 +16,11 @@
 #include "av/audio_reader.h"
 #include "av/av_handles.h"
 #include "base/host_error.h"
-#include "cli/stream_options.h"
 #include "fixtures.h"
 #include "stream/playlist.h"
 #include "stream/session_sound.h"
 #include "stream/stream_report.h"
+#include "stream/stream_settings.h"
 #include "wav_file.h"
 
 namespace lumora::host {
@@ -68,7 +68,7 @@ TEST(SessionSoundTest, ASongThatBreaksKeepsWhatItPlayedAndTheNextFollows) {
     const int64_t played = SamplesBeforeTheBreak(damaged);
     ASSERT_GT(played, Rate / 2);
 
-    StreamOptions options;
+    PlaylistSettings options;
     options.inputs = {damaged.string(), next.string()};
     Playlist playlist(options);
     StreamReport report(StreamProgress::Json, {});
@@ -137,7 +137,7 @@ class TitledInput final : public StreamInput {
 // A title that changes inside one of the session's reads, or on its first or last sample, is
 // marked at its own sample, after a song that is not a whole number of reads.
 TEST(SessionSoundTest, ATitleIsMarkedAtTheSampleItChangesAt) {
-    StreamOptions options;
+    PlaylistSettings options;
     options.inputs = {"first", "station"};
     Playlist playlist(options);
     StreamReport report(StreamProgress::Json, {});

@@ -38,7 +38,7 @@ TEST(StreamOptionsTest, TheOutputsKindFollowsItsUrlOrName) {
         const CommandLine line = Parse({"song.flac", "-o", c.output});
         const auto* stream = std::get_if<StreamOptions>(&line);
         ASSERT_NE(stream, nullptr) << c.output;
-        EXPECT_EQ(stream->target, c.target) << c.output;
+        EXPECT_EQ(stream->session.output.target, c.target) << c.output;
     }
 }
 
@@ -49,16 +49,16 @@ TEST(StreamOptionsTest, InputsReachTheSessionAsWritten) {
                "--keyframe-interval", "1", "--size", "720p", "--fps", "30"});
     const auto* stream = std::get_if<StreamOptions>(&line);
     ASSERT_NE(stream, nullptr) << std::get<UsageMistake>(line).message;
-    EXPECT_EQ(stream->inputs,
+    EXPECT_EQ(stream->session.playlist.inputs,
               (std::vector<std::string>{"a.flac", "https://radio.example/stream.mp3",
                                         "http://radio.example:8000/live", "capture:"}));
-    EXPECT_TRUE(stream->loop);
-    EXPECT_TRUE(stream->shuffle);
-    EXPECT_EQ(stream->bitrate, 6'000'000);
-    EXPECT_EQ(stream->keyframe_interval, 1);
-    EXPECT_EQ(stream->width, 1280);
-    EXPECT_EQ(stream->height, 720);
-    EXPECT_EQ(stream->preset, DefaultStreamPreset);
+    EXPECT_TRUE(stream->session.playlist.loop);
+    EXPECT_TRUE(stream->session.playlist.shuffle);
+    EXPECT_EQ(stream->session.bitrate, 6'000'000);
+    EXPECT_EQ(stream->session.output.keyframe_interval, 1);
+    EXPECT_EQ(stream->session.width, 1280);
+    EXPECT_EQ(stream->session.height, 720);
+    EXPECT_EQ(stream->session.preset, DefaultStreamPreset);
 }
 
 // Just at either bound, in each unit.
@@ -75,7 +75,7 @@ TEST(StreamOptionsTest, BitratesAtTheBoundsAreTaken) {
         const CommandLine line = Parse({"a.flac", "-o", "show.ts", "--bitrate", c.text});
         const auto* stream = std::get_if<StreamOptions>(&line);
         ASSERT_NE(stream, nullptr) << c.text << ": " << std::get<UsageMistake>(line).message;
-        EXPECT_EQ(stream->bitrate, c.bits) << c.text;
+        EXPECT_EQ(stream->session.bitrate, c.bits) << c.text;
     }
 }
 

@@ -11,6 +11,7 @@ extern "C" {
 #include "audio/trace_channels.h"
 #include "av/av_error.h"
 #include "av/radio_input.h"
+#include "base/backoff.h"
 #include "base/host_error.h"
 #include "base/masked_url.h"
 
@@ -97,7 +98,7 @@ bool RadioSound::Pause(int seconds) {
 }
 
 void RadioSound::Run(std::unique_ptr<Connection> connection) {
-    int backoff = 1;
+    Backoff backoff;
     bool down = false;
     auto down_since = std::chrono::steady_clock::now();
     while (!stop_) {
@@ -123,7 +124,7 @@ void RadioSound::Run(std::unique_ptr<Connection> connection) {
             }
             connection->Take(*connection->frame);
             av_frame_unref(connection->frame.get());
-            backoff = 1;
+            backoff.Reset();
             Push(connection->upper, connection->lower, connection->input.StreamTitle());
         } catch (const HostError& error) {
             connection.reset();
@@ -143,12 +144,12 @@ void RadioSound::Run(std::unique_ptr<Connection> connection) {
             } else {
                 events_({RadioEvent::Kind::Retrying, std::string(error.what()) +
                                                          "; trying again in " +
-                                                         std::to_string(backoff) + " s"});
+                                                         std::to_string(backoff.Seconds()) + " s"});
             }
-            if (!Pause(backoff)) {
+            if (!Pause(backoff.Seconds())) {
                 break;
             }
-            backoff = std::min(backoff * 2, RadioMaxBackoffSeconds);
+            backoff.Failed();
         }
     }
 }

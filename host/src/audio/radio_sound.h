@@ -2,7 +2,7 @@
 // its own into a bounded buffer, at the rate its reader asks for, while the reader takes the
 // samples at its own pace. A live stream never ends and never waits for its reader: when the
 // station drops, the reader gets silence while the stream is opened again with backoff (1, 2, 4
-// ... RadioMaxBackoffSeconds s), and the show goes on. The "now playing" title comes with the
+// ... 30 s, base/backoff.h), and the show goes on. The "now playing" title comes with the
 // samples it was sent beside.
 #pragma once
 
@@ -34,8 +34,6 @@ struct RadioEvent {
     std::string line;
 };
 
-// The longest wait between two attempts to open a dropped stream.
-inline constexpr int RadioMaxBackoffSeconds = 30;
 // At most this much sound is held ahead of the reader (a server's burst at connect, the network's
 // jitter); beyond it the oldest samples go.
 inline constexpr double RadioBufferSeconds = 6;

@@ -1,24 +1,16 @@
-// The inputs of a catalogue run: a list of sound files read from a file or standard input, and
-// the share of that list one worker takes (--shard K/N), so that N workers of a batch engine
-// given the same list render every input once between them.
+// The inputs of a catalogue run: a list of sound files read from a file or standard input
+// (base/input_list_file.h), and the share of that list one worker takes (--shard K/N), so that N
+// workers of a batch engine given the same list render every input once between them.
 #pragma once
 
-#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/input_list_file.h"
 #include "cli/render_options.h"
 
 namespace lumora::host {
-
-// One path a line, as written (relative paths are relative to the working folder, not to the
-// list); blank lines and lines starting with # are skipped, a trailing carriage return is
-// dropped. Throws HostError naming the list when it cannot be read.
-std::vector<std::string> ReadInputList(std::istream& list, const std::string& name);
-
-// The list FILE, or standard_input for "-".
-std::vector<std::string> ReadInputList(const std::string& file, std::istream& standard_input);
 
 // "K/N": worker K of N. K counts from 1 to N; 0 is taken as N, for engines whose task numbers
 // start at 0. Throws HostError for anything else.

@@ -4,11 +4,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <iostream>
 
+#include "base/backoff.h"
 #include "base/host_error.h"
-#include "base/masked_url.h"
 #include "cli/help_text.h"
 #include "cli/input_list.h"
 #include "cli/named_sizes.h"
@@ -16,46 +15,6 @@
 #include "encoder/encoder_settings.h"
 
 namespace lumora::host {
-
-namespace {
-
-// The name --capture gives the input (stream/stream_input.h reads it back).
-constexpr const char* CapturePrefix = "capture:";
-
-struct TargetName {
-    const char* start; // the URL's scheme with "://", or empty
-    const char* end;   // the name's extension, or empty
-    StreamTarget target;
-};
-
-constexpr TargetName TargetNames[] = {
-    {"rtmp://", "", StreamTarget::Rtmp}, {"rtmps://", "", StreamTarget::Rtmp},
-    {"srt://", "", StreamTarget::Srt},   {"udp://", "", StreamTarget::Udp},
-    {"", ".m3u8", StreamTarget::Hls},    {"", ".ts", StreamTarget::TsFile},
-    {"", ".mkv", StreamTarget::MkvFile}, {"", ".flv", StreamTarget::FlvFile},
-};
-
-} // namespace
-
-StreamTarget StreamTargetOf(const std::string& output) {
-    for (const TargetName& name : TargetNames) {
-        const std::string_view start = name.start;
-        if (!start.empty() && output.starts_with(start)) {
-            return name.target;
-        }
-    }
-    if (output.find("://") == std::string::npos) {
-        const std::string extension = std::filesystem::path(output).extension().string();
-        for (const TargetName& name : TargetNames) {
-            if (*name.end != '\0' && extension == name.end) {
-                return name.target;
-            }
-        }
-    }
-    throw HostError("-o " + MaskedUrl(output) +
-                    ": give rtmp://, rtmps://, srt://, udp://, a playlist .m3u8, or a recording "
-                    ".ts, .mkv or .flv");
-}
 
 int64_t ParseBitrate(const std::string& text) {
     double value = 0;
@@ -74,58 +33,70 @@ int64_t ParseBitrate(const std::string& text) {
     if (text.empty() || result.ec != std::errc() || rest != end || !std::isfinite(bits) ||
         bits < static_cast<double>(LeastStreamBitrate) ||
         bits > static_cast<double>(MostStreamBitrate)) {
-        throw HostError("--bitrate " + text + ": expected bits a second from 100k to 100M, like " +
-                        "4500k or 6M");
+        throw HostError("--bitrate " + text + ": expected bits a second from " +
+                        BitrateText(LeastStreamBitrate) + " to " + BitrateText(MostStreamBitrate) +
+                        ", like 4500k or 6M");
     }
     return std::llround(bits);
 }
 
-// The help text shows each default from the initialisers of StreamOptions.
-CLI::App* AddStream(CLI::App& app, StreamOptions& s, StreamWords& words) {
-    CLI::App* c = app.add_subcommand(
+// The help text shows each default from the initialisers of StreamSettings.
+CLI::App* AddStream(CLI::App& app, StreamOptions& stream, StreamWords& words) {
+    StreamSettings& session = stream.session;
+    CLI::App* command = app.add_subcommand(
         "stream", "Stream INPUTs live, drawn and encoded as they play, to a server (rtmp://, "
                   "srt://, udp://), an HLS folder or a recording file");
-    c->add_option("input", s.inputs,
-                  "Sound files, played in order; http:// and https:// internet radio streams; "
-                  "'-' for a list of them on standard input");
-    c->add_option("-o,--output", s.output,
-                  "rtmp://HOST/APP (the key from --key-file or $" + std::string(StreamKeyVariable) +
-                      ") | rtmps:// | srt://HOST:PORT | udp://HOST:PORT | folder/live.m3u8 | "
-                      "recording .ts | .mkv | .flv")
+    command->add_option(
+        "input", session.playlist.inputs,
+        "Sound files, played in order; http:// and https:// internet radio streams; "
+        "'-' for a list of them on standard input");
+    command
+        ->add_option("-o,--output", stream.output,
+                     "rtmp://HOST/APP (the key from --key-file or $" +
+                         std::string(StreamKeyVariable) +
+                         ") | rtmps:// | srt://HOST:PORT | udp://HOST:PORT | folder/live.m3u8 | "
+                         "recording .ts | .mkv | .flv")
         ->required();
-    c->add_option("--inputs-from", s.inputs_from,
-                  "Also play the inputs listed in FILE, one a line, read again at each pass so "
-                  "that it can be edited while it plays ('-': standard input, read once)")
+    command
+        ->add_option("--inputs-from", session.playlist.inputs_from,
+                     "Also play the inputs listed in FILE, one a line, read again at each pass so "
+                     "that it can be edited while it plays ('-': standard input, read once)")
         ->type_name("FILE");
-    c->add_option("--capture", words.capture,
-                  "Stream what a capture device hears: without SOURCE the default output's "
-                  "monitor (what the computer plays), 'mic' the default input, or a name that "
-                  "`lumora devices` lists")
+    command
+        ->add_option("--capture", words.capture,
+                     "Stream what a capture device hears: without SOURCE the default output's "
+                     "monitor (what the computer plays), 'mic' the default input, or a name that "
+                     "`lumora devices` lists")
         ->expected(0, 1)
         ->type_name("[SOURCE]");
-    c->add_flag("--loop", s.loop, "Play the list again and again");
-    c->add_flag("--shuffle", s.shuffle, "Shuffle the list at each pass");
-    AddPluginOption(*c, s.plugin);
-    AddSizeOption(*c, words.given, s.width, s.height);
-    AddFpsOption(*c, words.given, s.fps);
-    AddScaleOption(*c, s.scale);
-    AddDurationOption(*c, words.given, s.duration, "How long to stream", "until stopped");
-    AddTrailOption(*c, words.given, s.trail, ValuesShown::WithHelp);
-    AddSamplesOption(*c, words.given, s.mapping, ValuesShown::WithHelp);
-    AddLookOptions(*c, s.look, words.look);
-    c->add_option("--bitrate", words.bitrate,
-                  WithDefault("Video bits a second, like 4500k or 6M",
-                              std::to_string(s.bitrate / 1000) + "k"))
+    command->add_flag("--loop", session.playlist.loop, "Play the list again and again");
+    command->add_flag("--shuffle", session.playlist.shuffle, "Shuffle the list at each pass");
+    AddPluginOption(*command, stream.plugin);
+    AddSizeOption(*command, words.given, session.width, session.height);
+    AddFpsOption(*command, words.given, session.fps);
+    AddScaleOption(*command, session.scale);
+    AddDurationOption(*command, words.given, session.duration, "How long to stream",
+                      "until stopped");
+    AddTrailOption(*command, words.given, session.trail, ValuesShown::WithHelp);
+    AddSamplesOption(*command, words.given, session.mapping, ValuesShown::WithHelp);
+    AddLookOptions(*command, session.look, words.look);
+    command
+        ->add_option(
+            "--bitrate", words.bitrate,
+            WithDefault("Video bits a second, like 4500k or 6M", BitrateText(session.bitrate)))
         ->type_name("RATE");
-    c->add_option("--keyframe-interval", s.keyframe_interval,
-                  WithDefault("Seconds between key frames", NumberText(s.keyframe_interval)))
+    command
+        ->add_option(
+            "--keyframe-interval", session.output.keyframe_interval,
+            WithDefault("Seconds between key frames", NumberText(session.output.keyframe_interval)))
         ->type_name("SECONDS")
         ->check(CLI::Range(0.1, MostKeyframeInterval).description(""));
-    AddPresetOption(*c, s.preset);
-    c->add_option("--sample-rate", s.sample_rate,
-                  WithDefault("The stream's sound, samples a second; inputs of other rates are "
-                              "resampled",
-                              std::to_string(s.sample_rate)))
+    AddPresetOption(*command, session.preset);
+    command
+        ->add_option("--sample-rate", session.sample_rate,
+                     WithDefault("The stream's sound, samples a second; inputs of other rates are "
+                                 "resampled",
+                                 std::to_string(session.sample_rate)))
         ->type_name("HZ")
         // The list's own check takes an empty word for 0 and lets it through.
         ->check(CLI::Validator(
@@ -135,50 +106,59 @@ CLI::App* AddStream(CLI::App& app, StreamOptions& s, StreamWords& words) {
             ""))
         ->check(CLI::IsMember(
             std::vector<int>(std::begin(StreamSampleRates), std::end(StreamSampleRates))));
-    words.given.Add(
-        *c, "--reconnect-for",
-        "Give up when the server has been gone this long (seconds or m:ss) [never]",
-        [&s](const std::string& text) { s.reconnect_for = ParseLength("--reconnect-for", text); });
-    c->add_option("--key-file", s.key_file,
-                  "Read the stream key from FILE (its first line) and add it to the URL; "
-                  "without it, $" +
-                      std::string(StreamKeyVariable) +
-                      " if set. Never put a key on the command line")
+    words.given.Add(*command, "--reconnect-for",
+                    "Give up when the server has been gone this long (seconds or m:ss) [never]",
+                    [&session](const std::string& text) {
+                        session.output.reconnect_for = ParseLength("--reconnect-for", text);
+                    });
+    command
+        ->add_option("--key-file", stream.key_file,
+                     "Read the stream key from FILE (its first line) and add it to the URL; "
+                     "without it, $" +
+                         std::string(StreamKeyVariable) +
+                         " if set. Never put a key on the command line")
         ->type_name("FILE");
-    c->add_option("--ca-file", s.ca_file,
-                  "Trust the certificates in FILE (PEM), in place of the system's authorities, "
-                  "for an rtmps:// server or an https:// station: a private server's own "
-                  "certificate. Every TLS server's certificate is checked")
+    command
+        ->add_option("--ca-file", session.ca_file,
+                     "Trust the certificates in FILE (PEM), in place of the system's authorities, "
+                     "for an rtmps:// server or an https:// station: a private server's own "
+                     "certificate. Every TLS server's certificate is checked")
         ->type_name("FILE")
         ->check(CLI::Validator(CLI::ExistingFile).description(""));
-    c->add_option(
-         "--progress", words.progress,
-         ChoiceHelp(StreamProgressOption, StreamProgressOption.fallback, ValuesShown::WithHelp))
+    command
+        ->add_option(
+            "--progress", words.progress,
+            ChoiceHelp(StreamProgressOption, StreamProgressOption.fallback, ValuesShown::WithHelp))
         ->type_name("STYLE");
-    c->add_flag("-y,--force", s.force, "Overwrite a recording file or an HLS playlist that exists");
-    c->footer("The show's clock is the sound's: when the machine falls behind, frames are "
-              "dropped, never sound. A server that goes away is reconnected to, with 1, 2, 4 ... "
-              "30 s between tries; a song that cannot be played is named and skipped. A stream "
-              "key or password is never shown.");
-    return c;
+    command->add_flag("-y,--force", session.output.force,
+                      "Overwrite a recording file or an HLS playlist that exists");
+    command->footer("The show's clock is the sound's: when the machine falls behind, frames are "
+                    "dropped, never sound. A server that goes away is reconnected to, with " +
+                    BackoffText() +
+                    " between tries; a song that cannot be played is named and skipped. A "
+                    "stream key or password is never shown.");
+    return command;
 }
 
-void ReadStreamWords(const CLI::App& c, StreamWords& words, StreamOptions& s) {
-    const auto given = [&](const char* option) { return c.count(option) > 0; };
+void ReadStreamWords(const CLI::App& command, StreamWords& words, StreamOptions& stream) {
+    StreamSettings& session = stream.session;
+    PlaylistSettings& playlist = session.playlist;
+    const auto given = [&](const char* option) { return command.count(option) > 0; };
     words.given.Read();
     if (given("--size")) {
-        DivideNamedSize(c.get_option("--size")->as<std::string>(), s.scale, s.width, s.height);
+        DivideNamedSize(command.get_option("--size")->as<std::string>(), session.scale,
+                        session.width, session.height);
     }
-    ReadLookWords(c, words.look, s.look);
+    ReadLookWords(command, words.look, session.look);
     if (given("--progress")) {
-        s.progress = ParseChoice(StreamProgressOption, words.progress);
+        stream.progress = ParseChoice(StreamProgressOption, words.progress);
     }
     if (given("--bitrate")) {
-        s.bitrate = ParseBitrate(words.bitrate);
+        session.bitrate = ParseBitrate(words.bitrate);
     }
     // "-" in the list, or --inputs-from -, is a list on standard input, read once now.
     std::vector<std::string> inputs;
-    for (const std::string& input : s.inputs) {
+    for (const std::string& input : playlist.inputs) {
         if (input == "-") {
             const std::vector<std::string> listed = ReadInputList("-", std::cin);
             inputs.insert(inputs.end(), listed.begin(), listed.end());
@@ -186,25 +166,26 @@ void ReadStreamWords(const CLI::App& c, StreamWords& words, StreamOptions& s) {
             inputs.push_back(input);
         }
     }
-    if (s.inputs_from == "-") {
+    if (playlist.inputs_from == "-") {
         const std::vector<std::string> listed = ReadInputList("-", std::cin);
         inputs.insert(inputs.end(), listed.begin(), listed.end());
-        s.inputs_from.clear();
-    } else if (!s.inputs_from.empty()) {
-        ReadInputList(s.inputs_from, std::cin); // a list that cannot be read is a mistake now
+        playlist.inputs_from.clear();
+    } else if (!playlist.inputs_from.empty()) {
+        ReadInputList(playlist.inputs_from,
+                      std::cin); // a list that cannot be read is a mistake now
     }
     if (given("--capture")) {
-        inputs.push_back(CapturePrefix + words.capture);
+        inputs.push_back(CaptureInputName + words.capture);
     }
-    s.inputs = std::move(inputs);
-    if (s.inputs.empty() && s.inputs_from.empty()) {
+    playlist.inputs = std::move(inputs);
+    if (playlist.inputs.empty() && playlist.inputs_from.empty()) {
         throw HostError("nothing to stream: give sound files, a radio URL, --inputs-from or "
                         "--capture");
     }
-    s.target = StreamTargetOf(s.output);
-    CheckEncodedPicture(s.width, s.height, s.scale, OutputFormat::Mp4);
-    CheckH264Preset(s.preset);
-    if (s.look.Transparent()) {
+    session.output.target = StreamTargetOf(stream.output);
+    CheckEncodedPicture(session.width, session.height, session.scale, OutputFormat::Mp4);
+    CheckH264Preset(session.preset);
+    if (session.look.Transparent()) {
         throw HostError("--background transparent: a stream has no alpha channel");
     }
 }

@@ -1,18 +1,14 @@
 // The command line of `lumora stream`: a live show from a list of inputs to a server, a folder
 // or a file. Its picture is render's (the same option tables: size, fps, scale, trail, samples,
-// the look); each default is written once, as an initialiser below.
+// the look); each default is written once, as an initialiser of the settings it fills.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "base/enum_names.h"
 #include "cli/look_options.h"
 #include "cli/shared_options.h"
-#include "frame/frame_buffer.h"
-#include "frame/frame_rate.h"
+#include "stream/stream_settings.h"
 
 namespace CLI {
 class App;
@@ -20,76 +16,19 @@ class App;
 
 namespace lumora::host {
 
-// Where a stream goes, told from the output's URL or name.
-enum class StreamTarget {
-    Rtmp,   // rtmp:// or rtmps://: FLV to an ingest server
-    Srt,    // srt://: MPEG-TS
-    Udp,    // udp://: MPEG-TS
-    Hls,    // a path ending in .m3u8: segments and a rolling playlist in that folder
-    TsFile, // a live recording: .ts, .mkv or .flv
-    MkvFile,
-    FlvFile,
-};
-
-// Whether the target is a network connection (lost, refused, reconnected) rather than files.
-inline bool IsConnection(StreamTarget target) {
-    return target == StreamTarget::Rtmp || target == StreamTarget::Srt ||
-           target == StreamTarget::Udp;
-}
-
-// The kind of output, or HostError naming what is understood.
-StreamTarget StreamTargetOf(const std::string& output);
-
-// How a stream reports: a line for each event for people, or one JSON object a line on stderr.
-enum class StreamProgress { Human, Json };
-
-inline constexpr EnumName<StreamProgress> StreamProgressNames[] = {
-    {StreamProgress::Human, "human", "a line for each song and each connection change"},
-    {StreamProgress::Json, "json",
-     "one JSON object a line on stderr: songs started, connection up and down, reconnect "
-     "attempts, and every 10 s the frames sent and dropped, the bit rate and the distance from "
-     "the wall clock"},
-};
-inline constexpr EnumOption<StreamProgress> StreamProgressOption{
-    "progress", "How the stream reports", StreamProgressNames, StreamProgress::Human};
-
 // The environment variable that may hold the stream key.
 inline constexpr const char* StreamKeyVariable = "LUMORA_STREAM_KEY";
-inline constexpr int64_t DefaultStreamBitrate = 4'500'000; // bits a second of video
-inline constexpr int DefaultStreamSampleRate = 48000;
-inline constexpr const char* DefaultStreamPreset = "veryfast";
-// --bitrate's bounds, bits a second, and the longest --keyframe-interval, seconds.
-inline constexpr int64_t LeastStreamBitrate = 100'000;
-inline constexpr int64_t MostStreamBitrate = 100'000'000;
-inline constexpr double MostKeyframeInterval = 20;
-// The rates --sample-rate takes.
-inline constexpr int StreamSampleRates[] = {22050, 24000, 32000, 44100, 48000};
 
-// The options it shares with render and play (plug-in, duration, trail, samples) are in
-// SharedOptions.
-struct StreamOptions : SharedOptions {
-    // The inputs as written: sound files, http(s):// stations, "capture:" and "capture:SOURCE"
-    // (--capture), in order; the list file's are read at each pass.
-    std::vector<std::string> inputs;
-    std::string inputs_from; // empty: none; "-" was read once from standard input into inputs
-    std::string output;
-    StreamTarget target = StreamTarget::Rtmp; // set by the parser from output
-    int32_t width = DefaultPictureWidth;
-    int32_t height = DefaultPictureHeight;
-    FrameRate fps = DefaultFrameRate;
-    int32_t scale = 1;
-    LookOptions look;
-    bool loop = false;
-    bool shuffle = false;
-    int64_t bitrate = DefaultStreamBitrate;
-    double keyframe_interval = 2; // seconds
-    std::string preset = DefaultStreamPreset;
-    int sample_rate = DefaultStreamSampleRate;
-    std::optional<double> reconnect_for; // none: reconnect for ever
-    std::string key_file;                // empty: the key, if any, from StreamKeyVariable
-    std::string ca_file; // empty: rtmps:// and https:// servers checked by the system's authorities
+// What the command line gives a stream: the session's settings (stream/stream_settings.h, where
+// each of their defaults is written once), and what only the command itself reads.
+struct StreamOptions {
+    std::string plugin;   // empty: the default module
+    std::string output;   // as written; the session's target is told from it
+    std::string key_file; // empty: the key, if any, from StreamKeyVariable
     StreamProgress progress = StreamProgressOption.fallback;
-    bool force = false; // overwrite a recording file or an HLS playlist
+    // Its list: "-" in the inputs, or --inputs-from -, was read once from standard input into
+    // the inputs; --capture is the last input.
+    StreamSettings session;
 };
 
 // The words of stream's options that are read after parsing.

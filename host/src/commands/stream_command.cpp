@@ -17,18 +17,18 @@ namespace lumora::host {
 namespace {
 
 // The key from --key-file (its first line) or the environment; empty when neither gives one.
-std::string StreamKey(const StreamOptions& o) {
-    if (!o.key_file.empty()) {
-        std::ifstream file(o.key_file);
+std::string StreamKey(const StreamOptions& stream) {
+    if (!stream.key_file.empty()) {
+        std::ifstream file(stream.key_file);
         std::string key;
         if (!file || !std::getline(file, key)) {
-            throw HostError("--key-file " + o.key_file + ": cannot read a key from it");
+            throw HostError("--key-file " + stream.key_file + ": cannot read a key from it");
         }
         while (!key.empty() && (key.back() == '\r' || key.back() == ' ')) {
             key.pop_back();
         }
         if (key.empty()) {
-            throw HostError("--key-file " + o.key_file + ": its first line is empty");
+            throw HostError("--key-file " + stream.key_file + ": its first line is empty");
         }
         return key;
     }
@@ -37,15 +37,17 @@ std::string StreamKey(const StreamOptions& o) {
 }
 
 // The output's URL with the key: RTMP's last path part, SRT's stream id.
-std::string WithKey(const StreamOptions& o, const std::string& key) {
+std::string WithKey(const StreamOptions& stream, const std::string& key) {
+    const std::string& output = stream.output;
     if (key.empty()) {
-        return o.output;
+        return output;
     }
-    if (o.target == StreamTarget::Rtmp) {
-        return o.output + (o.output.ends_with('/') ? "" : "/") + key;
+    const StreamTarget target = stream.session.output.target;
+    if (target == StreamTarget::Rtmp) {
+        return output + (output.ends_with('/') ? "" : "/") + key;
     }
-    if (o.target == StreamTarget::Srt) {
-        return o.output + (o.output.find('?') == std::string::npos ? "?" : "&") + "streamid=" + key;
+    if (target == StreamTarget::Srt) {
+        return output + (output.find('?') == std::string::npos ? "?" : "&") + "streamid=" + key;
     }
     throw HostError("a stream key goes only with rtmp://, rtmps:// or srt:// outputs");
 }
@@ -60,13 +62,13 @@ std::vector<std::string> Secrets(const std::string& url, const std::string& key)
 
 } // namespace
 
-int RunStreamCommand(const StreamOptions& o) {
-    const PluginModule module(PluginPath(o.plugin));
+int RunStreamCommand(const StreamOptions& stream) {
+    const PluginModule module(PluginPath(stream.plugin));
     module.RequireEntryPoints(false);
-    const std::string key = StreamKey(o);
-    const std::string url = WithKey(o, key);
-    StreamReport report(o.progress, Secrets(url, key));
-    RunStreamSession(module.Descriptor(), o, url, report);
+    const std::string key = StreamKey(stream);
+    const std::string url = WithKey(stream, key);
+    StreamReport report(stream.progress, Secrets(url, key));
+    RunStreamSession(module.Descriptor(), stream.session, url, report);
     return ExitSuccess;
 }
 

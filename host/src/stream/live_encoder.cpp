@@ -22,39 +22,39 @@ void SetOption(AVCodecContext& encoder, const char* name, const std::string& val
                 " encoder");
 }
 
-AvCodec OpenVideo(const LiveSettings& s) {
+AvCodec OpenVideo(const LiveSettings& settings) {
     QuietAvLog();
     const AVCodec* codec = FindEncoder("libx264");
     AvCodec encoder(CheckAlloc(avcodec_alloc_context3(codec), "cannot open a video encoder"));
     AVCodecContext& e = *encoder;
-    e.width = s.width;
-    e.height = s.height;
-    av_reduce(&e.framerate.num, &e.framerate.den, s.fps.num, s.fps.den, INT_MAX);
+    e.width = settings.width;
+    e.height = settings.height;
+    av_reduce(&e.framerate.num, &e.framerate.den, settings.fps.num, settings.fps.den, INT_MAX);
     e.time_base = av_inv_q(e.framerate);
     e.pix_fmt = AV_PIX_FMT_YUV420P;
     e.color_range = AVCOL_RANGE_MPEG;
     e.colorspace = AVCOL_SPC_SMPTE170M;
     e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     e.thread_count = 0;
-    e.bit_rate = s.bitrate;
-    e.rc_max_rate = s.bitrate;
-    e.rc_buffer_size = static_cast<int>(2 * s.bitrate);
-    e.gop_size = s.keyframe_frames;
-    e.keyint_min = s.keyframe_frames;
-    SetOption(e, "preset", s.preset);
+    e.bit_rate = settings.bitrate;
+    e.rc_max_rate = settings.bitrate;
+    e.rc_buffer_size = static_cast<int>(2 * settings.bitrate);
+    e.gop_size = settings.keyframe_frames;
+    e.keyint_min = settings.keyframe_frames;
+    SetOption(e, "preset", settings.preset);
     // Key frames on the interval only; the set-up before each, for viewers joining midway.
     SetOption(e, "x264-params", "scenecut=0:repeat-headers=1");
     CheckAv(avcodec_open2(&e, codec, nullptr), "cannot open the libx264 encoder");
     return encoder;
 }
 
-AvCodec OpenSound(const LiveSettings& s) {
+AvCodec OpenSound(const LiveSettings& settings) {
     const AVCodec* codec = FindEncoder("aac");
     AvCodec encoder(CheckAlloc(avcodec_alloc_context3(codec), "cannot open the AAC encoder"));
     AVCodecContext& e = *encoder;
     e.sample_fmt = AV_SAMPLE_FMT_FLTP;
-    e.sample_rate = s.sample_rate;
-    e.time_base = {1, s.sample_rate};
+    e.sample_rate = settings.sample_rate;
+    e.time_base = {1, settings.sample_rate};
     e.bit_rate = SoundBitrate;
     e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
@@ -65,17 +65,17 @@ AvCodec OpenSound(const LiveSettings& s) {
 
 } // namespace
 
-LiveEncoder::LiveEncoder(const LiveSettings& s, PacketOut out)
-    : out_(std::move(out)), video_(OpenVideo(s)), audio_(OpenSound(s)) {
+LiveEncoder::LiveEncoder(const LiveSettings& settings, PacketOut out)
+    : out_(std::move(out)), video_(OpenVideo(settings)), audio_(OpenSound(settings)) {
     picture_ = NewAvFrame();
     picture_->format = AV_PIX_FMT_YUV420P;
-    picture_->width = s.width;
-    picture_->height = s.height;
+    picture_->width = settings.width;
+    picture_->height = settings.height;
     CheckAv(av_frame_get_buffer(picture_.get(), 0), "cannot make a picture for the encoder");
     sound_ = NewAvFrame();
     sound_->format = AV_SAMPLE_FMT_FLTP;
     sound_->nb_samples = audio_->frame_size;
-    sound_->sample_rate = s.sample_rate;
+    sound_->sample_rate = settings.sample_rate;
     CheckAv(av_channel_layout_copy(&sound_->ch_layout, &audio_->ch_layout),
             "cannot make sound for the encoder");
     CheckAv(av_frame_get_buffer(sound_.get(), 0), "cannot make sound for the encoder");

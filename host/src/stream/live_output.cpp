@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double LongestWait = 30;
 // A connection call that blocks longer than this fails (connect, a write the server does not
 // take). An SRT listener's wait for its caller has no end.
 constexpr auto CallTimeout = std::chrono::seconds(5);
@@ -73,9 +72,9 @@ int LiveOutput::StopWaiting(void* self) {
     return given_up || Clock::now() > waiting->deadline ? 1 : 0;
 }
 
-LiveOutput::LiveOutput(const StreamOptions& options, std::string url, const LiveEncoder& encoder,
-                       StreamReport& report)
-    : options_(options), url_(std::move(url)),
+LiveOutput::LiveOutput(const OutputSettings& settings, const std::string& ca_file, std::string url,
+                       const LiveEncoder& encoder, StreamReport& report)
+    : settings_(settings), ca_file_(ca_file), url_(std::move(url)),
       video_parameters_(CheckAlloc(avcodec_parameters_alloc(), "cannot set up the output")),
       audio_parameters_(CheckAlloc(avcodec_parameters_alloc(), "cannot set up the output")),
       video_time_base_(encoder.Video().time_base), audio_time_base_(encoder.Audio().time_base),
@@ -84,7 +83,7 @@ LiveOutput::LiveOutput(const StreamOptions& options, std::string url, const Live
             "cannot set up the output");
     CheckAv(avcodec_parameters_from_context(audio_parameters_.get(), &encoder.Audio()),
             "cannot set up the output");
-    if (IsConnection(options.target)) {
+    if (IsConnection(settings.target)) {
         down_ = true;
         next_try_ = Clock::now();
         connecting_ = std::thread(&LiveOutput::Connecting, this);
@@ -92,7 +91,7 @@ LiveOutput::LiveOutput(const StreamOptions& options, std::string url, const Live
     }
     const fs::path path(url_);
     std::error_code ec;
-    if (!options.force && fs::exists(path, ec)) {
+    if (!settings.force && fs::exists(path, ec)) {
         throw HostError(url_ + " exists (-y to overwrite it)");
     }
     if (path.has_parent_path()) {
@@ -109,7 +108,7 @@ LiveOutput::~LiveOutput() {
 
 LiveOutput::Muxer LiveOutput::Open() {
     QuietAvLog();
-    const bool connection = IsConnection(options_.target);
+    const bool connection = IsConnection(settings_.target);
     // A connection's failure is told after its URL (StreamReport::ConnectionDown).
     const std::string doing = connection ? "cannot connect" : "cannot open " + MaskedUrl(url_);
     const std::string target = connection ? url_ : "file:" + url_;
@@ -118,13 +117,13 @@ LiveOutput::Muxer LiveOutput::Open() {
     Waiting& waiting = *muxer.waiting;
     waiting.show_ended = &ended_;
     waiting.opening = connection;
-    if (!Listens(options_.target, url_)) {
+    if (!Listens(settings_.target, url_)) {
         waiting.deadline = Clock::now() + CallTimeout;
     }
     try {
         CheckAv(avformat_alloc_output_context2(
-                    &muxer.context, nullptr, ContainerOf(options_.target),
-                    options_.target == StreamTarget::Hls ? url_.c_str() : target.c_str()),
+                    &muxer.context, nullptr, ContainerOf(settings_.target),
+                    settings_.target == StreamTarget::Hls ? url_.c_str() : target.c_str()),
                 doing);
         AVFormatContext& context = *muxer.context;
         context.interrupt_callback = {StopWaiting, &waiting};
@@ -141,16 +140,16 @@ LiveOutput::Muxer LiveOutput::Open() {
         if ((context.oformat->flags & AVFMT_NOFILE) == 0) {
             if (connection) {
                 av_dict_set(&options, "rw_timeout", RwTimeoutMicroseconds, 0);
-                AskPeerCheck(&options, options_.ca_file);
+                AskPeerCheck(&options, ca_file_);
             }
             const int opened = avio_open2(&context.pb, target.c_str(), AVIO_FLAG_WRITE,
                                           &context.interrupt_callback, &options);
             av_dict_free(&options);
             CheckAv(opened, doing);
         }
-        if (options_.target == StreamTarget::Hls) {
+        if (settings_.target == StreamTarget::Hls) {
             const fs::path playlist(url_);
-            av_dict_set(&options, "hls_time", std::to_string(options_.keyframe_interval).c_str(),
+            av_dict_set(&options, "hls_time", std::to_string(settings_.keyframe_interval).c_str(),
                         0);
             av_dict_set(&options, "hls_list_size", std::to_string(HlsPlaylistSegments).c_str(), 0);
             av_dict_set(&options, "hls_flags", "delete_segments+independent_segments", 0);
@@ -219,10 +218,9 @@ void LiveOutput::Failed(const std::string& why) {
     if (!down_since_) {
         down_since_ = now;
     }
-    report_.ConnectionDown(url_, why, wait_);
-    next_try_ =
-        now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait_));
-    wait_ = std::min(2 * wait_, LongestWait);
+    report_.ConnectionDown(url_, why, backoff_.Seconds());
+    next_try_ = now + std::chrono::seconds(backoff_.Seconds());
+    backoff_.Failed();
 }
 
 void LiveOutput::StopConnecting() {
@@ -257,7 +255,7 @@ void LiveOutput::Send(AVPacket& packet, const AVCodecContext& encoder, LiveStrea
     muxer_.waiting->deadline = Clock::now() + CallTimeout;
     const int status = av_interleaved_write_frame(muxer_.context, &packet);
     if (status < 0) {
-        if (!IsConnection(options_.target)) {
+        if (!IsConnection(settings_.target)) {
             throw HostError("cannot write " + url_ + ": " + AvErrorText(status));
         }
         Close(muxer_);
@@ -271,7 +269,7 @@ void LiveOutput::Send(AVPacket& packet, const AVCodecContext& encoder, LiveStrea
 }
 
 bool LiveOutput::Poll() {
-    if (!IsConnection(options_.target)) {
+    if (!IsConnection(settings_.target)) {
         return false;
     }
     std::optional<Muxer> taken;
@@ -282,10 +280,10 @@ bool LiveOutput::Poll() {
             ready_.reset();
             down_ = false;
             down_since_.reset();
-            wait_ = 1;
+            backoff_.Reset();
             attempts_ = 0;
-        } else if (options_.reconnect_for && down_since_ &&
-                   Seconds(Clock::now() - *down_since_) > *options_.reconnect_for) {
+        } else if (settings_.reconnect_for && down_since_ &&
+                   Seconds(Clock::now() - *down_since_) > *settings_.reconnect_for) {
             throw HostError("gave up on " + MaskedUrl(url_) +
                             ": gone for longer than --reconnect-for");
         }
@@ -313,7 +311,7 @@ void LiveOutput::Finish() {
     muxer_.waiting->deadline = Clock::now() + CallTimeout;
     const int status = av_write_trailer(muxer_.context);
     Close(muxer_);
-    if (status < 0 && !IsConnection(options_.target)) {
+    if (status < 0 && !IsConnection(settings_.target)) {
         throw HostError("cannot write " + url_ + ": " + AvErrorText(status));
     }
 }

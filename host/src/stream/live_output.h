@@ -19,9 +19,10 @@
 #include <thread>
 
 #include "av/av_handles.h"
-#include "cli/stream_options.h"
+#include "base/backoff.h"
 #include "stream/live_encoder.h"
 #include "stream/stream_report.h"
+#include "stream/stream_settings.h"
 
 namespace lumora::host {
 
@@ -31,9 +32,10 @@ class LiveOutput {
 
     // url: the output with its key; every message shows it masked. A file or folder is opened
     // now (HostError when it cannot be written); a connection is started beside the show. The
-    // encoder is open: its set-up is what the output's streams take.
-    LiveOutput(const StreamOptions& options, std::string url, const LiveEncoder& encoder,
-               StreamReport& report);
+    // encoder is open: its set-up is what the output's streams take. ca_file: the certificates an
+    // rtmps:// server must chain to; empty: the system's authorities.
+    LiveOutput(const OutputSettings& settings, const std::string& ca_file, std::string url,
+               const LiveEncoder& encoder, StreamReport& report);
     ~LiveOutput();
     LiveOutput(const LiveOutput&) = delete;
     LiveOutput& operator=(const LiveOutput&) = delete;
@@ -81,7 +83,8 @@ class LiveOutput {
     void Failed(const std::string& why);
     void StopConnecting();
 
-    const StreamOptions& options_;
+    const OutputSettings& settings_;
+    std::string ca_file_;
     std::string url_;
     // The encoders' set-up, taken once: a connection is opened while they encode.
     AvCodecParameters video_parameters_;
@@ -101,7 +104,7 @@ class LiveOutput {
     std::optional<Muxer> ready_;                  // a connection that has come up, for Poll to take
     std::optional<Clock::time_point> down_since_; // since the last failure, while down
     Clock::time_point next_try_{};
-    double wait_ = 1;
+    Backoff backoff_;
     int attempts_ = 0;
     std::atomic<bool> ended_{false};
     std::thread connecting_;

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/stream_options.h"
+#include "stream/stream_settings.h"
 
 namespace lumora::host {
 
 class Playlist {
   public:
-    explicit Playlist(const StreamOptions& options);
+    explicit Playlist(const PlaylistSettings& settings);
     // The next input; none when the list has been played (and is not looped). Throws HostError
     // when a looped list holds nothing.
     std::optional<std::string> Next();
@@ -24,7 +24,7 @@ class Playlist {
   private:
     void StartPass();
 
-    const StreamOptions& options_;
+    const PlaylistSettings& settings_;
     std::vector<std::string> pass_;
     size_t next_ = 0;
     int passes_ = 0;

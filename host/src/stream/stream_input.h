@@ -21,6 +21,7 @@
 #include <string>
 
 #include "base/host_error.h"
+#include "stream/stream_settings.h"
 
 namespace lumora::host {
 
@@ -75,7 +76,7 @@ struct InputNotice {
 
 // What every input is opened for.
 struct InputContext {
-    int sample_rate = 48000; // the session's rate: every input is resampled to it
+    int sample_rate = DefaultStreamSampleRate; // the session's rate: every input is resampled to it
     // Told each InputNotice, on whatever thread the input reads on; empty: the line goes to
     // stderr as a problem.
     std::function<void(const InputNotice&)> notice;
@@ -83,18 +84,14 @@ struct InputContext {
     std::string ca_file;
 };
 
-// The input a name stands for: a sound file, CaptureInputName, or a URL whose scheme the table in
-// stream_input.cpp knows. Throws HostError with one line (naming the input, with any password in
-// a URL masked) when it cannot be opened.
+// The input a name stands for: a sound file, CaptureInputName (stream/stream_settings.h) and the
+// device it names, or a URL whose scheme the table in stream_input.cpp knows. Throws HostError
+// with one line (naming the input, with any password in a URL masked) when it cannot be opened.
 std::unique_ptr<StreamInput> OpenStreamInput(const std::string& name, const InputContext& context);
 
 // What opens the input a name stands for: OpenStreamInput, but for inputs made in a test.
 using InputOpener =
     std::function<std::unique_ptr<StreamInput>(const std::string& name, const InputContext&)>;
-
-// The name the command line gives --capture: what the computer plays (the default output's
-// monitor).
-inline constexpr const char* CaptureInputName = "capture:";
 
 // The scheme of a name ("http" for "http://host/"); empty for a plain path.
 std::string SchemeOf(const std::string& name);

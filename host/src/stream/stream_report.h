@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/stream_options.h"
 #include "stream/stream_input.h"
+#include "stream/stream_settings.h"
 
 namespace lumora::host {
 

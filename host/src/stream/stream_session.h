@@ -6,16 +6,16 @@
 
 #include <string>
 
-#include "cli/stream_options.h"
 #include "lumora/plugin.h"
 #include "stream/stream_report.h"
+#include "stream/stream_settings.h"
 
 namespace lumora::host {
 
 // Streams until the list ends or --duration has passed; throws Interrupted after a clean end
 // (the output finished) on a signal, HostError when the output fails for good. url: the output
 // with its key.
-void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& options,
+void RunStreamSession(const PluginDescriptor& plugin, const StreamSettings& session,
                       const std::string& url, StreamReport& report);
 
 } // namespace lumora::host
