@@ -85,6 +85,10 @@ struct StreamOptions : SharedOptions {
     std::string ca_file; // empty: rtmps:// and https:// servers checked by the system's authorities
     StreamProgress progress = StreamProgressOption.fallback;
     bool force = false; // overwrite a recording file or an HLS playlist
+    // Seconds: the show's clock starts this far in, as if it had run that long (its frames, its
+    // sample count and every timestamp written). For the tests of what a long show reaches;
+    // not in --help.
+    double clock_start = 0;
 };
 
 // The words of stream's options that are read after parsing.

@@ -66,7 +66,7 @@ AvCodec OpenSound(const LiveSettings& s) {
 } // namespace
 
 LiveEncoder::LiveEncoder(const LiveSettings& s, PacketOut out)
-    : out_(std::move(out)), video_(OpenVideo(s)), audio_(OpenSound(s)) {
+    : out_(std::move(out)), video_(OpenVideo(s)), audio_(OpenSound(s)), sound_pts_(s.first_sample) {
     picture_ = NewAvFrame();
     picture_->format = AV_PIX_FMT_YUV420P;
     picture_->width = s.width;

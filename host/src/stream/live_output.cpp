@@ -115,6 +115,12 @@ bool LiveOutput::Connect() {
             const fs::path segments =
                 playlist.parent_path() / (playlist.stem().string() + "-%06d.ts");
             av_dict_set(&options, "hls_segment_filename", segments.c_str(), 0);
+            // Segments are counted from the show's start, however far in it begins.
+            av_dict_set(&options, "start_number",
+                        std::to_string(
+                            static_cast<int64_t>(options_.clock_start / options_.keyframe_interval))
+                            .c_str(),
+                        0);
         }
         const int started = avformat_write_header(muxer_, &options);
         av_dict_free(&options);

@@ -13,8 +13,10 @@ constexpr size_t BlockSamples = 4096;
 
 } // namespace
 
-SessionSound::SessionSound(Playlist& playlist, const InputContext& context, StreamReport& report)
-    : playlist_(playlist), context_(context), report_(report), block_(2 * BlockSamples) {}
+SessionSound::SessionSound(Playlist& playlist, const InputContext& context, StreamReport& report,
+                           int64_t start)
+    : playlist_(playlist), context_(context), report_(report), first_(start),
+      block_(2 * BlockSamples) {}
 
 int64_t SessionSound::Fill(int64_t until) {
     for (;;) {

@@ -29,7 +29,9 @@ struct SongMark {
 
 class SessionSound {
   public:
-    SessionSound(Playlist& playlist, const InputContext& context, StreamReport& report);
+    // start: the session's clock at its first sample.
+    SessionSound(Playlist& playlist, const InputContext& context, StreamReport& report,
+                 int64_t start = 0);
 
     // Reads inputs until samples [.., until) are kept; answers the end of the session's sound so
     // far (less than until only when the list has ended). Throws HostError when a whole pass of

@@ -80,6 +80,10 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
         std::max(1, static_cast<int>(std::lround(o.keyframe_interval * o.fps.Value())));
     settings.preset = o.preset;
     settings.sample_rate = rate;
+    // The show's first frame and sample: 0, or as far in as --test-clock-start puts it.
+    const auto first_frame = static_cast<int64_t>(std::floor(o.clock_start * o.fps.Value()));
+    const int64_t first_sample = FrameFirstSample(first_frame, rate, o.fps);
+    settings.first_sample = first_sample;
 
     LiveOutput* output = nullptr;
     LiveEncoder encoder(settings,
@@ -92,8 +96,9 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
     output = &out;
 
     Playlist playlist(o);
-    SessionSound sound(
-        playlist, InputContext{.sample_rate = rate, .notice = {}, .ca_file = o.ca_file}, report);
+    SessionSound sound(playlist,
+                       InputContext{.sample_rate = rate, .notice = {}, .ca_file = o.ca_file},
+                       report, first_sample);
 
     auto frames = std::make_unique<EncodedFrames>(encoder);
     EncodedFrames* encoded = frames.get();
@@ -120,9 +125,9 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
     std::vector<float> stereo;
     PictureChanges changes;
 
-    const int64_t last_frame = o.duration
-                                   ? static_cast<int64_t>(std::ceil(*o.duration * o.fps.Value()))
-                                   : std::numeric_limits<int64_t>::max();
+    const int64_t last_frame =
+        o.duration ? first_frame + static_cast<int64_t>(std::ceil(*o.duration * o.fps.Value()))
+                   : std::numeric_limits<int64_t>::max();
     StreamFigures figures;
     // The show's clock starts when the first frame's sound is there: opening the first input
     // (a station's connection above all) must not make the first frames late.
@@ -130,7 +135,7 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
     double next_figures = FiguresEvery;
     double last_figures = 0;
     std::string why = "the list has ended";
-    for (int64_t k = 0;; ++k) {
+    for (int64_t k = first_frame;; ++k) {
         if (k >= last_frame) {
             why = "--duration has passed";
             break;
@@ -152,7 +157,7 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
         if (end <= first) {
             break;
         }
-        if (k == 0) {
+        if (k == first_frame) {
             start = Clock::now();
         }
         while (std::optional<SongMark> mark = sound.TakeMark(first)) {
@@ -171,7 +176,7 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
             }
         }
         // Paced on the sound's clock: frame k leaves at its own time.
-        const double due = static_cast<double>(first) / rate;
+        const double due = static_cast<double>(first - first_sample) / rate;
         double now = Seconds(Clock::now() - start);
         if (now < due) {
             std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
@@ -208,7 +213,7 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
         encoder.EncodeSound(stereo);
         sound.Forget(next);
 
-        figures.stream_seconds = static_cast<double>(next) / rate;
+        figures.stream_seconds = static_cast<double>(next - first_sample) / rate;
         if (now >= next_figures) {
             figures.wall_seconds = now;
             figures.bits_per_second =
