@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "av/av_error.h"
@@ -50,7 +51,8 @@ int LiveOutput::StopWaiting(void* self) {
 
 LiveOutput::LiveOutput(const StreamOptions& options, std::string url, const LiveEncoder& encoder,
                        StreamReport& report)
-    : options_(options), url_(std::move(url)), encoder_(encoder), report_(report) {
+    : options_(options), url_(std::move(url)), encoder_(encoder), report_(report),
+      flv_clock_(std::llround(options.clock_start * 1000)) {
     if (!IsConnection(options.target)) {
         const fs::path path(url_);
         std::error_code ec;
@@ -101,10 +103,20 @@ bool LiveOutput::Connect() {
                 av_dict_set(&options, "rw_timeout", RwTimeoutMicroseconds, 0);
                 AskPeerCheck(&options, options_.ca_file);
             }
-            const int opened = avio_open2(&muxer_->pb, target.c_str(), AVIO_FLAG_WRITE,
-                                          &muxer_->interrupt_callback, &options);
+            const bool flv = options_.target == StreamTarget::Rtmp;
+            const int opened = avio_open2(flv ? &link_ : &muxer_->pb, target.c_str(),
+                                          AVIO_FLAG_WRITE, &muxer_->interrupt_callback, &options);
             av_dict_free(&options);
             CheckAv(opened, doing);
+            if (flv) {
+                constexpr int Buffer = 32768;
+                auto* buffer = static_cast<unsigned char*>(av_malloc(Buffer));
+                muxer_->pb = CheckAlloc(avio_alloc_context(CheckAlloc(buffer, doing), Buffer, 1,
+                                                           this, nullptr, WriteFlv, nullptr),
+                                        doing);
+                muxer_->flush_packets = 1;
+                flv_clock_.Restart();
+            }
         }
         if (options_.target == StreamTarget::Hls) {
             const fs::path playlist(url_);
@@ -150,7 +162,14 @@ void LiveOutput::Close() {
     if (muxer_ == nullptr) {
         return;
     }
-    if ((muxer_->oformat->flags & AVFMT_NOFILE) == 0) {
+    if (link_ != nullptr) {
+        if (muxer_->pb != nullptr) {
+            avio_flush(muxer_->pb);
+            av_freep(&muxer_->pb->buffer);
+            avio_context_free(&muxer_->pb);
+        }
+        avio_closep(&link_);
+    } else if ((muxer_->oformat->flags & AVFMT_NOFILE) == 0) {
         avio_closep(&muxer_->pb);
     }
     avformat_free_context(muxer_);
@@ -209,6 +228,14 @@ bool LiveOutput::Poll() {
     }
     report_.ReconnectAttempt(url_, ++attempts_);
     return Connect();
+}
+
+int LiveOutput::WriteFlv(void* self, uint8_t* data, int size) {
+    auto& out = *static_cast<LiveOutput*>(self);
+    out.flv_clock_.Rewrite(data, static_cast<size_t>(size));
+    avio_write(out.link_, data, size);
+    avio_flush(out.link_);
+    return out.link_->error < 0 ? out.link_->error : size;
 }
 
 int64_t LiveOutput::TakeBytes() {

@@ -13,6 +13,7 @@
 
 #include "av/av_handles.h"
 #include "cli/stream_options.h"
+#include "stream/flv_clock.h"
 #include "stream/live_encoder.h"
 #include "stream/stream_report.h"
 
@@ -47,12 +48,17 @@ class LiveOutput {
     void Down(const std::string& why);
     void Close();
     static int StopWaiting(void* self);
+    static int WriteFlv(void* self, uint8_t* data, int size);
 
     const StreamOptions& options_;
     std::string url_;
     const LiveEncoder& encoder_;
     StreamReport& report_;
     AVFormatContext* muxer_ = nullptr;
+    // RTMP: the connection under the muxer's own writer, which passes each FLV tag through
+    // flv_clock_ on its way.
+    AVIOContext* link_ = nullptr;
+    FlvClock flv_clock_;
     AVStream* video_ = nullptr;
     AVStream* audio_ = nullptr;
     bool waiting_key_ = true;
