@@ -47,6 +47,9 @@
 # make soak-stream  STREAM_SOAK_SECONDS (3600) of lumora stream into a private nginx-rtmp server
 #                   restarted every STREAM_SOAK_RECONNECT (600) s: drift, dropped frames and
 #                   resident memory (required flat) (scripts/stream-soak.sh)
+# make soak-stream-week  10,000 very short songs through lumora stream faster than real time:
+#                        memory, descriptors and threads at the last song as at the 100th, and
+#                        its "songs:" figure line (host/tests/stream/songs_test.py)
 # make fuzz   builds the libFuzzer targets (build/fuzz) and runs each for FUZZ_SECONDS (300) in
 #             FUZZ_JOBS processes (one per core); make test runs each for FUZZ_TEST_SECONDS (10) in
 #             as many
@@ -66,7 +69,7 @@ CTEST = scripts/ctest.sh
 	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst \
 	bench-obs obs-screenshot format \
 	clean deps-web web serve-web test-web test-js bench-web deps-catalogue bench-catalogue \
-	deps-stream bench-stream soak-stream
+	deps-stream bench-stream soak-stream soak-stream-week
 
 all: build
 
@@ -256,6 +259,9 @@ bench-stream: build deps-stream
 
 soak-stream: build deps-stream
 	scripts/stream-soak.sh
+
+soak-stream-week: build deps-stream
+	host/tests/stream/songs_test.py build/default/lumora 10000 --figures
 
 # Files per hour for 20 one-minute songs at 1280x720 (--jobs 1, --jobs 2, two Slurm array tasks)
 # and what Slurm adds per file; runs a private Slurm cluster, as root (not in make test).

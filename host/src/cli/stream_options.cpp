@@ -154,6 +154,7 @@ CLI::App* AddStream(CLI::App& app, StreamOptions& s, StreamWords& words) {
     // The tests' way to a week or a month into a show without waiting for it: hidden (an empty
     // group), and documented only with the tests.
     c->add_option("--test-clock-start", s.clock_start)->check(CLI::NonNegativeNumber)->group("");
+    c->add_flag("--test-unpaced", s.unpaced)->group("");
     c->footer("The show's clock is the sound's: when the machine falls behind, frames are "
               "dropped, never sound. A server that goes away is reconnected to, with 1, 2, 4 ... "
               "30 s between tries; a song that cannot be played is named and skipped. A stream "

@@ -89,6 +89,9 @@ struct StreamOptions : SharedOptions {
     // sample count and every timestamp written). For the tests of what a long show reaches;
     // not in --help.
     double clock_start = 0;
+    // Frames leave as soon as they are drawn, none counted late: a show faster than real time,
+    // for the tests of many songs. Not in --help.
+    bool unpaced = false;
 };
 
 // The words of stream's options that are read after parsing.

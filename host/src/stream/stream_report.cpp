@@ -55,22 +55,25 @@ void StreamReport::Line(const std::string& text) const {
     std::fflush(stderr);
 }
 
-void StreamReport::SongStarted(const std::string& input, const InputTags& tags) {
-    NowPlaying("song", input, tags);
+void StreamReport::SongStarted(const std::string& input, const InputTags& tags, int64_t sample) {
+    NowPlaying("song", input, tags, sample);
 }
 
 void StreamReport::TagsChanged(const std::string& input, const InputTags& tags) {
     NowPlaying("title", input, tags);
 }
 
-void StreamReport::NowPlaying(const char* event, const std::string& input,
-                              const InputTags& tags) const {
+void StreamReport::NowPlaying(const char* event, const std::string& input, const InputTags& tags,
+                              std::optional<int64_t> sample) const {
     if (style_ == StreamProgress::Json) {
-        Line(Json{{"event", event},
+        Json line{{"event", event},
                   {"input", MaskedUrl(input)},
                   {"title", tags.title},
-                  {"artist", tags.artist}}
-                 .dump(-1, ' ', false, Json::error_handler_t::replace));
+                  {"artist", tags.artist}};
+        if (sample) {
+            line["sample"] = *sample;
+        }
+        Line(line.dump(-1, ' ', false, Json::error_handler_t::replace));
     } else {
         Line("lumora: now playing " + SongText(input, tags));
     }

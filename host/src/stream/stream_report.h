@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ class StreamReport {
     // secrets: the key and the URL's passwords, never written.
     StreamReport(StreamProgress style, std::vector<std::string> secrets);
 
-    void SongStarted(const std::string& input, const InputTags& tags);
+    // sample: the session's sample where it starts.
+    void SongStarted(const std::string& input, const InputTags& tags, int64_t sample);
     void TagsChanged(const std::string& input, const InputTags& tags);
     void Skipped(const std::string& input, const std::string& why);
     // A live input lost, retried or back; called from the input's own thread.
@@ -41,7 +43,8 @@ class StreamReport {
 
   private:
     // A new song ("song") or new tags of the one playing ("title").
-    void NowPlaying(const char* event, const std::string& input, const InputTags& tags) const;
+    void NowPlaying(const char* event, const std::string& input, const InputTags& tags,
+                    std::optional<int64_t> sample = {}) const;
     void Line(const std::string& text) const;
 
     StreamProgress style_;

@@ -162,7 +162,7 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
         }
         while (std::optional<SongMark> mark = sound.TakeMark(first)) {
             if (mark->new_song) {
-                report.SongStarted(mark->input, mark->tags);
+                report.SongStarted(mark->input, mark->tags, mark->at);
             } else {
                 report.TagsChanged(mark->input, mark->tags);
             }
@@ -178,7 +178,7 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
         // Paced on the sound's clock: frame k leaves at its own time.
         const double due = static_cast<double>(first - first_sample) / rate;
         double now = Seconds(Clock::now() - start);
-        if (now < due) {
+        if (now < due && !o.unpaced) {
             std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
             now = Seconds(Clock::now() - start);
         }
@@ -186,7 +186,7 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamOptions& o,
             encoded->AskKeyFrame();
         }
         // Too late: this frame is not drawn; its sound goes out all the same.
-        const bool late = now - due > LatestFrame;
+        const bool late = now - due > LatestFrame && !o.unpaced;
         if (late) {
             ++figures.frames_dropped;
         } else {
