@@ -62,6 +62,9 @@ bool SessionSound::OpenNext() {
     for (;;) {
         ThrowIfInterrupted();
         const std::optional<std::string> name = playlist_.Next();
+        if (std::optional<std::string> trouble = playlist_.TakeTrouble()) {
+            report_.Skipped(playlist_.ListFile(), *trouble);
+        }
         if (!name) {
             return false;
         }
