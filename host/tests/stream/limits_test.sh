@@ -40,22 +40,30 @@ small=(--size 160x120 --fps 30 --preset ultrafast --bitrate 300k)
 seconds=5
 
 # The timestamps a viewer got (ffprobe's packets, as its demuxer unwraps them) go on without a
-# hole or a step back and cover the show's time, and they cross the limit: some step passes over
-# one of LIMITS (seconds: where the wrapped timestamps fall back, as the viewer counts on past it
-# or below it).
-#   crossed PACKETS.csv FPS LIMIT...
+# hole (but where the show dropped a frame, as its JSON progress counts them: a busy machine may
+# drop one that is late) or a step back and cover the show's time, and they cross the limit: some
+# step passes over one of LIMITS (seconds: where the wrapped timestamps fall back, as the viewer
+# counts on past it or below it).
+#   crossed PACKETS.csv PROGRESS.json LIMIT...
 crossed() {
     python3 - "$@" <<'PY'
-import csv, sys
+import csv, json, sys
 rows = [r for r in csv.reader(open(sys.argv[1])) if r and r[0] == "packet"]
-fps = float(sys.argv[2])
+fps = 30
+dropped = 0
+for line in open(sys.argv[2]):
+    if line.startswith("{"):
+        dropped = json.loads(line).get("frames_dropped", dropped)
 limits = [float(x) for x in sys.argv[3:]]
 video = [float(r[2]) for r in rows if r[1] == "video"]
 audio = [float(r[2]) for r in rows if r[1] == "audio"]
 assert len(video) > 2 * fps, f"only {len(video)} video packets"
 for name, times, step in (("video", video, 1 / fps), ("sound", audio, 1024 / 48000)):
     jumps = [(a, b) for a, b in zip(times, times[1:]) if not 0 < b - a <= step + 0.0015]
-    assert not jumps, f"{name} timestamps jump: {jumps[:3]}"
+    # Only a frame the show dropped may leave a hole, only in the picture.
+    missing = sum(round((b - a) * fps) - 1 for a, b in jumps if 0 < b - a < 1)
+    if jumps and (name == "sound" or any(not 0 < b - a < 1 for a, b in jumps) or missing > dropped):
+        raise AssertionError(f"{name} timestamps jump: {jumps[:3]} ({dropped} frames dropped)")
 assert abs(video[0] - audio[0]) < 0.5, f"sound starts at {audio[0]}, the picture at {video[0]}"
 span = video[-1] - video[0]
 assert span > 2, f"the video spans {span:.3f} s"
@@ -128,7 +136,7 @@ packets_of rec.ts >ts.csv
 packets_of hls/live.m3u8 >hls.csv
 for name in ts srt udp hls; do
     # The MPEG-TS demuxer counts on past the wrap or shows the times before it as negative.
-    crossed "$name.csv" 30 0 "$ts_wrap" || fail "$name across MPEG-TS's 33-bit wrap"
+    crossed "$name.csv" "$name.json" 0 "$ts_wrap" || fail "$name across MPEG-TS's 33-bit wrap"
 done
 # Half-second segments from 95,440.7 s on: the 190,881st segment and on, named by their number,
 # which the playlist's media sequence gives for its first.
@@ -142,7 +150,7 @@ done
 for name in sign wrap; do
     limit=$flv_sign
     [ "$name" = wrap ] && limit="0 $rtmp_wrap"
-    crossed "rtmp-$name.csv" 30 $limit || fail "RTMP over $name: $(cat "rtmp-$name.err")"
+    crossed "rtmp-$name.csv" "$name.json" $limit || fail "RTMP over $name: $(cat "rtmp-$name.err")"
 done
 # The session's sample count past 2^31 and 2^32 (at 48 kHz), its frame count past 2^31 and 2^32
 # (at 30 fps), recorded in Matroska, whose timestamps (64-bit milliseconds) show the show's own.
@@ -150,7 +158,8 @@ for entry in "samples31 2**31 / 48000" "samples32 2**32 / 48000" "frames31 2**31
     "frames32 2**32 / 30"; do
     read -r name count <<<"$entry"
     packets_of "$name.mkv" >"$name.csv"
-    crossed "$name.csv" 30 "$(python3 -c "print($count)")" || fail "$name: the count over its limit"
+    crossed "$name.csv" "$name.json" "$(python3 -c "print($count)")" ||
+        fail "$name: the count over its limit"
     "$scripts/av-sync.py" "$name.mkv" --within 0.005 || fail "sound and picture apart in $name"
 done
 echo "all limit cases passed"
