@@ -52,6 +52,11 @@
 # make soak-stream  STREAM_SOAK_SECONDS (3600) of lumora stream into a private nginx-rtmp server
 #                   restarted every STREAM_SOAK_RECONNECT (600) s: drift, dropped frames and
 #                   resident memory (required flat) (scripts/stream-soak.sh)
+# make soak-stream-week  a simulated week of a station 200 ppm fast, one 200 ppm slow and a
+#                        capture device 200 ppm fast and slow (host/tests/drift_resampler_test.cpp),
+#                        then 10,000 very short songs through lumora stream faster than real
+#                        time (host/tests/stream/songs_test.py); ends with the "week NAME:" and
+#                        "songs:" figure lines
 # make fuzz   builds the libFuzzer targets (build/fuzz) and runs each for FUZZ_SECONDS (300) in
 #             FUZZ_JOBS processes (one per core); make test runs each for FUZZ_TEST_SECONDS (10) in
 #             as many
@@ -72,7 +77,7 @@ CTEST = scripts/ctest.sh
 	bench-obs obs-screenshot obs-studio-screenshot format \
 	clean deps-web web serve-web web-package test-web test-js bench-web deps-catalogue \
 	bench-catalogue \
-	deps-stream bench-stream soak-stream
+	deps-stream bench-stream soak-stream soak-stream-week
 
 all: build
 
@@ -271,6 +276,10 @@ bench-stream: build deps-stream
 
 soak-stream: build deps-stream
 	scripts/stream-soak.sh
+
+soak-stream-week: build deps-stream
+	LUMORA_DRIFT_SECONDS=604800 build/default/host/tests/lumora_drift_tests
+	host/tests/stream/songs_test.py build/default/lumora 10000 --figures
 
 # Files per hour for 20 one-minute songs at 1280x720 (--jobs 1, --jobs 2, two Slurm array tasks)
 # and what Slurm adds per file; runs a private Slurm cluster, as root (not in make test).

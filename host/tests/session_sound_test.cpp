@@ -143,7 +143,7 @@ TEST(SessionSoundTest, ATitleIsMarkedAtTheSampleItChangesAt) {
     StreamReport report(StreamProgress::Json, {});
     const int64_t first_length = 3001;
     SessionSound sound(
-        playlist, InputContext{.sample_rate = Rate, .notice = {}, .ca_file = {}}, report,
+        playlist, InputContext{.sample_rate = Rate, .notice = {}, .ca_file = {}}, report, 0,
         [&](const std::string& name, const InputContext&) -> std::unique_ptr<StreamInput> {
             if (name == "first") {
                 return std::make_unique<TitledInput>(

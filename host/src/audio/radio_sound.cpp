@@ -1,13 +1,10 @@
 #include "audio/radio_sound.h"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-}
-
 #include <algorithm>
 #include <chrono>
 #include <utility>
 
+#include "audio/drift_resampler.h"
 #include "audio/trace_channels.h"
 #include "av/av_error.h"
 #include "av/radio_input.h"
@@ -18,54 +15,30 @@ extern "C" {
 namespace lumora::host {
 
 // One connection: the stream, its two traced channels at the stream's rate, and the resampler
-// to the reader's rate (none when they agree).
+// to the reader's rate that also absorbs the drift of the station's clock from the reader's.
 struct RadioSound::Connection {
     Connection(const std::string& url, const std::atomic<bool>& stop, int rate,
                const std::string& ca_file)
         : input(url, stop, ca_file), doing("radio " + MaskedUrl(url)),
-          channels(input.Decoder(), doing), rate(rate) {
-        Resample(input.Decoder().sample_rate);
-    }
+          channels(input.Decoder(), doing),
+          drift(input.Decoder().sample_rate, rate, RadioTargetSeconds, doing) {}
 
-    void Resample(int from) {
-        if (from == rate) {
-            return;
-        }
-        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        resampler = NewFloatPlanesResampler(stereo, AV_SAMPLE_FMT_FLTP, from, rate, doing);
-    }
-
-    // The frame's samples at the reader's rate into upper and lower.
-    void Take(const AVFrame& decoded) {
+    // The frame's samples at the reader's rate into upper and lower; held: the samples the
+    // buffer holds ahead of the reader.
+    void Take(const AVFrame& decoded, int64_t held) {
         native_upper.clear();
         native_lower.clear();
         if (!channels.Append(decoded, 0, native_upper, native_lower)) {
             // Opened again, the stream is read in its new format.
             throw HostError(doing + ": the stream changed its sound format");
         }
-        if (!resampler) {
-            upper.swap(native_upper);
-            lower.swap(native_lower);
-            return;
-        }
-        const int in = static_cast<int>(native_upper.size());
-        const int room = swr_get_out_samples(resampler.get(), in);
-        upper.resize(static_cast<size_t>(std::max(room, 0)));
-        lower.resize(upper.size());
-        uint8_t* out[] = {reinterpret_cast<uint8_t*>(upper.data()),
-                          reinterpret_cast<uint8_t*>(lower.data())};
-        const uint8_t* from[] = {reinterpret_cast<const uint8_t*>(native_upper.data()),
-                                 reinterpret_cast<const uint8_t*>(native_lower.data())};
-        const int got = CheckAv(swr_convert(resampler.get(), out, room, from, in), doing);
-        upper.resize(static_cast<size_t>(got));
-        lower.resize(static_cast<size_t>(got));
+        drift.Convert(native_upper, native_lower, held, upper, lower);
     }
 
     AvRadioInput input;
     std::string doing;
     TraceChannels channels;
-    int rate;
-    AvResampler resampler;
+    DriftResampler drift;
     AvFrame frame = NewAvFrame();
     std::vector<float> native_upper, native_lower, upper, lower;
 };
@@ -122,7 +95,7 @@ void RadioSound::Run(std::unique_ptr<Connection> connection) {
             if (!connection->input.Next(*connection->frame)) {
                 throw HostError("radio " + shown_ + ": the server ended the stream");
             }
-            connection->Take(*connection->frame);
+            connection->Take(*connection->frame, Held());
             av_frame_unref(connection->frame.get());
             backoff.Reset();
             Push(connection->upper, connection->lower, connection->input.StreamTitle());
@@ -181,6 +154,11 @@ void RadioSound::Store(const std::vector<float>& upper, const std::vector<float>
         read_ = written_ - capacity;
         TitlesUpTo(read_);
     }
+}
+
+int64_t RadioSound::Held() const {
+    const std::lock_guard lock(mutex_);
+    return written_ - read_;
 }
 
 void RadioSound::TitlesUpTo(int64_t position) {

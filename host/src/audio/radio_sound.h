@@ -37,6 +37,9 @@ struct RadioEvent {
 // At most this much sound is held ahead of the reader (a server's burst at connect, the network's
 // jitter); beyond it the oldest samples go.
 inline constexpr double RadioBufferSeconds = 6;
+// The sound the buffer is kept holding against the drift of the station's clock from the show's
+// (audio/drift_resampler.h): room for the network's jitter either way.
+inline constexpr double RadioTargetSeconds = 2;
 // How long after its sound is due on the show's clock (the samples given since the first read) a
 // read waits for a station that is connected but late, before the rest is silence.
 inline constexpr double RadioLateSeconds = 0.5;
@@ -89,6 +92,7 @@ class RadioSound {
     void Store(const std::vector<float>& upper, const std::vector<float>& lower,
                const std::optional<std::string>& title);
     void TitlesUpTo(int64_t position);
+    int64_t Held() const;
     bool Pause(int seconds);
 
     std::string url_;

@@ -46,6 +46,13 @@ CLI::App* AddStream(CLI::App& app, StreamOptions& stream, StreamWords& words) {
     CLI::App* command = app.add_subcommand(
         "stream", "Stream INPUTs live, drawn and encoded as they play, to a server (rtmp://, "
                   "srt://, udp://), an HLS folder or a recording file");
+    // The tests' way to a week or a month into a show without waiting for it: hidden (a group
+    // with no name, which the help leaves out, blank line and all), and documented only with the
+    // tests.
+    CLI::Option_group* hidden = command->add_option_group("");
+    hidden->add_option("--test-clock-start", session.output.clock_start)
+        ->check(CLI::NonNegativeNumber);
+    hidden->add_flag("--test-unpaced", session.unpaced);
     command->add_option(
         "input", session.playlist.inputs,
         "Sound files, played in order; http:// and https:// internet radio streams; "

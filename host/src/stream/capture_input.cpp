@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 
+#include "audio/drift_resampler.h"
 #include "base/host_error.h"
 #include "base/interrupt.h"
 #include "sound/audio_device.h"
@@ -19,6 +20,9 @@ namespace {
 constexpr size_t MostQueuedSeconds = 60;
 // How long Read waits for samples before it says the device went quiet.
 constexpr auto SilentDevice = std::chrono::seconds(5);
+// The sound kept queued against the drift of the device's clock from the show's
+// (audio/drift_resampler.h).
+constexpr double TargetSeconds = 0.5;
 
 std::string DeviceName(const std::string& device) {
     if (device.empty()) {
@@ -37,6 +41,7 @@ class CaptureInput final : public StreamInput {
     CaptureInput(const std::string& device, const InputContext& context)
         : sdl_(true), name_(DeviceName(device)),
           most_(2 * MostQueuedSeconds * static_cast<size_t>(context.sample_rate)),
+          drift_(context.sample_rate, context.sample_rate, TargetSeconds, "capture"),
           device_(AudioDirection::Capture, name_, context.sample_rate,
                   [this](std::span<float> block, double) { Keep(block); }) {
         device_.Start();
@@ -69,7 +74,24 @@ class CaptureInput final : public StreamInput {
     void Keep(std::span<float> block) { // the audio thread
         {
             std::lock_guard hold(lock_);
-            queue_.insert(queue_.end(), block.begin(), block.end());
+            in_upper_.resize(block.size() / 2);
+            in_lower_.resize(block.size() / 2);
+            for (size_t i = 0; i < in_upper_.size(); ++i) {
+                in_upper_[i] = block[2 * i];
+                in_lower_[i] = block[2 * i + 1];
+            }
+            try {
+                drift_.Convert(in_upper_, in_lower_, static_cast<int64_t>(queue_.size() / 2),
+                               upper_, lower_);
+            } catch (const HostError&) {
+                // Nothing may leave the audio thread: a block the resampler refused is let go,
+                // and Read tells the device silent if none comes.
+                return;
+            }
+            for (size_t i = 0; i < upper_.size(); ++i) {
+                queue_.push_back(upper_[i]);
+                queue_.push_back(lower_[i]);
+            }
             if (queue_.size() > most_) {
                 queue_.erase(queue_.begin(),
                              queue_.begin() + static_cast<ptrdiff_t>(queue_.size() - most_));
@@ -84,6 +106,8 @@ class CaptureInput final : public StreamInput {
     std::mutex lock_;
     std::condition_variable arrived_;
     std::deque<float> queue_;
+    DriftResampler drift_;
+    std::vector<float> in_upper_, in_lower_, upper_, lower_;
     bool told_ = false;
     AudioDevice device_; // last: closed first, so no callback outlives the rest
 };

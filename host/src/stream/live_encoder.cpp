@@ -66,7 +66,8 @@ AvCodec OpenSound(const LiveSettings& settings) {
 } // namespace
 
 LiveEncoder::LiveEncoder(const LiveSettings& settings, PacketOut out)
-    : out_(std::move(out)), video_(OpenVideo(settings)), audio_(OpenSound(settings)) {
+    : out_(std::move(out)), video_(OpenVideo(settings)), audio_(OpenSound(settings)),
+      sound_pts_(settings.first_sample) {
     picture_ = NewAvFrame();
     picture_->format = AV_PIX_FMT_YUV420P;
     picture_->width = settings.width;

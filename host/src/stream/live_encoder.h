@@ -24,6 +24,7 @@ struct LiveSettings {
     int keyframe_frames = 0;
     std::string preset;
     int sample_rate = 0;
+    int64_t first_sample = 0; // the session's clock at its first sample
 };
 
 // Where packets go: the packet (timestamps in the encoder's time base) and which encoder made
@@ -61,7 +62,7 @@ class LiveEncoder {
     AvFrame sound_;
     AvPacket packet_ = NewAvPacket();
     std::vector<float> waiting_; // interleaved samples not yet in a whole AAC frame
-    int64_t sound_pts_ = 0;      // samples given to the AAC encoder
+    int64_t sound_pts_ = 0;      // the session's sample at the next AAC frame
 };
 
 } // namespace lumora::host

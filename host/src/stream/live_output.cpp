@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string_view>
 
@@ -78,7 +79,8 @@ LiveOutput::LiveOutput(const OutputSettings& settings, const std::string& ca_fil
       video_parameters_(CheckAlloc(avcodec_parameters_alloc(), "cannot set up the output")),
       audio_parameters_(CheckAlloc(avcodec_parameters_alloc(), "cannot set up the output")),
       video_time_base_(encoder.Video().time_base), audio_time_base_(encoder.Audio().time_base),
-      frame_rate_(encoder.Video().framerate), report_(report) {
+      frame_rate_(encoder.Video().framerate), report_(report),
+      flv_clock_(std::llround(settings.clock_start * 1000)) {
     CheckAv(avcodec_parameters_from_context(video_parameters_.get(), &encoder.Video()),
             "cannot set up the output");
     CheckAv(avcodec_parameters_from_context(audio_parameters_.get(), &encoder.Audio()),
@@ -142,10 +144,27 @@ LiveOutput::Muxer LiveOutput::Open() {
                 av_dict_set(&options, "rw_timeout", RwTimeoutMicroseconds, 0);
                 AskPeerCheck(&options, ca_file_);
             }
-            const int opened = avio_open2(&context.pb, target.c_str(), AVIO_FLAG_WRITE,
-                                          &context.interrupt_callback, &options);
+            if (settings_.target == StreamTarget::Rtmp) {
+                muxer.flv = std::make_unique<FlvLink>();
+            }
+            const int opened =
+                avio_open2(muxer.flv ? &muxer.flv->connection : &context.pb, target.c_str(),
+                           AVIO_FLAG_WRITE, &context.interrupt_callback, &options);
             av_dict_free(&options);
             CheckAv(opened, doing);
+            if (muxer.flv) {
+                constexpr int Buffer = 32768;
+                auto* buffer = CheckAlloc(static_cast<unsigned char*>(av_malloc(Buffer)), doing);
+                context.pb = avio_alloc_context(buffer, Buffer, 1, muxer.flv.get(), nullptr,
+                                                WriteFlv, nullptr);
+                if (context.pb == nullptr) {
+                    av_free(buffer);
+                }
+                CheckAlloc(context.pb, doing);
+                context.flush_packets = 1;
+                flv_clock_.Restart();
+                muxer.flv->clock = &flv_clock_;
+            }
         }
         if (settings_.target == StreamTarget::Hls) {
             const fs::path playlist(url_);
@@ -156,6 +175,12 @@ LiveOutput::Muxer LiveOutput::Open() {
             const fs::path segments =
                 playlist.parent_path() / (playlist.stem().string() + "-%06d.ts");
             av_dict_set(&options, "hls_segment_filename", segments.c_str(), 0);
+            // Segments are counted from the show's start, however far in it begins.
+            av_dict_set(&options, "start_number",
+                        std::to_string(static_cast<int64_t>(settings_.clock_start /
+                                                            settings_.keyframe_interval))
+                            .c_str(),
+                        0);
         }
         waiting.deadline = std::min(waiting.deadline, Clock::now() + CallTimeout);
         const int started = avformat_write_header(&context, &options);
@@ -173,7 +198,15 @@ void LiveOutput::Close(Muxer& muxer) {
     if (muxer.context == nullptr) {
         return;
     }
-    if ((muxer.context->oformat->flags & AVFMT_NOFILE) == 0) {
+    if (muxer.flv) {
+        AVIOContext*& pb = muxer.context->pb;
+        if (pb != nullptr) {
+            avio_flush(pb);
+            av_freep(&pb->buffer);
+            avio_context_free(&pb);
+        }
+        avio_closep(&muxer.flv->connection);
+    } else if ((muxer.context->oformat->flags & AVFMT_NOFILE) == 0) {
         avio_closep(&muxer.context->pb);
     }
     avformat_free_context(muxer.context);
@@ -295,6 +328,14 @@ bool LiveOutput::Poll() {
     waiting_key_ = true;
     report_.ConnectionUp(url_);
     return true;
+}
+
+int LiveOutput::WriteFlv(void* self, uint8_t* data, int size) {
+    const auto& link = *static_cast<const FlvLink*>(self);
+    link.clock->Rewrite(data, static_cast<size_t>(size));
+    avio_write(link.connection, data, size);
+    avio_flush(link.connection);
+    return link.connection->error < 0 ? link.connection->error : size;
 }
 
 int64_t LiveOutput::TakeBytes() {

@@ -20,6 +20,7 @@
 
 #include "av/av_handles.h"
 #include "base/backoff.h"
+#include "stream/flv_clock.h"
 #include "stream/live_encoder.h"
 #include "stream/stream_report.h"
 #include "stream/stream_settings.h"
@@ -65,18 +66,26 @@ class LiveOutput {
         bool opening = false;
         const std::atomic<bool>* show_ended = nullptr;
     };
-    // An open muxer with its streams. Its calls keep the address of its Waiting.
+    // RTMP: the connection under the muxer's own writer, which passes each FLV tag through the
+    // output's FlvClock on its way.
+    struct FlvLink {
+        AVIOContext* connection = nullptr;
+        FlvClock* clock = nullptr;
+    };
+    // An open muxer with its streams. Its calls keep the address of its Waiting and its FlvLink.
     struct Muxer {
         AVFormatContext* context = nullptr;
         AVStream* video = nullptr;
         AVStream* audio = nullptr;
         std::unique_ptr<Waiting> waiting;
+        std::unique_ptr<FlvLink> flv;
     };
 
     // Opens the output, its header written; throws HostError.
     Muxer Open();
     static void Close(Muxer& muxer);
     static int StopWaiting(void* self);
+    static int WriteFlv(void* self, uint8_t* data, int size);
     // The connecting thread: while the output is down, tries when it is time.
     void Connecting();
     // Under lock_: an attempt failed or the connection was lost; the next try is scheduled.
@@ -93,6 +102,9 @@ class LiveOutput {
     AVRational audio_time_base_;
     AVRational frame_rate_;
     StreamReport& report_;
+    // The timestamps of every RTMP connection in turn: used by the connecting thread while it
+    // writes a header, by the show's thread once the connection is taken.
+    FlvClock flv_clock_;
     // The show's thread's own.
     Muxer muxer_;
     bool waiting_key_ = true;

@@ -20,12 +20,19 @@ class Playlist {
     std::optional<std::string> Next();
     // Inputs in the pass being played.
     size_t PassSize() const { return pass_.size(); }
+    // Why the list file could not be taken at the start of this pass (its last list plays
+    // again), once; and the file.
+    std::optional<std::string> TakeTrouble();
+    const std::string& ListFile() const { return settings_.inputs_from; }
 
   private:
     void StartPass();
+    void ReadList();
 
     const PlaylistSettings& settings_;
     std::vector<std::string> pass_;
+    std::vector<std::string> listed_; // the list file's inputs as last taken
+    std::optional<std::string> trouble_;
     size_t next_ = 0;
     int passes_ = 0;
     std::mt19937 shuffle_;

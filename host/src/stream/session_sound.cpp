@@ -15,9 +15,9 @@ constexpr size_t BlockSamples = 4096;
 } // namespace
 
 SessionSound::SessionSound(Playlist& playlist, const InputContext& context, StreamReport& report,
-                           InputOpener open)
+                           int64_t start, InputOpener open)
     : playlist_(playlist), context_(context), report_(report), open_(std::move(open)),
-      block_(2 * BlockSamples) {}
+      first_(start), block_(2 * BlockSamples) {}
 
 int64_t SessionSound::Fill(int64_t until) {
     for (;;) {
@@ -63,6 +63,9 @@ bool SessionSound::OpenNext() {
     for (;;) {
         ThrowIfInterrupted();
         const std::optional<std::string> name = playlist_.Next();
+        if (std::optional<std::string> trouble = playlist_.TakeTrouble()) {
+            report_.Skipped(playlist_.ListFile(), *trouble);
+        }
         if (!name) {
             return false;
         }

@@ -29,8 +29,9 @@ struct SongMark {
 
 class SessionSound {
   public:
+    // start: the session's clock at its first sample.
     SessionSound(Playlist& playlist, const InputContext& context, StreamReport& report,
-                 InputOpener open = OpenStreamInput);
+                 int64_t start = 0, InputOpener open = OpenStreamInput);
 
     // Reads inputs until samples [.., until) are kept; answers the end of the session's sound so
     // far (less than until only when the list has ended). Throws HostError when a whole pass of

@@ -55,9 +55,9 @@ void StreamReport::Line(const std::string& text) const {
     std::fflush(stderr);
 }
 
-void StreamReport::SongStarted(const std::string& input, const InputTags& tags,
-                               const FrameTime& at) {
-    NowPlaying("song", input, tags, at);
+void StreamReport::SongStarted(const std::string& input, const InputTags& tags, const FrameTime& at,
+                               int64_t sample) {
+    NowPlaying("song", input, tags, at, sample);
 }
 
 void StreamReport::TagsChanged(const std::string& input, const InputTags& tags,
@@ -66,15 +66,15 @@ void StreamReport::TagsChanged(const std::string& input, const InputTags& tags,
 }
 
 void StreamReport::NowPlaying(const char* event, const std::string& input, const InputTags& tags,
-                              const FrameTime& at) const {
+                              const FrameTime& at, std::optional<int64_t> sample) const {
     if (style_ == StreamProgress::Json) {
-        Line(Json{{"event", event},
-                  {"input", MaskedUrl(input)},
-                  {"title", tags.title},
-                  {"artist", tags.artist},
-                  {"frame", at.frame},
-                  {"stream_seconds", at.seconds}}
-                 .dump(-1, ' ', false, Json::error_handler_t::replace));
+        Json line{{"event", event},      {"input", MaskedUrl(input)},
+                  {"title", tags.title}, {"artist", tags.artist},
+                  {"frame", at.frame},   {"stream_seconds", at.seconds}};
+        if (sample) {
+            line["sample"] = *sample;
+        }
+        Line(line.dump(-1, ' ', false, Json::error_handler_t::replace));
     } else {
         Line("lumora: now playing " + SongText(input, tags));
     }

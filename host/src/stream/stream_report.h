@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,10 @@ class StreamReport {
     // secrets: the key and the URL's passwords, never written.
     StreamReport(StreamProgress style, std::vector<std::string> secrets);
 
-    // A song's title, or a playing input's new one, shown from frame `at` on.
-    void SongStarted(const std::string& input, const InputTags& tags, const FrameTime& at);
+    // A song's title, or a playing input's new one, shown from frame `at` on; sample: the
+    // session's sample where the song starts.
+    void SongStarted(const std::string& input, const InputTags& tags, const FrameTime& at,
+                     int64_t sample);
     void TagsChanged(const std::string& input, const InputTags& tags, const FrameTime& at);
     void Skipped(const std::string& input, const std::string& why);
     // A live input lost, retried or back; called from the input's own thread.
@@ -49,7 +52,7 @@ class StreamReport {
   private:
     // A new song ("song") or new tags of the one playing ("title").
     void NowPlaying(const char* event, const std::string& input, const InputTags& tags,
-                    const FrameTime& at) const;
+                    const FrameTime& at, std::optional<int64_t> sample = {}) const;
     void Line(const std::string& text) const;
 
     StreamProgress style_;

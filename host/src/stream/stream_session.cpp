@@ -68,6 +68,16 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// The show's first frame and its first sample: 0, or as far in as the tests' clock start puts
+// it.
+int64_t FirstFrameOf(const StreamSettings& session) {
+    return static_cast<int64_t>(std::floor(session.output.clock_start * session.fps.Value()));
+}
+
+int64_t FirstSampleOf(const StreamSettings& session) {
+    return FrameFirstSample(FirstFrameOf(session), session.sample_rate, session.fps);
+}
+
 // The encoders' set-up for the session's picture (drawn size times its scale) and sound.
 LiveSettings EncoderSettingsOf(const StreamSettings& session) {
     LiveSettings settings;
@@ -79,6 +89,7 @@ LiveSettings EncoderSettingsOf(const StreamSettings& session) {
         1, static_cast<int>(std::lround(session.output.keyframe_interval * session.fps.Value())));
     settings.preset = session.preset;
     settings.sample_rate = session.sample_rate;
+    settings.first_sample = FirstSampleOf(session);
     return settings;
 }
 
@@ -223,7 +234,7 @@ void ShowMarks(SessionSound& sound, int64_t k, int64_t first, int rate, ShowPict
     while (std::optional<SongMark> mark = sound.TakeMark(first)) {
         const FrameTime at{k, static_cast<double>(first) / rate};
         if (mark->new_song) {
-            report.SongStarted(mark->input, mark->tags, at);
+            report.SongStarted(mark->input, mark->tags, at, mark->at);
         } else {
             report.TagsChanged(mark->input, mark->tags, at);
         }
@@ -262,7 +273,7 @@ struct SessionParts {
           sound(playlist,
                 InputContext{
                     .sample_rate = session.sample_rate, .notice = {}, .ca_file = session.ca_file},
-                report),
+                report, FirstSampleOf(session)),
           picture(plugin, session, encoder) {
         sending = &output;
     }
@@ -287,16 +298,19 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamSettings& sess
     SessionSound& sound = parts.sound;
     ShowPicture& picture = parts.picture;
 
+    const int64_t first_frame = FirstFrameOf(session);
+    const int64_t first_sample = FirstSampleOf(session);
     const int64_t last_frame =
-        session.duration ? static_cast<int64_t>(std::ceil(*session.duration * fps.Value()))
-                         : std::numeric_limits<int64_t>::max();
+        session.duration
+            ? first_frame + static_cast<int64_t>(std::ceil(*session.duration * fps.Value()))
+            : std::numeric_limits<int64_t>::max();
     SessionFigures figures;
     std::vector<float> stereo;
     // The show's clock starts when the first frame's sound is there: opening the first input
     // (a station's connection above all) must not make the first frames late.
     Clock::time_point start = Clock::now();
     std::string why = "the list has ended";
-    for (int64_t k = 0;; ++k) {
+    for (int64_t k = first_frame;; ++k) {
         if (k >= last_frame) {
             why = "--duration has passed";
             break;
@@ -318,21 +332,22 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamSettings& sess
         if (end <= first) {
             break;
         }
-        if (k == 0) {
+        if (k == first_frame) {
             start = Clock::now();
         }
         ShowMarks(sound, k, first, rate, picture, report);
         // Paced on the sound's clock: frame k leaves at its own time.
-        const double due = static_cast<double>(first) / rate;
-        const double now = Until(start, due);
+        const double due = static_cast<double>(first - first_sample) / rate;
+        const double now = session.unpaced ? Seconds(Clock::now() - start) : Until(start, due);
         if (out.Poll()) {
             picture.AskKeyFrame();
         }
-        DrawOrDrop(k, now - due, sound, first, out, picture, figures);
+        // Unpaced, no frame is late.
+        DrawOrDrop(k, session.unpaced ? 0 : now - due, sound, first, out, picture, figures);
         sound.Interleaved(first, next, stereo);
         encoder.EncodeSound(stereo);
         sound.Forget(next);
-        figures.Update(static_cast<double>(next) / rate, now, out, report);
+        figures.Update(static_cast<double>(next - first_sample) / rate, now, out, report);
     }
     encoder.Flush();
     out.Finish();

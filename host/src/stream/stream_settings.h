@@ -90,6 +90,10 @@ struct OutputSettings {
     double keyframe_interval = DefaultKeyframeInterval;
     std::optional<double> reconnect_for; // none: reconnect for ever
     bool force = false;                  // overwrite a recording file or an HLS playlist
+    // Seconds: the show's clock starts this far in, as if it had run that long (its frames, its
+    // sample count and every timestamp written: the FLV clock's, HLS's segment numbers). For the
+    // tests of what a long show reaches; not in --help.
+    double clock_start = 0;
 };
 
 // A whole session (stream/stream_session.h).
@@ -108,6 +112,9 @@ struct StreamSettings {
     std::string preset = DefaultStreamPreset;
     int sample_rate = DefaultStreamSampleRate;
     std::string ca_file; // empty: rtmps:// and https:// servers checked by the system's authorities
+    // Frames leave as soon as they are drawn, none counted late: a show faster than real time,
+    // for the tests of many songs. Not in --help.
+    bool unpaced = false;
 };
 
 } // namespace lumora::host
