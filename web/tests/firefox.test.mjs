@@ -23,6 +23,7 @@ import {
     countPageEncoders,
     renderDigests,
     run,
+    saveCases,
     Shots,
 } from './video-checks.mjs';
 
@@ -124,33 +125,7 @@ describe('the page in Firefox', () => {
         await page.close();
     });
 
-    const cases = [
-        {
-            song: wav,
-            name: 'firefox noise and tone.mp4',
-            query: 'size=320x240&fps=30&trail=fade',
-            options: ['--size', '320x240', '--fps', '30', '--trail', 'fade'],
-            size: [320, 240],
-            seconds: 2.5,
-        },
-        {
-            song: flac,
-            name: 'firefox-mono-48k.mp4',
-            query: 'size=256x144&fps=29.97&samples=signed&trail=keep',
-            options: [
-                '--size',
-                '256x144',
-                '--fps',
-                '29.97',
-                '--samples',
-                'signed',
-                '--trail',
-                'keep',
-            ],
-            size: [256, 144],
-            seconds: 1.5,
-        },
-    ];
+    const cases = saveCases(wav, flac);
     for (const c of cases) {
         test(`${c.name}: the asked size, render's frames and the song's sound`, async (t) => {
             if (!firefox.browser) return t.skip(firefox.reason);

@@ -24,6 +24,7 @@ import {
     probe,
     renderDigests,
     run,
+    saveCases,
     Shots,
 } from './video-checks.mjs';
 
@@ -183,31 +184,7 @@ describe('Save video in chromium', () => {
     });
 
     const cases = [
-        {
-            song: wav,
-            name: 'noise and tone.mp4',
-            query: 'size=320x240&fps=30&trail=fade',
-            options: ['--size', '320x240', '--fps', '30', '--trail', 'fade'],
-            size: [320, 240],
-            seconds: 2.5,
-        },
-        {
-            song: flac,
-            name: 'mono-48k.mp4',
-            query: 'size=256x144&fps=29.97&samples=signed&trail=keep',
-            options: [
-                '--size',
-                '256x144',
-                '--fps',
-                '29.97',
-                '--samples',
-                'signed',
-                '--trail',
-                'keep',
-            ],
-            size: [256, 144],
-            seconds: 1.5,
-        },
+        ...saveCases(wav, flac),
         {
             song: wav,
             name: 'noise and tone.webm',

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
-import { resolve } from 'node:path';
+import { basename, resolve } from 'node:path';
 
 export const Shots = 'build/web-test';
 export const Lumora = 'build/default/lumora';
@@ -245,4 +245,37 @@ export function countPageEncoders() {
             };
         }
     }
+}
+
+// The saves both browsers make: a stereo WAV at 30 fps with fade, and a mono 48 kHz FLAC at
+// 29.97 fps with signed samples and keep; each with the options that make render draw the same.
+// The page names each saved video after its song.
+export function saveCases(wav, flac) {
+    return [
+        {
+            song: wav,
+            name: `${basename(wav, '.wav')}.mp4`,
+            query: 'size=320x240&fps=30&trail=fade',
+            options: ['--size', '320x240', '--fps', '30', '--trail', 'fade'],
+            size: [320, 240],
+            seconds: 2.5,
+        },
+        {
+            song: flac,
+            name: `${basename(flac, '.flac')}.mp4`,
+            query: 'size=256x144&fps=29.97&samples=signed&trail=keep',
+            options: [
+                '--size',
+                '256x144',
+                '--fps',
+                '29.97',
+                '--samples',
+                'signed',
+                '--trail',
+                'keep',
+            ],
+            size: [256, 144],
+            seconds: 1.5,
+        },
+    ];
 }
