@@ -20,6 +20,7 @@ import {
     SamplesOffset,
 } from '../src/plugin-host.js';
 import { loadConverter, Picture, Trails } from '../src/picture.js';
+import { traceGraph } from '../src/sound.js';
 
 const Defaults = { width: 320, height: 240 };
 
@@ -135,16 +136,7 @@ export class LumoraScope extends HTMLElement {
         this.picture.trail = this.trail();
         this.record = allocate(this.exports, SampleRecordBytes);
         const context = audioContext();
-        this.input = new GainNode(context, {
-            channelCount: 2,
-            channelCountMode: 'explicit',
-            channelInterpretation: 'speakers',
-        });
-        const splitter = new ChannelSplitterNode(context, { numberOfOutputs: 2 });
-        this.analysers = [0, 1].map(() => new AnalyserNode(context, { fftSize: ChannelBytes }));
-        this.input.connect(splitter);
-        splitter.connect(this.analysers[0], 0);
-        splitter.connect(this.analysers[1], 1);
+        ({ input: this.input, analysers: this.analysers } = traceGraph(context));
         this.setProgramme();
     }
 

@@ -13,6 +13,22 @@ const SoundDoesNotStart =
     'The sound does not start: this browser finds no sound output. Connect speakers or ' +
     'headphones (or free the one another program holds), then press Demo or Open again.';
 
+// The stereo input and one analyser per channel, whose bytes are the traces' samples: what every
+// source is connected to, on the page and in <lumora-scope>.
+export function traceGraph(context) {
+    const input = new GainNode(context, {
+        channelCount: 2,
+        channelCountMode: 'explicit',
+        channelInterpretation: 'speakers',
+    });
+    const splitter = new ChannelSplitterNode(context, { numberOfOutputs: 2 });
+    const analysers = [0, 1].map(() => new AnalyserNode(context, { fftSize: ChannelBytes }));
+    input.connect(splitter);
+    splitter.connect(analysers[0], 0);
+    splitter.connect(analysers[1], 1);
+    return { input, analysers };
+}
+
 // One readable sentence for the page, from whatever the browser threw.
 export class SoundError extends Error {}
 
@@ -31,16 +47,7 @@ export class Sound {
             return this.context;
         }
         const context = new AudioContext();
-        this.input = new GainNode(context, {
-            channelCount: 2,
-            channelCountMode: 'explicit',
-            channelInterpretation: 'speakers',
-        });
-        const splitter = new ChannelSplitterNode(context, { numberOfOutputs: 2 });
-        this.analysers = [0, 1].map(() => new AnalyserNode(context, { fftSize: ChannelBytes }));
-        this.input.connect(splitter);
-        splitter.connect(this.analysers[0], 0);
-        splitter.connect(this.analysers[1], 1);
+        ({ input: this.input, analysers: this.analysers } = traceGraph(context));
         this.context = context;
         return context;
     }

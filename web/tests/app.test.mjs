@@ -25,6 +25,7 @@ import { describe, test } from 'node:test';
 
 import { launchChromiumProfile, startServer } from './browser.mjs';
 import { wavFile } from './song-file.mjs';
+import { checkOfflineSave } from './video-checks.mjs';
 
 const Shots = 'build/web-test';
 
@@ -270,17 +271,7 @@ describe('the page as an app in chromium', () => {
             assert.equal(download.suggestedFilename(), 'offline.mp4');
             const path = join(Shots, 'offline.mp4');
             await download.saveAs(path);
-            const found = JSON.parse(
-                execFileSync('ffprobe', [
-                    ...['-v', 'error', '-count_packets', '-of', 'json'],
-                    ...['-show_entries', 'stream=codec_type,width,height,nb_read_packets'],
-                    path,
-                ]),
-            );
-            const kind = (type) => found.streams.find((s) => s.codec_type === type) ?? {};
-            const { width, height, nb_read_packets: frames } = kind('video');
-            assert.deepEqual([width, height, frames], [320, 240, '10'], 'a second at 10 fps');
-            assert.ok(Number(kind('audio').nb_read_packets) > 0, 'the video has sound');
+            checkOfflineSave(path);
         });
     });
 

@@ -8,7 +8,6 @@
 //
 //     node --test web/tests/firefox.test.mjs     (after make web and lumora; make test-web)
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -23,6 +22,7 @@ import {
     countPageEncoders,
     renderDigests,
     run,
+    checkOfflineSave,
     saveCases,
     Shots,
 } from './video-checks.mjs';
@@ -226,17 +226,7 @@ describe('the page as an app in Firefox', () => {
             await (await page.$('#file')).uploadFile(song);
             await until(page, () => (document.body.dataset.source || '').startsWith('offline.wav'));
             const path = await saveVideo(page, downloads, 'offline.mp4');
-            const found = JSON.parse(
-                execFileSync('ffprobe', [
-                    ...['-v', 'error', '-count_packets', '-of', 'json'],
-                    ...['-show_entries', 'stream=codec_type,width,height,nb_read_packets'],
-                    path,
-                ]),
-            );
-            const kind = (type) => found.streams.find((s) => s.codec_type === type) ?? {};
-            const { width, height, nb_read_packets: frames } = kind('video');
-            assert.deepEqual([width, height, frames], [320, 240, '10'], 'a second at 10 fps');
-            assert.ok(Number(kind('audio').nb_read_packets) > 0, 'the video has sound');
+            checkOfflineSave(path);
         } finally {
             await firefox?.browser?.close();
             await server.stop();

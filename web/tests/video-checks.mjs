@@ -279,3 +279,18 @@ export function saveCases(wav, flac) {
         },
     ];
 }
+
+// The video the page saves offline: a second of the song at 320x240 and 10 fps, with its sound.
+export function checkOfflineSave(path) {
+    const found = JSON.parse(
+        execFileSync('ffprobe', [
+            ...['-v', 'error', '-count_packets', '-of', 'json'],
+            ...['-show_entries', 'stream=codec_type,width,height,nb_read_packets'],
+            path,
+        ]),
+    );
+    const kind = (type) => found.streams.find((s) => s.codec_type === type) ?? {};
+    const { width, height, nb_read_packets: frames } = kind('video');
+    assert.deepEqual([width, height, frames], [320, 240, '10'], 'a second at 10 fps');
+    assert.ok(Number(kind('audio').nb_read_packets) > 0, 'the video has sound');
+}
