@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace lumora::obs {
@@ -62,6 +63,21 @@ class SampleRing {
     // The reader: the window of the frame at time_ns into upper and lower (RecordSamples each).
     // False when a writer kept overwriting what it read: the caller draws its previous window.
     bool Window(uint64_t time_ns, std::span<float> upper, std::span<float> lower) const;
+
+    // For the writer (never while a Write runs): where the count samples of upper and lower lie
+    // among those held, each of them the held sample times one factor above 0 (a source's
+    // volume), the position nearest to near; none when they are not held, or are all one value
+    // (silence matches anywhere).
+    std::optional<uint64_t> Find(const float* upper, const float* lower, size_t count,
+                                 uint64_t near) const;
+    // For the writer, as the samples are timed now: the position of the sample timed at time_ns
+    // (rounded to the nearest; the count written when it has not come yet; none when it is older
+    // than those held), and the time of a position (none before the first Write).
+    std::optional<uint64_t> PositionAt(uint64_t time_ns) const;
+    std::optional<uint64_t> TimeOf(uint64_t position) const;
+    // The writer: sample position lies at time_ns from now on, and the others around it, at the
+    // newest block's rate.
+    void Restamp(uint64_t position, uint64_t time_ns);
 
   private:
     void Store(std::atomic<float>* trace, const float* samples, size_t count, uint64_t first);

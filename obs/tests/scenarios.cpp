@@ -291,12 +291,11 @@ void FramesScenario(const ScenarioArgs& args, Checks& checks) {
     }
 }
 
-// Sound stamped as a Media Source stamps it: on the song's timeline from 0, held by a pause, with
-// a sync offset of 200 ms. Each frame of the source alone draws the samples that the program's
-// mix holds just before the frame's time (what viewers hear), after each of those. (A loop and a
-// seek, which libobs takes as jumps of the timeline, are covered by SoundClock's unit tests
-// only: against the mix, frames after a jump sometimes match no placement near the expected one,
-// for a reason not yet found.)
+// Sound stamped as a Media Source stamps it: on the song's timeline from 0, with a sync offset of
+// 200 ms, held by a pause, seeked ahead and back and started again (a loop), each jump followed by
+// a decoder's refill that makes libobs start the sound later than it placed it. Each frame of the
+// source alone draws the samples that the program's mix holds just before the frame's time (what
+// viewers hear), a while after each of those.
 void MediaScenario(const ScenarioArgs& args, Checks& checks) {
     TestHost host(HostOptions{});
     LoadLumora(host, args);
@@ -324,9 +323,17 @@ void MediaScenario(const ScenarioArgs& args, Checks& checks) {
     };
     host.WaitFrames(25);
     check("playing from 0");
-    SignalPause(media, 500'000'000);
-    host.WaitFrames(25 + 25);
-    check("after a pause of 0.5 s");
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"after a pause of 0.5 s", [&] { SignalPause(media, 500'000'000); }},
+        {"after a seek 5 s ahead", [&] { SignalSeek(media, 5'000'000'000); }},
+        {"after a seek 3 s back", [&] { SignalSeek(media, -3'000'000'000); }},
+        {"after a loop to the start", [&] { SignalRestart(media); }},
+    };
+    for (const auto& [when, change] : changes) {
+        change();
+        host.WaitFrames(50);
+        check(when);
+    }
     obs_source_release(lumora);
     obs_source_release(media);
 }
