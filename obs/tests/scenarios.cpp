@@ -491,20 +491,23 @@ void TransparentScenario(const ScenarioArgs& args, Checks& checks) {
 }
 
 // Two sources at once each keep a show of their own: toggling one leaves the other in the
-// cycling programme.
+// cycling programme. The second is bound to the sound 9 frames after it started: on a media
+// timeline libobs timed that sound long before, so both are checked against what the program's
+// mix holds.
 void TwoSourcesScenario(const ScenarioArgs& args, Checks& checks) {
     TestHost host(HostOptions{});
     LoadLumora(host, args);
     ExpectedShow expected(args.lumora, host.Options().width, host.Options().height);
     obs_source_t* signal = CreateSource(SignalSourceId, "Signal", SignalSettings(args));
     obs_source_t* first = CreateLumora(host, "Lumora 1", "Signal");
+    host.AddToScene(signal);
     host.AddToScene(first);
     host.WaitFrames(9);
     obs_source_t* second = CreateLumora(host, "Lumora 2", "Signal");
     host.AddToScene(second);
     host.WaitFrames(WarmUpFrames);
     WaitForSignal(host, signal);
-    const Heard samples = SignalOf(signal);
+    const Heard samples = args.timeline == "media" ? Mixed(host) : SignalOf(signal);
 
     checks.Check(CyclingFrame(expected, Alone(host, first), samples) > 0,
                  "the first source: not the cycling programme");
