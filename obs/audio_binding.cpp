@@ -163,7 +163,8 @@ void AudioBinding::Mixed(void* param, size_t /*mix*/, struct audio_data* data) {
     if (planes.upper == nullptr || !near) {
         return;
     }
-    const auto first = self->ring_.Find(planes.upper, planes.lower, MatchedSamples, *near);
+    const auto first = self->ring_.Find(planes.upper, planes.lower, MatchedSamples,
+                                        obs_source_get_volume(source), *near);
     const auto time = first ? self->ring_.TimeOf(*first) : std::nullopt;
     if (!time) {
         return;

@@ -9,10 +9,11 @@
 // chosen source's sound for that step: libobs starts a source's sound later than it placed it
 // when a step finds too little of it buffered (after a seek or a loop of a media source, whose
 // sound comes just in time), and a source chosen while it plays was timed by libobs long before.
-// Where the samples that the step mixed first lie among those held, the ring's timing is set to
-// the step's time. The two share a mutex of their own, held for microseconds. Everything else
-// (choosing, the signals) happens on other threads under the binding's own mutex, which neither
-// the callback, the mixing step nor the drawing ever takes.
+// Where the samples that the step mixed first lie among those held (times the source's volume,
+// as libobs scales them), the ring's timing is set to the step's time. The two share a mutex of
+// their own, held for microseconds. Everything else (choosing, the signals) happens on other
+// threads under the binding's own mutex, which neither the callback, the mixing step nor the
+// drawing ever takes.
 #pragma once
 
 #include <obs.h>

@@ -93,13 +93,13 @@ void SampleRing::Clear() {
 }
 
 std::optional<uint64_t> SampleRing::Find(const float* upper, const float* lower, size_t count,
-                                         uint64_t near) const {
+                                         float volume, uint64_t near) const {
     const uint64_t written = written_.load(std::memory_order_relaxed);
     const uint64_t oldest = written > Capacity ? written - Capacity : 0;
     if (count == 0 || written - oldest < count) {
         return std::nullopt;
     }
-    // The sample of the largest size sets the factor; a block of one value matches anywhere.
+    // The sample of the largest size gives the factor; a block of one value matches anywhere.
     size_t largest = 0;
     bool varies = false;
     for (size_t i = 0; i < count; ++i) {
@@ -108,7 +108,7 @@ std::optional<uint64_t> SampleRing::Find(const float* upper, const float* lower,
             largest = i;
         }
     }
-    if (!varies || upper[largest] == 0.0F) {
+    if (!varies || upper[largest] == 0.0F || !(volume > 0.0F)) {
         return std::nullopt;
     }
     // A source's volume multiplies each sample in float: equal to the factor's product within a
@@ -123,7 +123,7 @@ std::optional<uint64_t> SampleRing::Find(const float* upper, const float* lower,
             return false;
         }
         const float factor = upper[largest] / base;
-        if (!(factor > 0.0F)) {
+        if (std::fabs(factor - volume) > volume * 1e-4F && std::fabs(factor - 1.0F) > 1e-4F) {
             return false;
         }
         for (size_t i = 0; i < count; ++i) {

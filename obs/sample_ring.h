@@ -65,10 +65,11 @@ class SampleRing {
     bool Window(uint64_t time_ns, std::span<float> upper, std::span<float> lower) const;
 
     // For the writer (never while a Write runs): where the count samples of upper and lower lie
-    // among those held, each of them the held sample times one factor above 0 (a source's
-    // volume), the position nearest to near; none when they are not held, or are all one value
-    // (silence matches anywhere).
-    std::optional<uint64_t> Find(const float* upper, const float* lower, size_t count,
+    // among those held, each of them the held sample times volume (or times 1: libobs leaves a
+    // mix that the source is not sent to unscaled), the position nearest to near; none when they
+    // are not held, or are all one value (silence matches anywhere). Only those factors: a
+    // decaying note matches a louder stretch of itself a few periods earlier at some other one.
+    std::optional<uint64_t> Find(const float* upper, const float* lower, size_t count, float volume,
                                  uint64_t near) const;
     // For the writer, as the samples are timed now: the position of the sample timed at time_ns
     // (rounded to the nearest; the count written when it has not come yet; none when it is older

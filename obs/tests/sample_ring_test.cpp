@@ -202,6 +202,7 @@ TEST(SampleRingTest, FindLocatesSamplesAmongThoseHeld) {
         const char* what;
         const std::vector<float>* held;
         std::vector<float> stretch; // what the step took, of the upper trace
+        float volume;               // the source's
         uint64_t near;
         std::optional<uint64_t> found;
     };
@@ -216,16 +217,23 @@ TEST(SampleRingTest, FindLocatesSamplesAmongThoseHeld) {
     std::vector<float> one_off = part(ramp, 1000);
     one_off[100] += 1;
     const Case cases[] = {
-        {"where it lies, far from near", &ramp, part(ramp, 1000), 4000, 1000},
-        {"at half the volume", &ramp, part(ramp, 1000, 0.5F), 0, 1000},
-        {"at 0.3 of it, a factor inexact in float", &ramp, part(ramp, 3000, 0.3F), 0, 3000},
-        {"the newest samples", &ramp, part(ramp, 4800 - Count), 0, 4800 - Count},
-        {"negated: not the same sound", &ramp, part(ramp, 1000, -1.0F), 1000, std::nullopt},
-        {"one sample off", &ramp, one_off, 1000, std::nullopt},
-        {"one value throughout (silence)", &ramp, std::vector<float>(Count, 0.25F), 0,
+        {"where it lies, far from near", &ramp, part(ramp, 1000), 1.0F, 4000, 1000},
+        {"at half the volume", &ramp, part(ramp, 1000, 0.5F), 0.5F, 0, 1000},
+        {"at 0.3 of it, a factor inexact in float", &ramp, part(ramp, 3000, 0.3F), 0.3F, 0, 3000},
+        {"unscaled at half the volume (a mix it is not sent to)", &ramp, part(ramp, 1000), 0.5F, 0,
+         1000},
+        {"scaled otherwise than by the volume", &ramp, part(ramp, 1000, 0.5F), 1.0F, 1000,
          std::nullopt},
-        {"a repeating song: the copy nearest near", &repeating, part(repeating, 1500), 2600, 2500},
-        {"a repeating song, near the first copy", &repeating, part(repeating, 1500), 400, 500},
+        {"the newest samples", &ramp, part(ramp, 4800 - Count), 1.0F, 0, 4800 - Count},
+        {"negated: not the same sound", &ramp, part(ramp, 1000, -1.0F), 1.0F, 1000, std::nullopt},
+        {"one sample off", &ramp, one_off, 1.0F, 1000, std::nullopt},
+        {"one value throughout (silence)", &ramp, std::vector<float>(Count, 0.25F), 1.0F, 0,
+         std::nullopt},
+        {"a muted source", &ramp, part(ramp, 1000, 0.0F), 0.0F, 1000, std::nullopt},
+        {"a repeating song: the copy nearest near", &repeating, part(repeating, 1500), 1.0F, 2600,
+         2500},
+        {"a repeating song, near the first copy", &repeating, part(repeating, 1500), 1.0F, 400,
+         500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,7 +243,7 @@ TEST(SampleRingTest, FindLocatesSamplesAmongThoseHeld) {
         for (size_t i = 0; i < lower.size(); ++i) {
             lower[i] = -c.stretch[i];
         }
-        EXPECT_EQ(ring.Find(c.stretch.data(), lower.data(), Count, c.near), c.found);
+        EXPECT_EQ(ring.Find(c.stretch.data(), lower.data(), Count, c.volume, c.near), c.found);
     }
     // Samples written over since, and more samples than the ring holds.
     SampleRing ring;
@@ -246,10 +254,10 @@ TEST(SampleRingTest, FindLocatesSamplesAmongThoseHeld) {
         upper[i] = Upper(static_cast<int64_t>(100 + i));
         lower[i] = -upper[i];
     }
-    EXPECT_EQ(ring.Find(upper.data(), lower.data(), Count, 100), std::nullopt);
+    EXPECT_EQ(ring.Find(upper.data(), lower.data(), Count, 1.0F, 100), std::nullopt);
     SampleRing short_ring;
     WriteRamp(short_ring, 0, 100, 100, 48000);
-    EXPECT_EQ(short_ring.Find(upper.data(), lower.data(), Count, 0), std::nullopt);
+    EXPECT_EQ(short_ring.Find(upper.data(), lower.data(), Count, 1.0F, 0), std::nullopt);
 }
 
 // Samples timed anew where the mix plays them: a position's time and the position of a time,
