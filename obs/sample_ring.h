@@ -7,7 +7,8 @@
 // on the clock OBS stamps audio with) takes the RecordSamples samples per trace that end at T: the
 // last sample timed before T and the ones before it. Samples are timed from the newest block's
 // stamp at the block's rate, so continuous sound is timed exactly; after a gap in the sound, older
-// samples count as if they had run straight on. Sound that has not reached T yet (a capture
+// samples count as if they had run straight on. The writer may time them anew (Restamp) from one
+// sample it found (Find) where OBS's mix played it. Sound that has not reached T yet (a capture
 // arrives a little after its time) gives the newest samples; sound that stopped more than
 // StaleNs before T, or never came, gives silence: flat traces.
 #pragma once
