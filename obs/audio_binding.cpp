@@ -79,6 +79,7 @@ void AudioBinding::Bind(obs_source_t* source) {
         clock_.Reset();
         mixed_ = source;
         mixed_front_ = 0;
+        mixed_end_ = 0;
     }
     weak_ = obs_source_get_weak_source(source);
     bound_ = source;
@@ -142,16 +143,29 @@ void AudioBinding::Mixed(void* param, size_t /*mix*/, struct audio_data* data) {
     const uint64_t step_end =
         data->timestamp + frames / rate * 1'000'000'000 + frames % rate * 1'000'000'000 / rate;
     const uint64_t front = obs_source_get_audio_timestamp(source);
+    if (front == 0 && self->mixed_front_ != 0 && self->mixed_end_ != 0) {
+        // libobs let the sound go as stopped (it stayed short of a step for two steps): what it
+        // held beyond the last step that mixed it is never heard.
+        if (const auto stopped = self->ring_.PositionAt(self->mixed_end_)) {
+            self->ring_.Stop(*stopped);
+        }
+        self->mixed_end_ = 0;
+    }
     const bool from_start = self->mixed_front_ == data->timestamp;
     const bool same_runs = self->runs_seen_ == self->runs_;
     self->mixed_front_ = front;
     self->runs_seen_ = self->runs_;
+    // A step that took a whole step of the sound, up to its end.
+    const uint64_t apart = front > step_end ? front - step_end : step_end - front;
+    const bool took = apart <= 2 && !obs_source_audio_pending(source);
+    if (took) {
+        self->mixed_end_ = step_end;
+    }
     // Only a step that began with the source's sound where the last one left it, took a whole
     // step of it, and saw no block placed anew meanwhile: the first sample it took lies at the
     // step's start. (A step whose sound was placed anew starts it inside the step, at a point
     // that libobs rounds to its own samples.)
-    const uint64_t apart = front > step_end ? front - step_end : step_end - front;
-    if (!from_start || !same_runs || apart > 2 || obs_source_audio_pending(source)) {
+    if (!from_start || !same_runs || !took) {
         return;
     }
     obs_source_audio_mix mix{};

@@ -10,8 +10,10 @@
 // when a step finds too little of it buffered (after a seek or a loop of a media source, whose
 // sound comes just in time), and a source chosen while it plays was timed by libobs long before.
 // Where the samples that the step mixed first lie among those held (times the source's volume,
-// as libobs scales them), the ring's timing is set to the step's time. The two share a mutex of
-// their own, held for microseconds. Everything else (choosing, the signals) happens on other
+// as libobs scales them), the ring's timing is set to the step's time; when libobs lets the sound
+// go as stopped (a paused media source), what it held beyond the last step that mixed it is never
+// heard, and the ring's sound stops there. The two share a mutex of their own, held for
+// microseconds. Everything else (choosing, the signals) happens on other
 // threads under the binding's own mutex, which neither the callback, the mixing step nor the
 // drawing ever takes.
 #pragma once
@@ -65,12 +67,14 @@ class AudioBinding {
     obs_source_t* bound_ = nullptr;
     // Under timing_mutex_: where the bound source's sound lies on OBS's clock (reset before the
     // callback is added), the ring's writes, and what the mixing step needs: the bound source
-    // (null when none), where its sound stood after the last step, and a count of the runs of
-    // blocks libobs placed anew, as the callback counted them and as the step last saw them.
+    // (null when none), where its sound stood after the last step, where the last step that
+    // mixed it ended, and a count of the runs of blocks libobs placed anew, as the callback
+    // counted them and as the step last saw them.
     std::mutex timing_mutex_;
     SoundClock clock_;
     obs_source_t* mixed_ = nullptr;
     uint64_t mixed_front_ = 0;
+    uint64_t mixed_end_ = 0;
     uint64_t runs_ = 0;
     uint64_t runs_seen_ = 0;
     // Read by the callback; set before the callback is added.

@@ -192,6 +192,23 @@ void SampleRing::Restamp(uint64_t position, uint64_t time_ns) {
     sequence_.store(sequence + 2, std::memory_order_release);
 }
 
+void SampleRing::Stop(uint64_t position) {
+    const uint64_t written = written_.load(std::memory_order_relaxed);
+    if (written == 0) {
+        return;
+    }
+    const uint64_t first =
+        std::min(written, std::max(position, written > Capacity ? written - Capacity : 0));
+    const uint64_t silent = written - first + host::RecordSamples;
+    const uint64_t sequence = sequence_.load(std::memory_order_relaxed);
+    sequence_.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    Store(upper_.get(), nullptr, silent, first);
+    Store(lower_.get(), nullptr, silent, first);
+    written_.store(written + host::RecordSamples, std::memory_order_relaxed);
+    sequence_.store(sequence + 2, std::memory_order_release);
+}
+
 bool SampleRing::Window(uint64_t time_ns, std::span<float> upper, std::span<float> lower) const {
     const size_t count = std::min({upper.size(), lower.size(), size_t{host::RecordSamples}});
     // A writer takes microseconds for a block every few milliseconds: a few tries suffice.

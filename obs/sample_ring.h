@@ -80,6 +80,10 @@ class SampleRing {
     // The writer: sample position lies at time_ns from now on, and the others around it, at the
     // newest block's rate.
     void Restamp(uint64_t position, uint64_t time_ns);
+    // The writer: the sound stopped at position. The samples from there on are silence (OBS let
+    // them go unheard), and so is a window's worth after them, timed straight on: a frame after
+    // the stop draws flat traces, not the last samples heard.
+    void Stop(uint64_t position);
 
   private:
     void Store(std::atomic<float>* trace, const float* samples, size_t count, uint64_t first);

@@ -289,6 +289,45 @@ TEST(SampleRingTest, RestampTimesTheSamplesAnew) {
     EXPECT_EQ(overwritten.PositionAt(0), std::nullopt) << "no longer held";
 }
 
+// The sound stopped where OBS let it go unheard: a frame over the stop draws what came before it
+// and silence after it, a frame after it flat traces (not the last samples heard); sound that
+// comes again is drawn from its own stamp.
+TEST(SampleRingTest, AStopDrawsSilenceFromIt) {
+    struct Case {
+        const char* what;
+        uint64_t time_ns;
+        int64_t end; // the window's end; positions from 4600 on are silence
+    };
+    const Case cases[] = {
+        {"at the stop", 4600 * Second / 48000, 4600},
+        {"over the stop", 4700 * Second / 48000, 4700},
+        {"after the samples held", Second / 2, 4800 + static_cast<int64_t>(Window)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleRing ring;
+        WriteRamp(ring, 0, 4800, 480, 48000);
+        ring.Stop(4600);
+        std::vector<float> upper(Window, 99.0F);
+        std::vector<float> lower(Window, 99.0F);
+        ASSERT_TRUE(ring.Window(c.time_ns, upper, lower));
+        for (size_t i = 0; i < Window; ++i) {
+            const int64_t p = c.end - static_cast<int64_t>(Window) + static_cast<int64_t>(i);
+            ASSERT_EQ(upper[i], p < 4600 ? Upper(p) : 0.0F) << "sample " << i;
+            ASSERT_EQ(lower[i], p < 4600 ? -Upper(p) : 0.0F) << "sample " << i;
+        }
+    }
+    SampleRing ring;
+    WriteRamp(ring, 0, 4800, 480, 48000);
+    ring.Stop(4600);
+    const std::vector<float> again(Window, 0.5F);
+    ring.Write(again.data(), again.data(), again.size(), Second, 48000);
+    std::vector<float> upper(Window);
+    std::vector<float> lower(Window);
+    ASSERT_TRUE(ring.Window(Second + Second / 10, upper, lower));
+    EXPECT_EQ(upper, again);
+}
+
 // The audio thread writes blocks while the graphics thread reads windows: every window read is
 // one run of consecutive samples from one moment, never parts of two. Blocks as long as the ring
 // rewrite the window's samples while it is read; a window read then must be refused.

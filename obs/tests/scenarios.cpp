@@ -295,7 +295,7 @@ void FramesScenario(const ScenarioArgs& args, Checks& checks) {
 // 200 ms, held by a pause, seeked ahead and back and started again (a loop), each jump followed by
 // a decoder's refill that makes libobs start the sound later than it placed it. Each frame of the
 // source alone draws the samples that the program's mix holds just before the frame's time (what
-// viewers hear), a while after each of those.
+// viewers hear), a while after each of those, and during the pause.
 void MediaScenario(const ScenarioArgs& args, Checks& checks) {
     TestHost host(HostOptions{});
     LoadLumora(host, args);
@@ -323,14 +323,26 @@ void MediaScenario(const ScenarioArgs& args, Checks& checks) {
     };
     host.WaitFrames(25);
     check("playing from 0");
-    const std::pair<const char*, std::function<void()>> changes[] = {
-        {"after a pause of 0.5 s", [&] { SignalPause(media, 500'000'000); }},
-        {"after a seek 5 s ahead", [&] { SignalSeek(media, 5'000'000'000); }},
-        {"after a seek 3 s back", [&] { SignalSeek(media, -3'000'000'000); }},
-        {"after a loop to the start", [&] { SignalRestart(media); }},
+    struct Change {
+        const char* when;
+        std::function<void()> make;
+        bool pause;
     };
-    for (const auto& [when, change] : changes) {
-        change();
+    const Change changes[] = {
+        {"after a pause of 0.5 s", [&] { SignalPause(media, 500'000'000); }, true},
+        {"after a seek 5 s ahead", [&] { SignalSeek(media, 5'000'000'000); }, false},
+        {"after a seek 3 s back", [&] { SignalSeek(media, -3'000'000'000); }, false},
+        {"after a loop to the start", [&] { SignalRestart(media); }, false},
+    };
+    for (const auto& [when, make, pause] : changes) {
+        make();
+        if (pause) {
+            // 0.3 s into the pause the mix holds silence: the sound libobs let go unheard
+            // when it stopped is not drawn either.
+            host.WaitFrames(15 - OutputDelayFrames);
+            checks.Check(CyclingFrame(expected, Alone(host, lumora), heard) > 0,
+                         "during the pause: not the flat traces of the silence mixed");
+        }
         host.WaitFrames(50);
         check(when);
     }
