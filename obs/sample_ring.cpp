@@ -1,6 +1,7 @@
 #include "sample_ring.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "frame/sample_mapping.h"
 
@@ -88,6 +89,123 @@ void SampleRing::Clear() {
     stamp_position_.store(0, std::memory_order_relaxed);
     stamp_time_.store(0, std::memory_order_relaxed);
     stamp_rate_.store(0, std::memory_order_relaxed);
+    sequence_.store(sequence + 2, std::memory_order_release);
+}
+
+std::optional<uint64_t> SampleRing::Find(const float* upper, const float* lower, size_t count,
+                                         float volume, uint64_t near) const {
+    const uint64_t written = written_.load(std::memory_order_relaxed);
+    const uint64_t oldest = written > Capacity ? written - Capacity : 0;
+    if (count == 0 || written - oldest < count) {
+        return std::nullopt;
+    }
+    // The sample of the largest size gives the factor; a block of one value matches anywhere.
+    size_t largest = 0;
+    bool varies = false;
+    for (size_t i = 0; i < count; ++i) {
+        varies = varies || upper[i] != upper[0] || lower[i] != lower[0];
+        if (std::fabs(upper[i]) > std::fabs(upper[largest])) {
+            largest = i;
+        }
+    }
+    if (!varies || upper[largest] == 0.0F || !(volume > 0.0F)) {
+        return std::nullopt;
+    }
+    // A source's volume multiplies each sample in float: equal to the factor's product within a
+    // few units in the last place of the largest sample.
+    const float tolerance = std::fabs(upper[largest]) * 1e-5F;
+    const auto held = [&](const std::unique_ptr<std::atomic<float>[]>& trace, uint64_t p) {
+        return trace[p % Capacity].load(std::memory_order_relaxed);
+    };
+    const auto matches = [&](uint64_t first) {
+        const float base = held(upper_, first + largest);
+        if (base == 0.0F) {
+            return false;
+        }
+        const float factor = upper[largest] / base;
+        if (std::fabs(factor - volume) > volume * 1e-4F && std::fabs(factor - 1.0F) > 1e-4F) {
+            return false;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (std::fabs(upper[i] - factor * held(upper_, first + i)) > tolerance ||
+                std::fabs(lower[i] - factor * held(lower_, first + i)) > tolerance) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Outward from near, the nearer of two equally near first.
+    const uint64_t last = written - count;
+    const uint64_t centre = std::clamp(near, oldest, last);
+    for (uint64_t distance = 0; distance <= last - oldest; ++distance) {
+        const bool below = centre >= oldest + distance;
+        const bool above = centre + distance <= last;
+        if (!below && !above) {
+            break;
+        }
+        if (below && matches(centre - distance)) {
+            return centre - distance;
+        }
+        if (distance != 0 && above && matches(centre + distance)) {
+            return centre + distance;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<uint64_t> SampleRing::PositionAt(uint64_t time_ns) const {
+    const uint64_t stamp = stamp_time_.load(std::memory_order_relaxed);
+    const uint32_t rate = stamp_rate_.load(std::memory_order_relaxed);
+    if (written_.load(std::memory_order_relaxed) == 0 || rate == 0) {
+        return std::nullopt;
+    }
+    const auto position = static_cast<int64_t>(stamp_position_.load(std::memory_order_relaxed));
+    const auto apart = static_cast<int64_t>(
+        std::min<uint64_t>(time_ns >= stamp ? time_ns - stamp : stamp - time_ns, FarNs));
+    const int64_t samples = (apart * rate + 500'000'000) / 1'000'000'000;
+    const int64_t at = time_ns >= stamp ? position + samples : position - samples;
+    const auto written = static_cast<int64_t>(written_.load(std::memory_order_relaxed));
+    if (at < std::max<int64_t>(0, written - static_cast<int64_t>(Capacity))) {
+        return std::nullopt;
+    }
+    return static_cast<uint64_t>(std::min(at, written));
+}
+
+std::optional<uint64_t> SampleRing::TimeOf(uint64_t position) const {
+    const uint32_t rate = stamp_rate_.load(std::memory_order_relaxed);
+    if (written_.load(std::memory_order_relaxed) == 0 || rate == 0) {
+        return std::nullopt;
+    }
+    const uint64_t stamp = stamp_time_.load(std::memory_order_relaxed);
+    const uint64_t from = stamp_position_.load(std::memory_order_relaxed);
+    const uint64_t apart = position >= from ? position - from : from - position;
+    const uint64_t ns = apart / rate * 1'000'000'000 + apart % rate * 1'000'000'000 / rate;
+    return position >= from ? stamp + ns : stamp - ns;
+}
+
+void SampleRing::Restamp(uint64_t position, uint64_t time_ns) {
+    const uint64_t sequence = sequence_.load(std::memory_order_relaxed);
+    sequence_.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    stamp_position_.store(position, std::memory_order_relaxed);
+    stamp_time_.store(time_ns, std::memory_order_relaxed);
+    sequence_.store(sequence + 2, std::memory_order_release);
+}
+
+void SampleRing::Stop(uint64_t position) {
+    const uint64_t written = written_.load(std::memory_order_relaxed);
+    if (written == 0) {
+        return;
+    }
+    const uint64_t first =
+        std::min(written, std::max(position, written > Capacity ? written - Capacity : 0));
+    const uint64_t silent = written - first + host::RecordSamples;
+    const uint64_t sequence = sequence_.load(std::memory_order_relaxed);
+    sequence_.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    Store(upper_.get(), nullptr, silent, first);
+    Store(lower_.get(), nullptr, silent, first);
+    written_.store(written + host::RecordSamples, std::memory_order_relaxed);
     sequence_.store(sequence + 2, std::memory_order_release);
 }
 

@@ -7,7 +7,8 @@
 // on the clock OBS stamps audio with) takes the RecordSamples samples per trace that end at T: the
 // last sample timed before T and the ones before it. Samples are timed from the newest block's
 // stamp at the block's rate, so continuous sound is timed exactly; after a gap in the sound, older
-// samples count as if they had run straight on. Sound that has not reached T yet (a capture
+// samples count as if they had run straight on. The writer may time them anew (Restamp) from one
+// sample it found (Find) where OBS's mix played it. Sound that has not reached T yet (a capture
 // arrives a little after its time) gives the newest samples; sound that stopped more than
 // StaleNs before T, or never came, gives silence: flat traces.
 #pragma once
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace lumora::obs {
@@ -62,6 +64,26 @@ class SampleRing {
     // The reader: the window of the frame at time_ns into upper and lower (RecordSamples each).
     // False when a writer kept overwriting what it read: the caller draws its previous window.
     bool Window(uint64_t time_ns, std::span<float> upper, std::span<float> lower) const;
+
+    // For the writer (never while a Write runs): where the count samples of upper and lower lie
+    // among those held, each of them the held sample times volume (or times 1: libobs leaves a
+    // mix that the source is not sent to unscaled), the position nearest to near; none when they
+    // are not held, or are all one value (silence matches anywhere). Only those factors: a
+    // decaying note matches a louder stretch of itself a few periods earlier at some other one.
+    std::optional<uint64_t> Find(const float* upper, const float* lower, size_t count, float volume,
+                                 uint64_t near) const;
+    // For the writer, as the samples are timed now: the position of the sample timed at time_ns
+    // (rounded to the nearest; the count written when it has not come yet; none when it is older
+    // than those held), and the time of a position (none before the first Write).
+    std::optional<uint64_t> PositionAt(uint64_t time_ns) const;
+    std::optional<uint64_t> TimeOf(uint64_t position) const;
+    // The writer: sample position lies at time_ns from now on, and the others around it, at the
+    // newest block's rate.
+    void Restamp(uint64_t position, uint64_t time_ns);
+    // The writer: the sound stopped at position. The samples from there on are silence (OBS let
+    // them go unheard), and so is a window's worth after them, timed straight on: a frame after
+    // the stop draws flat traces, not the last samples heard.
+    void Stop(uint64_t position);
 
   private:
     void Store(std::atomic<float>* trace, const float* samples, size_t count, uint64_t first);

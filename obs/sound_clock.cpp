@@ -84,6 +84,7 @@ uint64_t SoundClock::Place(uint64_t stamp_ns, uint64_t frames, uint32_t rate, ui
     // are timed by their count (to the first whole nanosecond not before each).
     const uint64_t placed = run_start_ + Span(run_samples_, rate);
     run_samples_ += frames;
+    last_frames_ = frames;
     last_placed_ = placed;
     return placed;
 }

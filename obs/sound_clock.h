@@ -38,6 +38,17 @@ class SoundClock {
     // the block's time.
     uint64_t Retime(uint64_t start_ns);
 
+    // Whether the last Place started a run of blocks anew (libobs placed the block by its time
+    // rather than straight after the sound it held).
+    bool StartedRun() const { return run_samples_ == last_frames_; }
+    // The run of blocks lies shift_ns later (earlier when negative) than placed: where libobs's
+    // mix actually plays it. Blocks that follow it are placed after it; a block placed anew is
+    // placed by its own time as before.
+    void ShiftRun(int64_t shift_ns) {
+        run_start_ += static_cast<uint64_t>(shift_ns);
+        last_placed_ += static_cast<uint64_t>(shift_ns);
+    }
+
     // Forgets the source's timing (another source is chosen).
     void Reset() { *this = SoundClock(); }
 
@@ -53,6 +64,7 @@ class SoundClock {
     // offset with it), and the samples in it so far.
     uint64_t run_start_ = 0;
     uint64_t run_samples_ = 0;
+    uint64_t last_frames_ = 0;
     bool has_run_ = false;
     bool timed_from_arrival_ = false;
     uint64_t last_placed_ = 0;

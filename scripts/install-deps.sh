@@ -46,9 +46,10 @@ declare -A GROUP_PACKAGES=(
     [gst]="libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-pulseaudio gstreamer1.0-x parole xfconf dbus-x11"
     # The OBS Studio source (obs/): libobs's headers, pkg-config file and library, which the
     # module is built against (Debian 12's OBS Studio 29), and OBS Studio itself, which the
-    # source is tried in, with xdotool to find its window and libx11-6 (through python3) to close
-    # it as its close button does.
-    [obs]="libobs-dev obs-studio xdotool libx11-6 python3"
+    # source is tried in, with its VLC Video Source (obs-plugins, on libvlc5 and VLC's base
+    # plug-ins), xdotool to find its window and libx11-6 (through python3) to close it as its
+    # close button does.
+    [obs]="libobs-dev obs-studio obs-plugins libvlc5 vlc-plugin-base xdotool libx11-6 python3"
     # The catalogue's tests: a private one-node Slurm cluster (scripts/slurm-cluster.sh: munged,
     # slurmctld, slurmd and the clients) and GNU Parallel run lumora as batch engines do.
     [catalogue]="slurm-wlm munge parallel python3"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The source in OBS Studio itself: Debian's obs under a private X server with Mesa's llvmpipe, a
 # private HOME with the built module in OBS's per-user plug-in folder, and a profile and a scene
-# collection written here: a Media Source playing a generated song with sharp attacks, and a
-# Lumora source drawing it over the whole canvas. OBS records 10 s (--startrecording) and is then
+# collection written here: a Media Source playing a generated song with sharp attacks (with
+# --sound loop, a song of 3.6 s that it loops; with --sound vlc, a VLC Video Source playing it as
+# the sound of a small video, outside the canvas), and a Lumora source drawing it over the whole
+# canvas. OBS records 10 s (--startrecording) and is then
 # closed as a user closes it: its window gets the window manager's WM_DELETE_WINDOW. (Not by
 # SIGINT: OBS 29 closes its window from inside its SIGINT handler, in the middle of whatever the
 # main thread was doing, and crashes or hangs in about one run in 35, with or without a Lumora
@@ -10,16 +12,30 @@
 # sound (scripts/av-sync.py, which finds no attack in flat traces), and OBS must exit cleanly
 # with its own "Number of memory leaks: 0".
 #
-#   obs_studio_test.sh LUMORA_OBS_SO LUMORA_SO DATA_DIR [--screenshot FILE]
+#   obs_studio_test.sh LUMORA_OBS_SO LUMORA_SO DATA_DIR [--screenshot FILE] [--sound loop|vlc]
 #
 # --screenshot FILE: a screenshot of OBS's window, the source in the preview (docs/obs.md's).
 set -euo pipefail
-[ $# -ge 3 ] || { echo "usage: $0 LUMORA_OBS_SO LUMORA_SO DATA_DIR [--screenshot FILE]" >&2; exit 2; }
+usage="usage: $0 LUMORA_OBS_SO LUMORA_SO DATA_DIR [--screenshot FILE] [--sound media|loop|vlc]"
+[ $# -ge 3 ] || { echo "$usage" >&2; exit 2; }
 plugin=$(realpath "$1")
 module=$(realpath "$2")
 data=$(realpath "$3")
+shift 3
 screenshot=
-[ "${4:-}" = --screenshot ] && screenshot=$(realpath -m "$5")
+sound=media
+while [ $# -ge 2 ]; do
+    case $1 in
+    --screenshot) screenshot=$(realpath -m "$2") ;;
+    --sound) sound=$2 ;;
+    *) break ;;
+    esac
+    shift 2
+done
+case $#:$sound in
+0:media | 0:loop | 0:vlc) ;;
+*) echo "$usage" >&2; exit 2 ;;
+esac
 scripts=${LUMORA_SCRIPTS:?LUMORA_SCRIPTS names the scripts folder of the repository}
 command -v obs >/dev/null || { echo "obs_studio_test: obs not found (scripts/install-deps.sh obs)" >&2; exit 1; }
 command -v xdotool >/dev/null || { echo "obs_studio_test: xdotool not found (scripts/install-deps.sh obs)" >&2; exit 1; }
@@ -45,10 +61,28 @@ fail() {
 # starts a Media Source's sound at a video frame's time, and frame T shows what came before T:
 # the attacks lie half a frame off the frame grid (1/60 s into each half second), so the first
 # frame to show each comes half a frame after it.
+# Looped: 3.6 s with a burst every half second from 0.5 s to 3 s, played over and over.
 song=$work/song.wav
-burst="between(t\,1.5\,8)*0.9*exp(-mod(t+0.5-1/60\,0.5)/0.04)"
+attacks="1.5\,8" length=14 looping=false
+[ "$sound" = loop ] && attacks="0.5\,3.2" length=3.6 looping=true
+burst="between(t\,$attacks)*0.9*exp(-mod(t+0.5-1/60\,0.5)/0.04)"
 ffmpeg -v error -f lavfi \
-    -i "aevalsrc='$burst*sin(2*PI*440*t)|$burst*sin(2*PI*660*t)':s=48000:d=14" "$song"
+    -i "aevalsrc='$burst*sin(2*PI*440*t)|$burst*sin(2*PI*660*t)':s=48000:d=$length" "$song"
+if [ "$sound" = vlc ]; then
+    # The song as the sound of a video of 64x36 at 30 fps, which OBS times by its frames.
+    [ -f /usr/lib/x86_64-linux-gnu/obs-plugins/vlc-video.so ] ||
+        fail "OBS's VLC Video Source not found (scripts/install-deps.sh obs)"
+    ffmpeg -v error -f lavfi -i color=c=gray:s=64x36:r=30:d=14 -i "$song" -c:v mjpeg \
+        -c:a flac -shortest "$work/song.mkv"
+    song=$work/song.mkv
+    sound_source='{"id": "vlc_source", "versioned_id": "vlc_source", "name": "Song",
+   "settings": {"playlist": [{"value": "'"$song"'", "hidden": false, "selected": false}],
+                "loop": false}}'
+else
+    sound_source='{"id": "ffmpeg_source", "versioned_id": "ffmpeg_source", "name": "Song",
+   "settings": {"local_file": "'"$song"'", "is_local_file": true, "looping": '$looping',
+                "restart_on_activate": true}}'
+fi
 
 export HOME=$work/home
 export XDG_CONFIG_HOME=$HOME/.config
@@ -112,11 +146,9 @@ cat >"$config/basic/scenes/Lumora.json" <<EOF
    "settings": {"id_counter": 2, "items": [
     {"name": "Lumora", "id": 1, "visible": true, "pos": {"x": 0, "y": 0},
      "scale": {"x": 1, "y": 1}, "bounds_type": 0, "align": 5},
-    {"name": "Song", "id": 2, "visible": true, "pos": {"x": 0, "y": 0},
+    {"name": "Song", "id": 2, "visible": true, "pos": {"x": 2000, "y": 0},
      "scale": {"x": 1, "y": 1}, "bounds_type": 0, "align": 5}]}},
-  {"id": "ffmpeg_source", "versioned_id": "ffmpeg_source", "name": "Song",
-   "settings": {"local_file": "$song", "is_local_file": true, "looping": false,
-                "restart_on_activate": true}},
+  $sound_source,
   {"id": "lumora", "versioned_id": "lumora", "name": "Lumora",
    "settings": {"audio_source": "Song", "width": 960, "height": 540, "trail": "clear"}}
  ]}
@@ -179,7 +211,12 @@ log | grep -q "Number of memory leaks: 0" ||
 recordings=("$work"/recordings/*.mkv)
 [ ${#recordings[@]} -eq 1 ] && [ -s "${recordings[0]}" ] || fail "no recording in $work/recordings"
 # Frame T draws the samples before T, so an attack shows in the first frame after it: up to one
-# frame (33.3 ms at 30 fps) later, and 2 ms for the encoders' rounding.
-"$scripts/av-sync.py" "${recordings[0]}" --within 0.0353 ||
+# frame (33.3 ms at 30 fps) later, and 2 ms for the encoders' rounding. The Media Source starts
+# its sound at a frame's time (and a loop again), the attacks half a frame off the grid; VLC
+# starts it anywhere in a frame, so an attack may come just after a frame and show a whole frame
+# later: 2 ms more.
+within=0.0353
+[ "$sound" = vlc ] && within=0.0373
+"$scripts/av-sync.py" "${recordings[0]}" --within "$within" ||
     fail "the recording's picture does not keep time with its sound"
 echo "obs_studio_test: recorded, in step, exited cleanly"

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,6 +176,156 @@ TEST(SampleRingTest, ABlockLongerThanTheRingKeepsItsEnd) {
         ASSERT_EQ(window_upper[i], Upper(count - static_cast<int64_t>(Window - i))) << i;
         ASSERT_EQ(window_lower[i], -Upper(count - static_cast<int64_t>(Window - i))) << i;
     }
+}
+
+// One block of upper (the lower trace negated), sample 0 at time 0.
+void WriteValues(SampleRing& ring, const std::vector<float>& upper) {
+    std::vector<float> lower(upper.size());
+    for (size_t i = 0; i < upper.size(); ++i) {
+        lower[i] = -upper[i];
+    }
+    ring.Write(upper.data(), lower.data(), upper.size(), 0, 48000);
+}
+
+// Where the samples a mixing step took lie among those held: found nearest to the position
+// expected, whatever the source's volume, never for silence or samples no longer held.
+TEST(SampleRingTest, FindLocatesSamplesAmongThoseHeld) {
+    constexpr size_t Count = 256;
+    // Positions 0..4799, each its own value; and a song whose every 1,000 samples repeat.
+    std::vector<float> ramp(4800);
+    std::vector<float> repeating(4800);
+    for (size_t p = 0; p < ramp.size(); ++p) {
+        ramp[p] = static_cast<float>(p) + 1;
+        repeating[p] = static_cast<float>(p % 1000) + 1;
+    }
+    struct Case {
+        const char* what;
+        const std::vector<float>* held;
+        std::vector<float> stretch; // what the step took, of the upper trace
+        float volume;               // the source's
+        uint64_t near;
+        std::optional<uint64_t> found;
+    };
+    const auto part = [](const std::vector<float>& from, size_t first, float factor = 1.0F) {
+        std::vector<float> stretch(from.begin() + static_cast<int64_t>(first),
+                                   from.begin() + static_cast<int64_t>(first + Count));
+        for (float& sample : stretch) {
+            sample *= factor;
+        }
+        return stretch;
+    };
+    std::vector<float> one_off = part(ramp, 1000);
+    one_off[100] += 1;
+    const Case cases[] = {
+        {"where it lies, far from near", &ramp, part(ramp, 1000), 1.0F, 4000, 1000},
+        {"at half the volume", &ramp, part(ramp, 1000, 0.5F), 0.5F, 0, 1000},
+        {"at 0.3 of it, a factor inexact in float", &ramp, part(ramp, 3000, 0.3F), 0.3F, 0, 3000},
+        {"unscaled at half the volume (a mix it is not sent to)", &ramp, part(ramp, 1000), 0.5F, 0,
+         1000},
+        {"scaled otherwise than by the volume", &ramp, part(ramp, 1000, 0.5F), 1.0F, 1000,
+         std::nullopt},
+        {"the newest samples", &ramp, part(ramp, 4800 - Count), 1.0F, 0, 4800 - Count},
+        {"negated: not the same sound", &ramp, part(ramp, 1000, -1.0F), 1.0F, 1000, std::nullopt},
+        {"one sample off", &ramp, one_off, 1.0F, 1000, std::nullopt},
+        {"one value throughout (silence)", &ramp, std::vector<float>(Count, 0.25F), 1.0F, 0,
+         std::nullopt},
+        {"a muted source", &ramp, part(ramp, 1000, 0.0F), 0.0F, 1000, std::nullopt},
+        {"a repeating song: the copy nearest near", &repeating, part(repeating, 1500), 1.0F, 2600,
+         2500},
+        {"a repeating song, near the first copy", &repeating, part(repeating, 1500), 1.0F, 400,
+         500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleRing ring;
+        WriteValues(ring, *c.held);
+        std::vector<float> lower(c.stretch.size());
+        for (size_t i = 0; i < lower.size(); ++i) {
+            lower[i] = -c.stretch[i];
+        }
+        EXPECT_EQ(ring.Find(c.stretch.data(), lower.data(), Count, c.volume, c.near), c.found);
+    }
+    // Samples written over since, and more samples than the ring holds.
+    SampleRing ring;
+    WriteRamp(ring, 0, 2 * static_cast<int64_t>(SampleRing::Capacity), 4096, 48000);
+    std::vector<float> upper(Count);
+    std::vector<float> lower(Count);
+    for (size_t i = 0; i < Count; ++i) {
+        upper[i] = Upper(static_cast<int64_t>(100 + i));
+        lower[i] = -upper[i];
+    }
+    EXPECT_EQ(ring.Find(upper.data(), lower.data(), Count, 1.0F, 100), std::nullopt);
+    SampleRing short_ring;
+    WriteRamp(short_ring, 0, 100, 100, 48000);
+    EXPECT_EQ(short_ring.Find(upper.data(), lower.data(), Count, 1.0F, 0), std::nullopt);
+}
+
+// Samples timed anew where the mix plays them: a position's time and the position of a time,
+// before and after, and the window a frame takes then.
+TEST(SampleRingTest, RestampTimesTheSamplesAnew) {
+    SampleRing ring;
+    EXPECT_EQ(ring.PositionAt(Second), std::nullopt);
+    EXPECT_EQ(ring.TimeOf(0), std::nullopt);
+    WriteRamp(ring, 0, 9600, 480, 48000);
+    EXPECT_EQ(ring.TimeOf(4800), Second / 10);
+    EXPECT_EQ(ring.PositionAt(Second / 10), 4800u);
+    EXPECT_EQ(ring.PositionAt(Second / 10 + 10'000), 4800u) << "rounded to the nearest";
+    EXPECT_EQ(ring.PositionAt(Second / 10 + 11'000), 4801u) << "rounded to the nearest";
+    EXPECT_EQ(ring.PositionAt(Second), 9600u) << "not come yet: the count written";
+
+    ring.Restamp(2400, Second);
+    EXPECT_EQ(ring.TimeOf(2400), Second);
+    EXPECT_EQ(ring.TimeOf(2880), Second + Second / 100);
+    EXPECT_EQ(ring.TimeOf(1920), Second - Second / 100);
+    EXPECT_EQ(ring.PositionAt(Second + Second / 100), 2880u);
+    std::vector<float> upper(Window);
+    std::vector<float> lower(Window);
+    ASSERT_TRUE(ring.Window(Second, upper, lower));
+    EXPECT_EQ(upper.back(), Upper(2399));
+    EXPECT_EQ(lower.front(), -Upper(2400 - static_cast<int64_t>(Window)));
+
+    SampleRing overwritten;
+    WriteRamp(overwritten, 0, 2 * static_cast<int64_t>(SampleRing::Capacity), 4096, 48000);
+    EXPECT_EQ(overwritten.PositionAt(0), std::nullopt) << "no longer held";
+}
+
+// The sound stopped where OBS let it go unheard: a frame over the stop draws what came before it
+// and silence after it, a frame after it flat traces (not the last samples heard); sound that
+// comes again is drawn from its own stamp.
+TEST(SampleRingTest, AStopDrawsSilenceFromIt) {
+    struct Case {
+        const char* what;
+        uint64_t time_ns;
+        int64_t end; // the window's end; positions from 4600 on are silence
+    };
+    const Case cases[] = {
+        {"at the stop", 4600 * Second / 48000, 4600},
+        {"over the stop", 4700 * Second / 48000, 4700},
+        {"after the samples held", Second / 2, 4800 + static_cast<int64_t>(Window)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleRing ring;
+        WriteRamp(ring, 0, 4800, 480, 48000);
+        ring.Stop(4600);
+        std::vector<float> upper(Window, 99.0F);
+        std::vector<float> lower(Window, 99.0F);
+        ASSERT_TRUE(ring.Window(c.time_ns, upper, lower));
+        for (size_t i = 0; i < Window; ++i) {
+            const int64_t p = c.end - static_cast<int64_t>(Window) + static_cast<int64_t>(i);
+            ASSERT_EQ(upper[i], p < 4600 ? Upper(p) : 0.0F) << "sample " << i;
+            ASSERT_EQ(lower[i], p < 4600 ? -Upper(p) : 0.0F) << "sample " << i;
+        }
+    }
+    SampleRing ring;
+    WriteRamp(ring, 0, 4800, 480, 48000);
+    ring.Stop(4600);
+    const std::vector<float> again(Window, 0.5F);
+    ring.Write(again.data(), again.data(), again.size(), Second, 48000);
+    std::vector<float> upper(Window);
+    std::vector<float> lower(Window);
+    ASSERT_TRUE(ring.Window(Second + Second / 10, upper, lower));
+    EXPECT_EQ(upper, again);
 }
 
 // The audio thread writes blocks while the graphics thread reads windows: every window read is

@@ -291,12 +291,11 @@ void FramesScenario(const ScenarioArgs& args, Checks& checks) {
     }
 }
 
-// Sound stamped as a Media Source stamps it: on the song's timeline from 0, held by a pause, with
-// a sync offset of 200 ms. Each frame of the source alone draws the samples that the program's
-// mix holds just before the frame's time (what viewers hear), after each of those. (A loop and a
-// seek, which libobs takes as jumps of the timeline, are covered by SoundClock's unit tests
-// only: against the mix, frames after a jump sometimes match no placement near the expected one,
-// for a reason not yet found.)
+// Sound stamped as a Media Source stamps it: on the song's timeline from 0, with a sync offset of
+// 200 ms, held by a pause, seeked ahead and back and started again (a loop), each jump followed by
+// a decoder's refill that makes libobs start the sound later than it placed it. Each frame of the
+// source alone draws the samples that the program's mix holds just before the frame's time (what
+// viewers hear), a while after each of those, and during the pause.
 void MediaScenario(const ScenarioArgs& args, Checks& checks) {
     TestHost host(HostOptions{});
     LoadLumora(host, args);
@@ -324,9 +323,29 @@ void MediaScenario(const ScenarioArgs& args, Checks& checks) {
     };
     host.WaitFrames(25);
     check("playing from 0");
-    SignalPause(media, 500'000'000);
-    host.WaitFrames(25 + 25);
-    check("after a pause of 0.5 s");
+    struct Change {
+        const char* when;
+        std::function<void()> make;
+        bool pause;
+    };
+    const Change changes[] = {
+        {"after a pause of 0.5 s", [&] { SignalPause(media, 500'000'000); }, true},
+        {"after a seek 5 s ahead", [&] { SignalSeek(media, 5'000'000'000); }, false},
+        {"after a seek 3 s back", [&] { SignalSeek(media, -3'000'000'000); }, false},
+        {"after a loop to the start", [&] { SignalRestart(media); }, false},
+    };
+    for (const auto& [when, make, pause] : changes) {
+        make();
+        if (pause) {
+            // 0.3 s into the pause the mix holds silence: the sound libobs let go unheard
+            // when it stopped is not drawn either.
+            host.WaitFrames(15 - OutputDelayFrames);
+            checks.Check(CyclingFrame(expected, Alone(host, lumora), heard) > 0,
+                         "during the pause: not the flat traces of the silence mixed");
+        }
+        host.WaitFrames(50);
+        check(when);
+    }
     obs_source_release(lumora);
     obs_source_release(media);
 }
@@ -484,20 +503,23 @@ void TransparentScenario(const ScenarioArgs& args, Checks& checks) {
 }
 
 // Two sources at once each keep a show of their own: toggling one leaves the other in the
-// cycling programme.
+// cycling programme. The second is bound to the sound 9 frames after it started: on a media
+// timeline libobs timed that sound long before, so both are checked against what the program's
+// mix holds.
 void TwoSourcesScenario(const ScenarioArgs& args, Checks& checks) {
     TestHost host(HostOptions{});
     LoadLumora(host, args);
     ExpectedShow expected(args.lumora, host.Options().width, host.Options().height);
     obs_source_t* signal = CreateSource(SignalSourceId, "Signal", SignalSettings(args));
     obs_source_t* first = CreateLumora(host, "Lumora 1", "Signal");
+    host.AddToScene(signal);
     host.AddToScene(first);
     host.WaitFrames(9);
     obs_source_t* second = CreateLumora(host, "Lumora 2", "Signal");
     host.AddToScene(second);
     host.WaitFrames(WarmUpFrames);
     WaitForSignal(host, signal);
-    const Heard samples = SignalOf(signal);
+    const Heard samples = args.timeline == "media" ? Mixed(host) : SignalOf(signal);
 
     checks.Check(CyclingFrame(expected, Alone(host, first), samples) > 0,
                  "the first source: not the cycling programme");

@@ -107,6 +107,22 @@ TEST(SoundClockTest, RetimeTakesWhereLibobsStartedTheSound) {
     }
 }
 
+// libobs's mix started the run later than placed (a mixing step found too little of it): the
+// blocks that follow lie after it there, a block placed anew by its own time as before.
+TEST(SoundClockTest, ARunShiftedLiesWhereTheMixPlaysIt) {
+    SoundClock clock;
+    EXPECT_EQ(clock.Place(0, 1024, 48000, Now, 0), Now);
+    EXPECT_TRUE(clock.StartedRun());
+    EXPECT_EQ(clock.Place(Block, 1024, 48000, Now + 21 * Ms, 0), Now + Played(1));
+    EXPECT_FALSE(clock.StartedRun());
+    clock.ShiftRun(static_cast<int64_t>(15 * Ms));
+    EXPECT_EQ(clock.Place(2 * Block, 1024, 48000, Now + 43 * Ms, 0), Now + 15 * Ms + Played(2));
+    EXPECT_FALSE(clock.StartedRun());
+    // A seek 10 s ahead: timed from its arrival, not from the shifted run.
+    EXPECT_EQ(clock.Place(10 * Second, 1024, 48000, Now + 64 * Ms, 0), Now + 64 * Ms);
+    EXPECT_TRUE(clock.StartedRun());
+}
+
 TEST(SoundClockTest, ResetForgetsTheSourcesTiming) {
     SoundClock clock;
     EXPECT_EQ(clock.Place(0, 1024, 48000, Now, 0), Now);

@@ -9,6 +9,7 @@
 
 #include "frame/sample_mapping.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -29,7 +30,9 @@ float SignalSample(int channel, int64_t i) {
         // A rising sweep with a step: one cycle of a sine plus a ramp, jumping at a third.
         const double shape =
             0.55 * std::sin(2 * M_PI * phase) + 0.4 * phase - (phase > 1.0 / 3 ? 0.35 : 0.0);
-        return static_cast<float>(0.31 * shape - 0.64);
+        const double drift =
+            0.005 * std::sin(2 * M_PI * static_cast<double>(i % SignalDrift) / SignalDrift);
+        return static_cast<float>(0.31 * shape - 0.64 + drift);
     }
     // Three cycles of a square wave under a slow sine.
     const double shape =
@@ -102,6 +105,9 @@ uint32_t PatternHeight(void* data) {
 // samples of any frame's time have arrived before that frame is drawn, and not much more: a
 // source keeps only the newest samples, which must still hold a late frame's.
 constexpr uint64_t SendAhead = 100'000'000;
+// After a jump of a media timeline: a first block of 10 ms, then nothing for 60 ms.
+constexpr int JumpBlock = 480;
+constexpr uint64_t JumpRefillNs = 60'000'000;
 
 struct SignalSource {
     obs_source_t* self = nullptr;
@@ -113,7 +119,7 @@ struct SignalSource {
     std::atomic<bool> running{true};
     // Commands of the tests, taken by the sending thread at its next block.
     std::atomic<bool> restart{false};
-    std::atomic<uint64_t> seek{0};
+    std::atomic<int64_t> seek{0};
     std::atomic<uint64_t> pause{0};
     std::thread thread;
 };
@@ -140,11 +146,15 @@ void SendSignal(SignalSource* signal) {
     int64_t timeline = 0;
     uint64_t paced_from = signal->start;
     for (size_t block = 0; signal->running; ++block) {
-        const int size = SignalBlocks[block % std::size(SignalBlocks)];
-        if (const uint64_t ahead = signal->seek.exchange(0); ahead != 0) {
-            song += SamplesIn(ahead);
-            timeline += SamplesIn(ahead);
-            paced_from -= ahead;
+        // A jump of the media's timeline (a seek, a loop, a restart).
+        bool jumped = false;
+        if (const int64_t by = signal->seek.exchange(0); by != 0) {
+            const int64_t samples = by > 0 ? SamplesIn(static_cast<uint64_t>(by))
+                                           : -SamplesIn(static_cast<uint64_t>(-by));
+            song = std::max<int64_t>(0, song + samples);
+            timeline = std::max<int64_t>(0, timeline + samples);
+            paced_from -= static_cast<uint64_t>(by);
+            jumped = signal->media;
         }
         if (const uint64_t pause = signal->pause.exchange(0); pause != 0) {
             // Nothing sent meanwhile; the timeline goes on with the wall clock.
@@ -154,7 +164,9 @@ void SendSignal(SignalSource* signal) {
             paced_from += SampleTime(0, timeline);
             song = 0;
             timeline = 0;
+            jumped = signal->media;
         }
+        const int size = jumped ? JumpBlock : SignalBlocks[block % std::size(SignalBlocks)];
         const uint64_t due = SampleTime(paced_from, timeline);
         while (signal->running && os_gettime_ns() + SendAhead < due) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -180,6 +192,13 @@ void SendSignal(SignalSource* signal) {
             // frame's samples have come before it is drawn.
             signal->placed = obs_source_get_audio_timestamp(signal->self);
             paced_from = signal->placed;
+        } else if (jumped) {
+            // Timed anew from its arrival too; then the player's decoder refills for a while,
+            // so that libobs's mixing steps find too little of the source's sound and start it
+            // later, and then the rest is sent ahead again.
+            const uint64_t placed = obs_source_get_audio_timestamp(signal->self);
+            std::this_thread::sleep_for(std::chrono::nanoseconds(JumpRefillNs));
+            paced_from = placed - SampleTime(0, timeline);
         }
         song += size;
         timeline += size;
@@ -206,8 +225,8 @@ void SignalUpdate(void* data, obs_data_t* settings) {
     if (obs_data_get_bool(settings, "restart")) {
         signal->restart = true;
     }
-    if (const long long seek = obs_data_get_int(settings, "seek_ns"); seek > 0) {
-        signal->seek = static_cast<uint64_t>(seek);
+    if (const long long seek = obs_data_get_int(settings, "seek_ns"); seek != 0) {
+        signal->seek = seek;
     }
     if (const long long pause = obs_data_get_int(settings, "pause_ns"); pause > 0) {
         signal->pause = static_cast<uint64_t>(pause);
@@ -267,9 +286,9 @@ Picture CopyPicture(const uint8_t* data, uint32_t linesize, int width, int heigh
 
 } // namespace
 
-void SignalCommand(obs_source_t* signal, const char* command, uint64_t ns) {
+void SignalCommand(obs_source_t* signal, const char* command, int64_t ns) {
     obs_data_t* settings = obs_data_create();
-    obs_data_set_int(settings, command, static_cast<long long>(ns));
+    obs_data_set_int(settings, command, ns);
     obs_source_update(signal, settings);
     obs_data_release(settings);
 }
@@ -293,12 +312,12 @@ void SignalRestart(obs_source_t* signal) {
     obs_data_release(settings);
 }
 
-void SignalSeek(obs_source_t* signal, uint64_t ahead_ns) {
-    SignalCommand(signal, "seek_ns", ahead_ns);
+void SignalSeek(obs_source_t* signal, int64_t by_ns) {
+    SignalCommand(signal, "seek_ns", by_ns);
 }
 
 void SignalPause(obs_source_t* signal, uint64_t pause_ns) {
-    SignalCommand(signal, "pause_ns", pause_ns);
+    SignalCommand(signal, "pause_ns", static_cast<int64_t>(pause_ns));
 }
 
 uint64_t FrameInterval() {

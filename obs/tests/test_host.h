@@ -50,15 +50,20 @@ inline constexpr int SignalBlocks[] = {1024, 4096, 1152, 441, 2999, 480, 1};
 // Each channel repeats every SignalPeriod samples: 22.9 ms, not a whole number of frames at any
 // usual rate, so each frame on the grid sees other samples than the frame before it.
 inline constexpr int SignalPeriod = 1100;
+// Channel 0 also drifts by a slow sine of SignalDrift samples (10 s), too small to move a byte
+// often, but enough that no stretch of the signal within 10 s repeats another exactly: what
+// libobs mixed is found once among the samples a source holds.
+inline constexpr int SignalDrift = 480'007;
 // The signal source's settings: "timeline": "media" stamps its sound as a media source does, on
 // the song's timeline from 0 at its first block, which libobs times from its arrival, and sends
 // the rest ahead of that time (by default it stamps OBS's own clock, as a capture does).
 // SignalRestart starts the song again from 0, its timeline with it (a loop, a restart); SignalSeek
-// jumps the song ahead, its timeline with it; SignalPause stops its sound for a while, after which
-// the song goes on where it stopped and its timeline goes on with the wall clock, as a media
-// player's does.
+// jumps the song ahead or back, its timeline with it; SignalPause stops its sound for a while,
+// after which the song goes on where it stopped and its timeline goes on with the wall clock, as
+// a media player's does. After a jump the source sends 10 ms of sound, then nothing for 60 ms (a
+// player's decoder refilling), then runs ahead again.
 void SignalRestart(obs_source_t* signal);
-void SignalSeek(obs_source_t* signal, uint64_t ahead_ns);
+void SignalSeek(obs_source_t* signal, int64_t by_ns);
 void SignalPause(obs_source_t* signal, uint64_t pause_ns);
 // Where libobs put the signal's first sample on OBS's clock: the source's "start" setting, or
 // with "timeline": "media" where libobs timed its first block when it came (waited for, at most
