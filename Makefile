@@ -82,7 +82,7 @@ CTEST = scripts/ctest.sh
 all: build
 
 deps:
-	scripts/install-deps.sh build host player gst obs
+	scripts/install-deps.sh build host player gst obs mlt
 
 build: deps
 	$(call preset,default)

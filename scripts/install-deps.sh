@@ -3,7 +3,8 @@
 # missing. Idempotent: when everything is present it only asks dpkg and returns.
 #
 #   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player,
-#                                          web, deb, gst, obs, catalogue, stream
+#                                          web, deb, gst, obs, mlt, catalogue,
+#                                          stream
 #
 # portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node
 # (llvm: the archiver for WebAssembly objects).
@@ -49,6 +50,10 @@ declare -A GROUP_PACKAGES=(
     # source is tried in, with xdotool to find its window and libx11-6 (through python3) to close
     # it as its close button does.
     [obs]="libobs-dev obs-studio xdotool libx11-6 python3"
+    # The MLT filter (mlt/): MLT 7's headers and library, which the module is built against,
+    # its modules and data (the repository its tests load the filter beside), and melt, which
+    # the tests and the benchmark render with.
+    [mlt]="libmlt-dev libmlt-data melt"
     # The catalogue's tests: a private one-node Slurm cluster (scripts/slurm-cluster.sh: munged,
     # slurmctld, slurmd and the clients) and GNU Parallel run lumora as batch engines do.
     [catalogue]="slurm-wlm munge parallel python3"
