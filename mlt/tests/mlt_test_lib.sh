@@ -100,3 +100,13 @@ if bad:
 print(f"{name}: {frames} frames equal")
 PYTHON
 }
+
+# footage FILE SONG|none WxH FPS SECONDS: a moving test pattern, losslessly coded, with the song
+# as its sound (none: no sound at all).
+footage() {
+    local sound=() coded=()
+    [ "$2" = none ] || { sound=(-i "$2"); coded=(-c:a pcm_s16le -shortest); }
+    ffmpeg -v error -y -f lavfi -i "testsrc2=s=$3:r=$4:d=$5" "${sound[@]}" -c:v ffv1 \
+        "${coded[@]}" "$1" ||
+        fail "cannot make the footage $1"
+}
