@@ -121,6 +121,9 @@ host::TracedChannels TracedOf(int channels, const char* layout) {
     return host::ChooseTracedChannels(positions);
 }
 
+std::optional<Asked> AskedOf(Filter& self, mlt_frame frame);
+void KeepPicture(Filter& self, mlt_frame frame, const TraceWindow& window);
+
 // The frame's window from its float sound, kept on the frame.
 void KeepWindow(mlt_filter filter, mlt_frame frame, const float* sound, int rate, int channels,
                 int samples) {
@@ -144,6 +147,7 @@ void KeepWindow(mlt_filter filter, mlt_frame frame, const float* sound, int rate
     mlt_properties_set_data(
         properties, WindowKey, window, sizeof(TraceWindow),
         [](void* data) { delete static_cast<TraceWindow*>(data); }, nullptr);
+    KeepPicture(Of(filter), frame, *window);
 }
 
 int GetAudio(mlt_frame frame, void** buffer, mlt_audio_format* format, int* frequency,
@@ -299,6 +303,59 @@ void Lay(std::span<const LumoraPixel> picture, const Asked& asked, mlt_profile p
     }
 }
 
+// Frame k's picture drawn by a show of the pool from its window, and handed to use while the
+// show is held; false after the one line that says why not.
+template <class Use>
+bool DrawWith(Filter& self, mlt_frame frame, const Asked& asked, const TraceWindow& window,
+              Use&& use) {
+    ShowPool* pool = self.Pool();
+    if (pool == nullptr) {
+        self.Log("lumora: no Lumora module at " +
+                 host::ModuleBesideLibrary(reinterpret_cast<const void*>(&NewFilter),
+                                           LUMORA_MLT_INSTALLED_MODULE)
+                     .string() +
+                 ": the frames are not drawn (is the package lumora installed?)");
+        return false;
+    }
+    try {
+        const mlt_position k = mlt_frame_original_position(frame);
+        ShowPool::Lease show = pool->Take(k);
+        if (!show->Draw(k, asked.shape, window.upper, window.lower, &self.Sound())) {
+            self.Log("lumora: the Lumora module has no ToggleMode: it cannot show the "
+                     "palette programme");
+            return false;
+        }
+        use(show->Picture());
+    } catch (const std::exception& e) {
+        self.Log("lumora: " + host::MessageLine(e.what()));
+        return false;
+    }
+    return true;
+}
+
+// A picture drawn when its frame's sound came, for its image.
+struct Drawn {
+    Asked asked;
+    std::vector<LumoraPixel> picture;
+};
+constexpr const char* DrawnKey = "lumora.drawn";
+
+// A trail that keeps the frames before (keep, fade) needs each frame drawn after the one before
+// it: the consumer takes the frames' sound in their order, on one thread, while their images
+// may be drawn on several at once. So those frames are drawn with their sound.
+void KeepPicture(Filter& self, mlt_frame frame, const TraceWindow& window) {
+    const std::optional<Asked> asked = AskedOf(self, frame);
+    if (!asked || asked->shape.settings.trail == host::Trail::Clear) {
+        return;
+    }
+    DrawWith(self, frame, *asked, window, [&](std::span<const LumoraPixel> picture) {
+        auto* drawn = new Drawn{*asked, {picture.begin(), picture.end()}};
+        mlt_properties_set_data(
+            MLT_FRAME_PROPERTIES(frame), DrawnKey, drawn, sizeof(Drawn),
+            [](void* data) { delete static_cast<Drawn*>(data); }, nullptr);
+    });
+}
+
 int GetImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* width, int* height,
              int /*writable*/) {
     auto filter = static_cast<mlt_filter>(mlt_frame_pop_service(frame));
@@ -310,34 +367,21 @@ int GetImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
         return error;
     }
     const TraceWindow* window = WindowOf(filter, frame);
-    if (window == nullptr) {
+    mlt_profile profile = ProfileOf(filter);
+    const auto* drawn = static_cast<const Drawn*>(
+        mlt_properties_get_data(MLT_FRAME_PROPERTIES(frame), DrawnKey, nullptr));
+    if (drawn != nullptr) {
+        Lay(drawn->picture, drawn->asked, profile, *image, *width, *height);
+    } else if (window == nullptr) {
         // Past its end a clip's frames have no sound (melt asks for one more): only a filter
         // that has never heard any says so.
         if (!self.Heard()) {
             self.Log("lumora: the clip has no sound: its frames are not drawn");
         }
-        return 0;
-    }
-    ShowPool* pool = self.Pool();
-    if (pool == nullptr) {
-        self.Log("lumora: no Lumora module at " +
-                 host::ModuleBesideLibrary(reinterpret_cast<const void*>(&NewFilter),
-                                           LUMORA_MLT_INSTALLED_MODULE)
-                     .string() +
-                 ": the frames are not drawn (is the package lumora installed?)");
-        return 0;
-    }
-    try {
-        ShowPool::Lease show = pool->Take(mlt_frame_original_position(frame));
-        if (!show->Draw(mlt_frame_original_position(frame), asked->shape, window->upper,
-                        window->lower)) {
-            self.Log("lumora: the Lumora module has no ToggleMode: it cannot show the "
-                     "palette programme");
-            return 0;
-        }
-        Lay(show->Picture(), *asked, ProfileOf(filter), *image, *width, *height);
-    } catch (const std::exception& e) {
-        self.Log("lumora: " + host::MessageLine(e.what()));
+    } else {
+        DrawWith(self, frame, *asked, *window, [&](std::span<const LumoraPixel> picture) {
+            Lay(picture, *asked, profile, *image, *width, *height);
+        });
     }
     return 0;
 }

@@ -65,9 +65,25 @@ bool ShowCopy::Restart(int64_t k, const ShowShape& shape) {
     return true;
 }
 
+bool ShowCopy::DrawBetween(int64_t k, SoundLog& log) {
+    std::vector<TraceWindow> between(static_cast<size_t>(k - next_));
+    for (int64_t j = next_; j < k; ++j) {
+        if (!log.Kept(j, between[static_cast<size_t>(j - next_)])) {
+            return false;
+        }
+    }
+    for (const TraceWindow& window : between) {
+        driver_.Draw(trail_, window.upper, window.lower, buffer_, shape_.width, shape_.height);
+    }
+    next_ = k;
+    return true;
+}
+
 bool ShowCopy::Draw(int64_t k, const ShowShape& shape, std::span<const float> upper,
-                    std::span<const float> lower) {
-    if ((next_ != k || !(shape == shape_)) && !Restart(k, shape)) {
+                    std::span<const float> lower, SoundLog* log) {
+    const bool same = shape == shape_ && next_ >= 0;
+    const bool near = same && log != nullptr && next_ < k && k - next_ < SoundLog::Frames;
+    if ((!same || next_ != k) && !(near && DrawBetween(k, *log)) && !Restart(k, shape)) {
         return false;
     }
     driver_.Draw(trail_, upper, lower, buffer_, shape.width, shape.height);

@@ -14,9 +14,10 @@
 // random every loop: after its first loop a restarted show shows another palette than one drawn
 // from the start (as two renders of the same song do).
 //
-// The trail is the picture: a show that steps from frame k - 1 to frame k keeps it, one brought
-// to frame k starts it over there (keep and fade then differ from a render for as long as the
-// frames before would have shown).
+// The trail is the picture: a show a few frames behind frame k draws the frames between in full
+// from their kept windows (sound_window.h), as they went to other threads, and keeps it; one
+// brought to frame k otherwise starts it over there (keep and fade then differ from a render for
+// as long as the frames before would have shown).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "frame/frame_driver.h"
 #include "frame/trail.h"
 #include "module/module_loader.h"
+#include "sound_window.h"
 
 namespace lumora::mlt {
 
@@ -62,8 +64,10 @@ class ShowCopy {
     // Clip frame k drawn from its two traces' RecordSamples samples: rows of
     // BufferPitch(shape.width) pixels, the picture in their first shape.width columns. Valid
     // until the next Draw. False when the show cannot run the programme asked (no ToggleMode).
+    // The frames between the show's next and k come from the log's windows when it keeps them
+    // all.
     bool Draw(int64_t k, const ShowShape& shape, std::span<const float> upper,
-              std::span<const float> lower);
+              std::span<const float> lower, SoundLog* log = nullptr);
     std::span<const LumoraPixel> Picture() const { return buffer_; }
     // The clip frame the show draws next without catching up; -1 before its first.
     int64_t Next() const { return next_; }
@@ -72,6 +76,8 @@ class ShowCopy {
 
   private:
     bool Restart(int64_t k, const ShowShape& shape);
+    // The frames from next_ up to k drawn from the log's windows; false when it lacks one.
+    bool DrawBetween(int64_t k, SoundLog& log);
 
     std::unique_ptr<host::PluginModule> module_;
     host::FrameDriver driver_;

@@ -6,14 +6,12 @@ ShowPool::Lease ShowPool::Take(int64_t k) {
     {
         const std::lock_guard lock(mutex_);
         if (!free_.empty()) {
-            // The show that draws frame k next; else the one that has drawn the latest frame.
+            // The show that draws frame k next, else the nearest behind it, else any.
             size_t best = 0;
             for (size_t i = 0; i < free_.size(); ++i) {
-                if (free_[i]->Next() == k) {
-                    best = i;
-                    break;
-                }
-                if (free_[i]->Next() > free_[best]->Next()) {
+                const int64_t next = free_[i]->Next();
+                const int64_t best_next = free_[best]->Next();
+                if (next <= k && (best_next > k || next > best_next)) {
                     best = i;
                 }
             }

@@ -1,6 +1,7 @@
 // The filter's shows (show_copy.h): as many as threads draw at once, each a private copy of the
-// Lumora module. A frame takes the free show that draws it next, else the free one that drew the
-// latest frame (it restarts for this one), else a new one, and gives it back when drawn.
+// Lumora module. A frame takes the free show that draws it next, else the free one nearest
+// behind it (show_copy.h: it draws the frames between or restarts), else any free one, else a
+// new one, and gives it back when drawn.
 #pragma once
 
 #include <cstdint>

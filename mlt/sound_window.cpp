@@ -40,7 +40,22 @@ bool SoundLog::Window(int64_t k, int64_t start, int64_t first, std::span<const f
     }
     std::fill(window.upper.begin() + static_cast<ptrdiff_t>(at), window.upper.end(), 0.0F);
     std::fill(window.lower.begin() + static_cast<ptrdiff_t>(at), window.lower.end(), 0.0F);
+    const std::lock_guard lock(mutex_);
+    End& end = ends_[static_cast<size_t>(k % Frames)];
+    if (end.frame == k) {
+        end.window = window;
+    }
     return exact;
+}
+
+bool SoundLog::Kept(int64_t k, TraceWindow& window) {
+    const std::lock_guard lock(mutex_);
+    const End& end = ends_[static_cast<size_t>(k % Frames)];
+    if (k < 0 || end.frame != k) {
+        return false;
+    }
+    window = end.window;
+    return true;
 }
 
 } // namespace lumora::mlt

@@ -6,7 +6,8 @@
 // frame k's window takes them when frame k - 1 came before it (as it does when frames come in
 // order); a frame whose predecessor it has not seen begins its window at its own first sample.
 // Past the end of a frame's sound (a rate of fewer than RecordSamples samples a frame) the
-// window holds silence.
+// window holds silence. The windows of the last frames are kept too: a show a few frames behind
+// (the frames between went to other threads) draws them before its own.
 #pragma once
 
 #include <array>
@@ -37,6 +38,8 @@ class SoundLog {
     // and the window begins at start).
     bool Window(int64_t k, int64_t start, int64_t first, std::span<const float> upper,
                 std::span<const float> lower, TraceWindow& window);
+    // Frame k's window, when it is still kept.
+    bool Kept(int64_t k, TraceWindow& window);
 
   private:
     struct End {
@@ -45,6 +48,7 @@ class SoundLog {
         int count = 0;   // samples held, up to Lead
         std::array<float, Lead> upper{};
         std::array<float, Lead> lower{};
+        TraceWindow window;
     };
 
     std::mutex mutex_;

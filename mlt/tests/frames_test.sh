@@ -34,30 +34,37 @@ for rate in 44100 48000; do
 done
 song "$work/mono-22050.wav" 22050 4 1
 
-# name | song | fps (num den) | the clip's arguments | the consumer's
+# name | song | fps (num den) | the filter's properties, and render's options for them | the
+# clip's arguments | the consumer's
 cases=(
-    "25 fps, 44.1 kHz|stereo-44100|25 1||"
-    "30 fps, 44.1 kHz|stereo-44100|30 1||"
-    "29.97 fps, 44.1 kHz|stereo-44100|30000 1001||"
-    "25 fps, 48 kHz|stereo-48000|25 1||"
-    "30 fps, 48 kHz|stereo-48000|30 1||"
-    "29.97 fps, 48 kHz|stereo-48000|30000 1001||"
-    "mono, 25 fps, 22.05 kHz|mono-22050|25 1||channels=1"
-    "from the hue cycle, 30 fps|long-48000|30 1|in=437|"
-    "from the pulse, 29.97 fps|long-44100|30000 1001|in=CUT:750|"
-    "from the next loop, 30 fps|long-44100|30 1|in=903|"
-    "four threads, 29.97 fps|long-48000|30000 1001||real_time=-4"
-    "four threads from the middle, 25 fps|long-44100|25 1|in=353|real_time=-4"
+    "25 fps, 44.1 kHz|stereo-44100|25 1|||"
+    "30 fps, 44.1 kHz|stereo-44100|30 1|||"
+    "29.97 fps, 44.1 kHz|stereo-44100|30000 1001|||"
+    "25 fps, 48 kHz|stereo-48000|25 1|||"
+    "30 fps, 48 kHz|stereo-48000|30 1|||"
+    "29.97 fps, 48 kHz|stereo-48000|30000 1001|||"
+    "mono, 25 fps, 22.05 kHz|mono-22050|25 1|||channels=1"
+    "from the hue cycle, 30 fps|long-48000|30 1||in=437|"
+    "from the pulse, 29.97 fps|long-44100|30000 1001||in=CUT:750|"
+    "from the next loop, 30 fps|long-44100|30 1||in=903|"
+    "four threads, 29.97 fps|long-48000|30000 1001|||real_time=-4"
+    "four threads from the middle, 25 fps|long-44100|25 1||in=353|real_time=-4"
+    "fade, signed|stereo-44100|30 1|trail=fade samples=signed/--trail fade --samples signed||"
+    "keep, 29.97 fps|stereo-48000|30000 1001|trail=keep/--trail keep||"
+    "keep on four threads|long-48000|30 1|trail=keep/--trail keep||real_time=-4"
+    "fade on four threads, 29.97 fps|long-44100|30000 1001|trail=fade/--trail fade||real_time=-4"
+    "the palette programme|stereo-48000|25 1|programme=palette/--toggle-at 0||"
 )
 for case in "${cases[@]}"; do
-    IFS='|' read -r name wav fps clip consumer <<<"$case"
+    IFS='|' read -r name wav fps properties clip consumer <<<"$case"
     read -r num den <<<"$fps"
     rate=${wav#*-}
     [[ "$clip" != in=CUT:* ]] || clip="in=$(cut_at "$rate" "$num" "$den" "${clip#in=CUT:}")"
     profile "$work/profile" $width $height "$num" "$den"
-    rendered "$work/render.rgb" "$work/$wav.wav" ${width}x$height "$num/$den"
+    # shellcheck disable=SC2086
+    rendered "$work/render.rgb" "$work/$wav.wav" ${width}x$height "$num/$den" ${properties#*/}
     # shellcheck disable=SC2086
     melted "$work/melt.rgb" "$work/profile" "$rate" "$consumer" "$work/$wav.wav" $clip \
-        -filter lumora
+        -filter lumora ${properties%/*}
     same_frames "$name ($clip)" "$work/melt.rgb" "$work/render.rgb" $frame "${clip#in=}"
 done
