@@ -9,8 +9,8 @@
 #                  every target to draw the same frames (part of make test)
 # make dist   writes the release archives into dist/
 # make deb    writes the Debian packages dist/lumora_VERSION_amd64.deb,
-#             dist/gstreamer1.0-lumora_VERSION_amd64.deb and dist/obs-lumora_VERSION_amd64.deb and
-#             runs lintian on them
+#             dist/gstreamer1.0-lumora_VERSION_amd64.deb, dist/obs-lumora_VERSION_amd64.deb and
+#             dist/lumora-mlt_VERSION_amd64.deb and runs lintian on them
 # make test-deb  builds the package, checks `cmake --install` under a prefix, then (as root or
 #                with sudo) installs it, uses it from PATH and removes it (part of make test)
 # make demo   installs what is missing, builds, and renders out/demo.mp4 and out/demo-sheet.png
@@ -217,17 +217,19 @@ dist: deps-cross deps-portable
 	ls -l dist
 
 deps-deb:
-	scripts/install-deps.sh build host player gst obs deb
+	scripts/install-deps.sh build host player gst obs mlt deb
 
 # The package's dependencies are computed by dpkg-shlibdeps; lintian must find no error.
 deb: deps-deb
-	rm -f dist/lumora_*.deb dist/gstreamer1.0-lumora_*.deb dist/obs-lumora_*.deb
+	rm -f dist/lumora_*.deb dist/gstreamer1.0-lumora_*.deb dist/obs-lumora_*.deb \
+		dist/lumora-mlt_*.deb
 	$(call preset,deb)
 	cpack --preset deb
 	rm -rf dist/_CPack_Packages
 	lintian --fail-on error dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb \
-		dist/obs-lumora_*_amd64.deb
-	ls -l dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb dist/obs-lumora_*_amd64.deb
+		dist/obs-lumora_*_amd64.deb dist/lumora-mlt_*_amd64.deb
+	ls -l dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb dist/obs-lumora_*_amd64.deb \
+		dist/lumora-mlt_*_amd64.deb
 
 # The OBS source's package is loaded by the tests' headless OBS host (build/default).
 test-deb: deb build

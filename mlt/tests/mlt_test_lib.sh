@@ -4,7 +4,7 @@
 #
 # The environment (mlt/tests/CMakeLists.txt): LUMORA_PROGRAM, LUMORA_MODULE, LUMORA_MLT_FILTER
 # (libmltlumora.so), LUMORA_MLT_DATA (the filter's data folder, holding lumora/), MLT_MODULE_DIR
-# and MLT_DATA_DIR (the system's).
+# and MLT_DATA_DIR (the system's), LUMORA_SCRIPTS (the repository's scripts/).
 work=$(mktemp -d)
 cleanup() {
     rm -rf "$work"
@@ -72,12 +72,13 @@ rendered() {
 
 # melted OUT.rgb PROFILE RATE CONSUMER [MELT ARGUMENTS...]: what melt renders (lossless RGB video
 # with PCM sound at RATE: the consumer mixes the sound as an editor's render does, with the
-# properties CONSUMER, words split) as raw RGB.
+# properties CONSUMER, words split) as raw RGB. An empty PROFILE: the project's own.
 melted() {
-    local out=$1 profile=$2 rate=$3 consumer=$4
+    local out=$1 profile=$2 rate=$3 consumer=$4 chosen=()
     shift 4
+    [ -z "$profile" ] || chosen=(-profile "$profile")
     # shellcheck disable=SC2086
-    melt -silent -profile "$profile" "$@" -consumer "avformat:$work/melt.nut" vcodec=rawvideo \
+    melt -silent "${chosen[@]}" "$@" -consumer "avformat:$work/melt.nut" vcodec=rawvideo \
         pix_fmt=rgb24 acodec=pcm_s16le frequency="$rate" $consumer >"$work/melt.log" 2>&1 ||
         { cat "$work/melt.log" >&2; fail "melt $* failed"; }
     ffmpeg -v error -y -i "$work/melt.nut" -f rawvideo -pix_fmt rgb24 "$out" ||
