@@ -39,6 +39,8 @@ namespace {
 
 // The frame's window, kept on the frame by its sound for its picture.
 constexpr const char* WindowKey = "lumora.window";
+// 1 when the frame has a picture of its own, 0 when it has none (a clip of sound alone).
+constexpr const char* OwnImageKey = "lumora.own_image";
 
 // What a frame is drawn with, read from the filter's properties when its image is asked.
 struct Asked {
@@ -282,18 +284,32 @@ void Lay(std::span<const LumoraPixel> picture, const Asked& asked, mlt_profile p
     const auto h = static_cast<int64_t>(std::lround(ph * sy));
     const bool over = asked.background == Background::Transparent;
     const int32_t pitch = host::BufferPitch(pw);
+    const int64_t left = std::max<int64_t>(0, x0);
+    const int64_t right = std::min<int64_t>(width, x0 + w);
     for (int64_t y = std::max<int64_t>(0, y0); y < std::min<int64_t>(height, y0 + h); ++y) {
-        const int64_t py = w == pw && h == ph ? y - y0 : (y - y0) * ph / h;
+        const int64_t py = h == ph ? y - y0 : (y - y0) * ph / h;
         const LumoraPixel* row = picture.data() + py * pitch;
         uint8_t* out = image + (y * width) * 4;
-        for (int64_t x = std::max<int64_t>(0, x0); x < std::min<int64_t>(width, x0 + w); ++x) {
+        if (w == pw && !over) {
+            // The picture as it is, opaque: a loop the compiler widens.
+            for (int64_t x = left; x < right; ++x) {
+                const LumoraPixel p = row[x - x0];
+                uint8_t* o = out + x * 4;
+                o[0] = static_cast<uint8_t>(p >> 16);
+                o[1] = static_cast<uint8_t>(p >> 8);
+                o[2] = static_cast<uint8_t>(p);
+                o[3] = 255;
+            }
+            continue;
+        }
+        for (int64_t x = left; x < right; ++x) {
             const int64_t px = w == pw ? x - x0 : (x - x0) * pw / w;
             const LumoraPixel p = row[px];
-            uint8_t* o = out + x * 4;
             const uint32_t clear = over ? p >> 24 : 0;
             if (clear == 255) {
                 continue;
             }
+            uint8_t* o = out + x * 4;
             const uint32_t channel[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
             for (int c = 0; c < 3; ++c) {
                 o[c] = static_cast<uint8_t>(channel[c] + (o[c] * clear + 127) / 255);
@@ -356,13 +372,35 @@ void KeepPicture(Filter& self, mlt_frame frame, const TraceWindow& window) {
     });
 }
 
+// A frame without a picture of its own (a clip of sound alone) gets a clear one of the asked
+// size (the profile's when none is asked), rather than the test card MLT would make and the
+// filter would then draw over.
+int ClearImage(mlt_frame frame, mlt_profile profile, uint8_t** image, int* width, int* height) {
+    *width = *width > 0 ? *width : profile->width;
+    *height = *height > 0 ? *height : profile->height;
+    const int size = mlt_image_format_size(mlt_image_rgba, *width, *height, nullptr);
+    *image = static_cast<uint8_t*>(mlt_pool_alloc(size));
+    if (*image == nullptr) {
+        return 1;
+    }
+    std::memset(*image, 0, static_cast<size_t>(size));
+    mlt_frame_set_image(frame, *image, size, mlt_pool_release);
+    mlt_properties properties = MLT_FRAME_PROPERTIES(frame);
+    mlt_properties_set_int(properties, "format", mlt_image_rgba);
+    mlt_properties_set_int(properties, "width", *width);
+    mlt_properties_set_int(properties, "height", *height);
+    return 0;
+}
+
 int GetImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* width, int* height,
              int /*writable*/) {
     auto filter = static_cast<mlt_filter>(mlt_frame_pop_service(frame));
     Filter& self = Of(filter);
     const std::optional<Asked> asked = AskedOf(self, frame);
     *format = mlt_image_rgba;
-    const int error = mlt_frame_get_image(frame, image, format, width, height, 1);
+    const int error = mlt_properties_get_int(MLT_FRAME_PROPERTIES(frame), OwnImageKey) == 0
+                          ? ClearImage(frame, ProfileOf(filter), image, width, height)
+                          : mlt_frame_get_image(frame, image, format, width, height, 1);
     if (error != 0 || !asked || *format != mlt_image_rgba || *image == nullptr) {
         return error;
     }
@@ -388,7 +426,9 @@ int GetImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
 
 mlt_frame Process(mlt_filter filter, mlt_frame frame) {
     // A clip of sound alone has no picture of its own: this one draws it.
-    mlt_properties_set_int(MLT_FRAME_PROPERTIES(frame), "test_image", 0);
+    mlt_properties properties = MLT_FRAME_PROPERTIES(frame);
+    mlt_properties_set_int(properties, OwnImageKey, mlt_frame_is_test_card(frame) ? 0 : 1);
+    mlt_properties_set_int(properties, "test_image", 0);
     mlt_frame_push_audio(frame, filter);
     mlt_frame_push_audio(frame, reinterpret_cast<void*>(GetAudio));
     mlt_frame_push_service(frame, filter);
