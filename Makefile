@@ -29,6 +29,9 @@
 #                 side, and at 1080p 60 fps, a long one's heap
 # make bench-gst  the GStreamer element against wavescope: 60 s of stereo at 1920x1080 and 60 fps
 #                 into fakesink (bench/gst_bench.sh)
+# make bench-mlt  the MLT filter against MLT's audiowaveform: 60 s of a song at 1920x1080 and
+#                 30 fps through melt, CPU per frame; and the cost of asking a frame far into a
+#                 song first (bench/mlt_bench.sh)
 # make bench-obs  the OBS source at 1920x1080 and 60 fps in the tests' headless OBS: OBS's average
 #                 frame time and its graphics thread's CPU per frame with and without the source
 # make obs-screenshot  docs/obs-scene.png: a scene of the tests' headless OBS with Lumora over
@@ -74,6 +77,7 @@ CTEST = scripts/ctest.sh
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
 	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst \
+	bench-mlt \
 	bench-obs obs-screenshot obs-studio-screenshot format \
 	clean deps-web web serve-web web-package test-web test-js bench-web deps-catalogue \
 	bench-catalogue \
@@ -256,6 +260,9 @@ bench-decode: build
 
 bench-gst: build
 	bench/gst_bench.sh
+
+bench-mlt: build
+	bench/mlt_bench.sh
 
 obs-screenshot: build
 	cmake --build --preset default -j $(JOBS) --target lumora_obs_host

@@ -27,6 +27,7 @@
 #include "base/traced_channels.h"
 #include "filter_settings.h"
 #include "frame/frame_buffer.h"
+#include "frame/frame_marks.h"
 #include "frame/frame_rate.h"
 #include "frame/frame_step.h"
 #include "module/module_loader.h"
@@ -271,9 +272,10 @@ std::optional<Asked> AskedOf(Filter& self, mlt_frame frame) {
 
 // The picture (rows of BufferPitch(width) pixels) laid into the RGBA image at the rect, scaled
 // by the image's size against the profile's: opaque, or with its clear pixels leaving the
-// image's own (the marks' colours are what a clear pixel lets through already taken off).
-void Lay(std::span<const LumoraPixel> picture, const Asked& asked, mlt_profile profile,
-         uint8_t* image, int width, int height) {
+// image's own (the marks' colours are what a clear pixel lets through already taken off). With
+// marks (a picture that holds one frame's marks on empty), only they are copied.
+void Lay(std::span<const LumoraPixel> picture, const host::FrameMarks* marks, const Asked& asked,
+         mlt_profile profile, uint8_t* image, int width, int height) {
     const double sx = static_cast<double>(width) / profile->width;
     const double sy = static_cast<double>(height) / profile->height;
     const int32_t pw = asked.shape.width;
@@ -286,19 +288,44 @@ void Lay(std::span<const LumoraPixel> picture, const Asked& asked, mlt_profile p
     const int32_t pitch = host::BufferPitch(pw);
     const int64_t left = std::max<int64_t>(0, x0);
     const int64_t right = std::min<int64_t>(width, x0 + w);
-    for (int64_t y = std::max<int64_t>(0, y0); y < std::min<int64_t>(height, y0 + h); ++y) {
+    const int64_t top = std::max<int64_t>(0, y0);
+    const int64_t bottom = std::min<int64_t>(height, y0 + h);
+    if (marks != nullptr && w == pw && h == ph) {
+        // Only the marks are not empty: black words under them (opaque), then the marks alone.
+        if (!over) {
+            for (int64_t y = top; y < bottom; ++y) {
+                auto* out = reinterpret_cast<uint32_t*>(image + (y * width) * 4);
+                std::fill(out + left, out + right, 0xFF000000U);
+            }
+        }
+        marks->ForEach([&](int32_t row, int32_t column) {
+            const int64_t x = x0 + column;
+            const int64_t y = y0 + row;
+            const LumoraPixel p = picture[static_cast<size_t>(row * pitch + column)];
+            // A frame that draws nothing leaves its marks' places empty.
+            const bool drawn = !over || (p >> 24) != 255;
+            if (drawn && column < pw && row < ph && x >= left && x < right && y >= top &&
+                y < bottom) {
+                const uint32_t rgba =
+                    0xFF000000U | ((p >> 16) & 0xFFU) | (p & 0xFF00U) | ((p & 0xFFU) << 16);
+                std::memcpy(image + (y * width + x) * 4, &rgba, sizeof rgba);
+            }
+        });
+        return;
+    }
+    for (int64_t y = top; y < bottom; ++y) {
         const int64_t py = h == ph ? y - y0 : (y - y0) * ph / h;
         const LumoraPixel* row = picture.data() + py * pitch;
         uint8_t* out = image + (y * width) * 4;
         if (w == pw && !over) {
-            // The picture as it is, opaque: a loop the compiler widens.
-            for (int64_t x = left; x < right; ++x) {
-                const LumoraPixel p = row[x - x0];
-                uint8_t* o = out + x * 4;
-                o[0] = static_cast<uint8_t>(p >> 16);
-                o[1] = static_cast<uint8_t>(p >> 8);
-                o[2] = static_cast<uint8_t>(p);
-                o[3] = 255;
+            // The picture as it is, opaque: 0x00RRGGBB becomes the bytes R, G, B, 255 (a
+            // little-endian word 0xFFBBGGRR) in a loop the compiler widens.
+            const LumoraPixel* from = row + (left - x0);
+            for (int64_t x = left; x < right; ++x, ++from) {
+                const uint32_t p = *from;
+                const uint32_t rgba =
+                    0xFF000000U | ((p >> 16) & 0xFFU) | (p & 0xFF00U) | ((p & 0xFFU) << 16);
+                std::memcpy(out + x * 4, &rgba, sizeof rgba);
             }
             continue;
         }
@@ -341,7 +368,7 @@ bool DrawWith(Filter& self, mlt_frame frame, const Asked& asked, const TraceWind
                      "palette programme");
             return false;
         }
-        use(show->Picture());
+        use(*show);
     } catch (const std::exception& e) {
         self.Log("lumora: " + host::MessageLine(e.what()));
         return false;
@@ -364,8 +391,8 @@ void KeepPicture(Filter& self, mlt_frame frame, const TraceWindow& window) {
     if (!asked || asked->shape.settings.trail == host::Trail::Clear) {
         return;
     }
-    DrawWith(self, frame, *asked, window, [&](std::span<const LumoraPixel> picture) {
-        auto* drawn = new Drawn{*asked, {picture.begin(), picture.end()}};
+    DrawWith(self, frame, *asked, window, [&](const ShowCopy& show) {
+        auto* drawn = new Drawn{*asked, {show.Picture().begin(), show.Picture().end()}};
         mlt_properties_set_data(
             MLT_FRAME_PROPERTIES(frame), DrawnKey, drawn, sizeof(Drawn),
             [](void* data) { delete static_cast<Drawn*>(data); }, nullptr);
@@ -375,7 +402,8 @@ void KeepPicture(Filter& self, mlt_frame frame, const TraceWindow& window) {
 // A frame without a picture of its own (a clip of sound alone) gets a clear one of the asked
 // size (the profile's when none is asked), rather than the test card MLT would make and the
 // filter would then draw over.
-int ClearImage(mlt_frame frame, mlt_profile profile, uint8_t** image, int* width, int* height) {
+int ClearImage(mlt_frame frame, mlt_profile profile, const std::optional<Asked>& asked,
+               uint8_t** image, int* width, int* height) {
     *width = *width > 0 ? *width : profile->width;
     *height = *height > 0 ? *height : profile->height;
     const int size = mlt_image_format_size(mlt_image_rgba, *width, *height, nullptr);
@@ -383,7 +411,13 @@ int ClearImage(mlt_frame frame, mlt_profile profile, uint8_t** image, int* width
     if (*image == nullptr) {
         return 1;
     }
-    std::memset(*image, 0, static_cast<size_t>(size));
+    // An opaque picture over the whole frame leaves nothing to clear.
+    const bool covered = asked && asked->background == Background::Black && asked->rect.x <= 0 &&
+                         asked->rect.y <= 0 && asked->rect.x + asked->rect.w >= profile->width &&
+                         asked->rect.y + asked->rect.h >= profile->height;
+    if (!covered) {
+        std::memset(*image, 0, static_cast<size_t>(size));
+    }
     mlt_frame_set_image(frame, *image, size, mlt_pool_release);
     mlt_properties properties = MLT_FRAME_PROPERTIES(frame);
     mlt_properties_set_int(properties, "format", mlt_image_rgba);
@@ -399,7 +433,7 @@ int GetImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
     const std::optional<Asked> asked = AskedOf(self, frame);
     *format = mlt_image_rgba;
     const int error = mlt_properties_get_int(MLT_FRAME_PROPERTIES(frame), OwnImageKey) == 0
-                          ? ClearImage(frame, ProfileOf(filter), image, width, height)
+                          ? ClearImage(frame, ProfileOf(filter), asked, image, width, height)
                           : mlt_frame_get_image(frame, image, format, width, height, 1);
     if (error != 0 || !asked || *format != mlt_image_rgba || *image == nullptr) {
         return error;
@@ -409,7 +443,7 @@ int GetImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
     const auto* drawn = static_cast<const Drawn*>(
         mlt_properties_get_data(MLT_FRAME_PROPERTIES(frame), DrawnKey, nullptr));
     if (drawn != nullptr) {
-        Lay(drawn->picture, drawn->asked, profile, *image, *width, *height);
+        Lay(drawn->picture, nullptr, drawn->asked, profile, *image, *width, *height);
     } else if (window == nullptr) {
         // Past its end a clip's frames have no sound (melt asks for one more): only a filter
         // that has never heard any says so.
@@ -417,8 +451,10 @@ int GetImage(mlt_frame frame, uint8_t** image, mlt_image_format* format, int* wi
             self.Log("lumora: the clip has no sound: its frames are not drawn");
         }
     } else {
-        DrawWith(self, frame, *asked, *window, [&](std::span<const LumoraPixel> picture) {
-            Lay(picture, *asked, profile, *image, *width, *height);
+        DrawWith(self, frame, *asked, *window, [&](const ShowCopy& show) {
+            const std::optional<host::FrameMarks> marks = show.Marks();
+            Lay(show.Picture(), marks ? &*marks : nullptr, *asked, profile, *image, *width,
+                *height);
         });
     }
     return 0;

@@ -65,6 +65,13 @@ bool ShowCopy::Restart(int64_t k, const ShowShape& shape) {
     return true;
 }
 
+std::optional<host::FrameMarks> ShowCopy::Marks() const {
+    if (next_ < 0 || shape_.settings.trail != host::Trail::Clear) {
+        return std::nullopt;
+    }
+    return driver_.Marks(shape_.width, shape_.height);
+}
+
 bool ShowCopy::DrawBetween(int64_t k, SoundLog& log) {
     std::vector<TraceWindow> between(static_cast<size_t>(k - next_));
     for (int64_t j = next_; j < k; ++j) {

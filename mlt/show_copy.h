@@ -22,10 +22,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "frame/frame_driver.h"
+#include "frame/frame_marks.h"
 #include "frame/trail.h"
 #include "module/module_loader.h"
 #include "sound_window.h"
@@ -69,6 +71,9 @@ class ShowCopy {
     bool Draw(int64_t k, const ShowShape& shape, std::span<const float> upper,
               std::span<const float> lower, SoundLog* log = nullptr);
     std::span<const LumoraPixel> Picture() const { return buffer_; }
+    // With the clear trail, the marks of the frame the picture holds on empty (every other pixel
+    // is empty); nothing with the others.
+    std::optional<host::FrameMarks> Marks() const;
     // The clip frame the show draws next without catching up; -1 before its first.
     int64_t Next() const { return next_; }
     // Frames stepped through to catch up since the show was made (for the benchmark).
