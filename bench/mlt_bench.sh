@@ -19,32 +19,28 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build/default}
 [ -f "$build/mlt/libmltlumora.so" ] || { echo "bench: build first: $build/mlt/libmltlumora.so missing" >&2; exit 1; }
-work=$(mktemp -d)
+runs=${RUNS:-3}
+# The tests' private folder and repository (mlt/tests/mlt_test_lib.sh): the system's modules and
+# this build's filter, and a private X server for Qt.
+source "$root/mlt/tests/mlt_test_lib.sh"
 cleanup() {
     "$root/scripts/x-server.sh" stop "$work/x" >/dev/null 2>&1 || true
     rm -rf "$work"
 }
-trap cleanup EXIT
-runs=${RUNS:-3}
-
-# The tests' private repository: the system's modules and this build's filter.
-mkdir -p "$work/repo" "$work/data"
-ln -s "$(pkg-config --variable=moduledir mlt-framework-7)"/* "$work/repo/"
-ln -s "$build/mlt/libmltlumora.so" "$work/repo/"
-ln -s "$(pkg-config --variable=mltdatadir mlt-framework-7)"/* "$work/data/"
-ln -s "$build/mlt/data/lumora" "$work/data/lumora"
-ln -s "$build/lumora.so" "$work/lumora.so"
-export MLT_REPOSITORY=$work/repo MLT_DATA=$work/data
+MLT_MODULE_DIR=$(pkg-config --variable=moduledir mlt-framework-7)
+MLT_DATA_DIR=$(pkg-config --variable=mltdatadir mlt-framework-7)
+LUMORA_MLT_FILTER=$build/mlt/libmltlumora.so LUMORA_MLT_DATA=$build/mlt/data \
+    LUMORA_MODULE=$build/lumora.so repository "$work/mlt"
 DISPLAY=$("$root/scripts/x-server.sh" start "$work/x" 640x480)
 export DISPLAY
 
-song() {
+bench_song() {
     ffmpeg -nostdin -loglevel error -y -f lavfi -i "aevalsrc=\
 0.45*sin(2*PI*220*t*(1+0.004*sin(2*PI*5*t)))*exp(-3*mod(t\,0.5))+0.3*sin(2*PI*(50+90*exp(-30*mod(t\,0.5)))*mod(t\,0.5))*exp(-9*mod(t\,0.5))|\
 0.35*(sin(2*PI*55*t)+sin(2*PI*110*t)/2+sin(2*PI*165*t)/3)+0.2*(random(0)*2-1)*exp(-40*mod(t+0.25\,0.5)):s=48000:d=$2" \
         -c:a pcm_s16le "$1"
 }
-song "$work/song.wav" 60
+bench_song "$work/song.wav" 60
 printf '%s\n' 'description=1080p 30' frame_rate_num=30 frame_rate_den=1 width=1920 height=1080 \
     progressive=1 sample_aspect_num=1 sample_aspect_den=1 display_aspect_num=16 \
     display_aspect_den=9 colorspace=709 >"$work/profile"
@@ -86,7 +82,7 @@ echo "mlt: lumora / audiowaveform: $(calc "$lumora / $wave")x (goal at most 0.75
 
 # One frame asked first at each position: the costliest frames of the loop (the last ones of the
 # gradient's and the hue cycle's segments) in the first loop, at minute 1 and past minute 10.
-song "$work/long.wav" 620
+bench_song "$work/long.wav" 620
 first=$(cpu "$work/long.wav" in=0 out=0 -filter lumora)
 for position in 198 498 1998 2298 18198 18498; do
     one=$(cpu "$work/long.wav" in=$position out=$position -filter lumora)

@@ -21,10 +21,16 @@ fail() {
 # the second argument is "no-module". Exports MLT_REPOSITORY and MLT_DATA for it.
 repository() {
     local folder=$1 module=${2:-module}
+    local file
     mkdir -p "$folder/repo" "$folder/data"
-    ln -s "$MLT_MODULE_DIR"/* "$folder/repo/"
+    # An installed lumora-mlt's files stay out: this build's are the ones tried.
+    for file in "$MLT_MODULE_DIR"/*; do
+        [ "$(basename "$file")" = libmltlumora.so ] || ln -s "$file" "$folder/repo/"
+    done
+    for file in "$MLT_DATA_DIR"/*; do
+        [ "$(basename "$file")" = lumora ] || ln -s "$file" "$folder/data/"
+    done
     ln -s "$LUMORA_MLT_FILTER" "$folder/repo/"
-    ln -s "$MLT_DATA_DIR"/* "$folder/data/"
     ln -s "$LUMORA_MLT_DATA/lumora" "$folder/data/lumora"
     [ "$module" = no-module ] || ln -s "$LUMORA_MODULE" "$folder/lumora.so"
     export MLT_REPOSITORY=$folder/repo MLT_DATA=$folder/data
