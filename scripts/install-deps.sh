@@ -51,9 +51,10 @@ declare -A GROUP_PACKAGES=(
     # it as its close button does.
     [obs]="libobs-dev obs-studio xdotool libx11-6 python3"
     # The MLT filter (mlt/): MLT 7's headers and library, which the module is built against,
-    # its modules and data (the repository its tests load the filter beside), and melt, which
-    # the tests and the benchmark render with.
-    [mlt]="libmlt-dev libmlt-data melt"
+    # its modules and data (the repository its tests load the filter beside), melt, which the
+    # tests and the benchmark render with, ffmpeg for their songs and footage, Xvfb for the Qt
+    # compositions of a Kdenlive project, and python3 with PyYAML to read melt's metadata.
+    [mlt]="libmlt-dev libmlt-data melt ffmpeg xvfb python3 python3-yaml"
     # The catalogue's tests: a private one-node Slurm cluster (scripts/slurm-cluster.sh: munged,
     # slurmctld, slurmd and the clients) and GNU Parallel run lumora as batch engines do.
     [catalogue]="slurm-wlm munge parallel python3"
