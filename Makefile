@@ -9,8 +9,8 @@
 #                  every target to draw the same frames (part of make test)
 # make dist   writes the release archives into dist/
 # make deb    writes the Debian packages dist/lumora_VERSION_amd64.deb,
-#             dist/gstreamer1.0-lumora_VERSION_amd64.deb and dist/obs-lumora_VERSION_amd64.deb and
-#             runs lintian on them
+#             dist/gstreamer1.0-lumora_VERSION_amd64.deb, dist/obs-lumora_VERSION_amd64.deb and
+#             dist/lumora-mlt_VERSION_amd64.deb and runs lintian on them
 # make test-deb  builds the package, checks `cmake --install` under a prefix, then (as root or
 #                with sudo) installs it, uses it from PATH and removes it (part of make test)
 # make demo   installs what is missing, builds, and renders out/demo.mp4 and out/demo-sheet.png
@@ -29,6 +29,9 @@
 #                 side, and at 1080p 60 fps, a long one's heap
 # make bench-gst  the GStreamer element against wavescope: 60 s of stereo at 1920x1080 and 60 fps
 #                 into fakesink (bench/gst_bench.sh)
+# make bench-mlt  the MLT filter against MLT's audiowaveform: 60 s of a song at 1920x1080 and
+#                 30 fps through melt, CPU per frame; and the cost of asking a frame far into a
+#                 song first (bench/mlt_bench.sh)
 # make bench-obs  the OBS source at 1920x1080 and 60 fps in the tests' headless OBS: OBS's average
 #                 frame time and its graphics thread's CPU per frame with and without the source
 # make obs-screenshot  docs/obs-scene.png: a scene of the tests' headless OBS with Lumora over
@@ -74,6 +77,7 @@ CTEST = scripts/ctest.sh
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
 	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst \
+	bench-mlt \
 	bench-obs obs-screenshot obs-studio-screenshot format \
 	clean deps-web web serve-web web-package test-web test-js bench-web deps-catalogue \
 	bench-catalogue \
@@ -82,7 +86,7 @@ CTEST = scripts/ctest.sh
 all: build
 
 deps:
-	scripts/install-deps.sh build host player gst obs
+	scripts/install-deps.sh build host player gst obs mlt
 
 build: deps
 	$(call preset,default)
@@ -217,17 +221,19 @@ dist: deps-cross deps-portable
 	ls -l dist
 
 deps-deb:
-	scripts/install-deps.sh build host player gst obs deb
+	scripts/install-deps.sh build host player gst obs mlt deb
 
 # The package's dependencies are computed by dpkg-shlibdeps; lintian must find no error.
 deb: deps-deb
-	rm -f dist/lumora_*.deb dist/gstreamer1.0-lumora_*.deb dist/obs-lumora_*.deb
+	rm -f dist/lumora_*.deb dist/gstreamer1.0-lumora_*.deb dist/obs-lumora_*.deb \
+		dist/lumora-mlt_*.deb
 	$(call preset,deb)
 	cpack --preset deb
 	rm -rf dist/_CPack_Packages
 	lintian --fail-on error dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb \
-		dist/obs-lumora_*_amd64.deb
-	ls -l dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb dist/obs-lumora_*_amd64.deb
+		dist/obs-lumora_*_amd64.deb dist/lumora-mlt_*_amd64.deb
+	ls -l dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb dist/obs-lumora_*_amd64.deb \
+		dist/lumora-mlt_*_amd64.deb
 
 # The OBS source's package is loaded by the tests' headless OBS host (build/default).
 test-deb: deb build
@@ -254,6 +260,9 @@ bench-decode: build
 
 bench-gst: build
 	bench/gst_bench.sh
+
+bench-mlt: build
+	bench/mlt_bench.sh
 
 obs-screenshot: build
 	cmake --build --preset default -j $(JOBS) --target lumora_obs_host

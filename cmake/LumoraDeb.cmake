@@ -3,7 +3,8 @@
 # the program and the module (the FFmpeg libraries that encode video among them). One package per
 # install component: lumora (the module, the program, the header), and with the GStreamer element
 # gstreamer1.0-lumora, which needs lumora's module of the same version; with the OBS Studio source,
-# obs-lumora, which needs the same module and libobs (dpkg-shlibdeps names libobs0).
+# obs-lumora, which needs the same module and libobs (dpkg-shlibdeps names libobs0); with the MLT
+# filter, lumora-mlt, which needs the same module and MLT 7 (libmlt7).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -64,6 +65,20 @@ if(TARGET lumora_obs)
         "each source with a show of its own, on a black or transparent background"
         "so that the marks sit over the rest of a scene. Its programme switches"
         "from a button or a hotkey.")
+endif()
+if(TARGET lumora_mlt)
+    list(APPEND CPACK_COMPONENTS_ALL mlt)
+    set(CPACK_DEBIAN_MLT_PACKAGE_NAME lumora-mlt)
+    set(CPACK_DEBIAN_MLT_PACKAGE_DEPENDS "lumora (= ${PROJECT_VERSION})")
+    set(CPACK_DEBIAN_MLT_PACKAGE_SECTION video)
+    set(CPACK_DEBIAN_MLT_PACKAGE_SOURCE lumora)
+    string(JOIN "\n" CPACK_DEBIAN_MLT_DESCRIPTION
+        "MLT filter drawing a clip's sound with Lumora, for Kdenlive and Shotcut"
+        "The filter lumora draws the sound of the clip or the project it is put on"
+        "with the Lumora module, frame for frame as lumora render draws it, from any"
+        "frame an editor asks first and on any number of threads, on black or over"
+        "the clip's own picture. The package holds the MLT module, its metadata,"
+        "the effect description of Kdenlive and the filter of Shotcut.")
 endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)

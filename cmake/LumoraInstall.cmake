@@ -116,3 +116,8 @@ if(TARGET lumora_obs)
     install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${lumora_packaging}/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/obs-lumora COMPONENT obs)
 endif()
+# So are the MLT filter's (mlt/CMakeLists.txt, component mlt).
+if(TARGET lumora_mlt)
+    install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${lumora_packaging}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lumora-mlt COMPONENT mlt)
+endif()

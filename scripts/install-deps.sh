@@ -3,7 +3,8 @@
 # missing. Idempotent: when everything is present it only asks dpkg and returns.
 #
 #   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player,
-#                                          web, deb, gst, obs, catalogue, stream
+#                                          web, deb, gst, obs, mlt, catalogue,
+#                                          stream
 #
 # portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node
 # (llvm: the archiver for WebAssembly objects).
@@ -50,6 +51,11 @@ declare -A GROUP_PACKAGES=(
     # plug-ins), xdotool to find its window and libx11-6 (through python3) to close it as its
     # close button does.
     [obs]="libobs-dev obs-studio obs-plugins libvlc5 vlc-plugin-base xdotool libx11-6 python3"
+    # The MLT filter (mlt/): MLT 7's headers and library, which the module is built against,
+    # its modules and data (the repository its tests load the filter beside), melt, which the
+    # tests and the benchmark render with, ffmpeg for their songs and footage, Xvfb for the Qt
+    # compositions of a Kdenlive project, and python3 with PyYAML to read melt's metadata.
+    [mlt]="libmlt-dev libmlt-data melt ffmpeg xvfb python3 python3-yaml"
     # The catalogue's tests: a private one-node Slurm cluster (scripts/slurm-cluster.sh: munged,
     # slurmctld, slurmd and the clients) and GNU Parallel run lumora as batch engines do.
     [catalogue]="slurm-wlm munge parallel python3"

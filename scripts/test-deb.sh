@@ -11,8 +11,9 @@
 #     gst-inspect-1.0 finds the element in GStreamer's plug-in folder, loading the installed
 #     module, and a pipeline draws frames with it; with obs-lumora, libobs's own search of its
 #     plug-in folders finds the OBS module and its data, and the source draws what the installed
-#     module draws (the tests' headless OBS host); `dpkg -r` then leaves none of the packages'
-#     files behind. Where that cannot run (not root, or a lumora package installed)
+#     module draws (the tests' headless OBS host); with lumora-mlt, the installed melt finds the
+#     filter in MLT's module folder (`melt -query filters`) with its metadata, and draws with it
+#     what lumora render draws; `dpkg -r` then leaves none of the packages' files behind. Where that cannot run (not root, or a lumora package installed)
 #     this half is skipped and says why; in CI (CI=true) that fails the test.
 #
 #   scripts/test-deb.sh            after `make deb` and the default build's lumora_obs_host
@@ -23,6 +24,7 @@ cd "$(dirname "$0")/.."
 deb=$(ls dist/lumora_*_amd64.deb 2>/dev/null | head -n 1 || true)
 gstdeb=$(ls dist/gstreamer1.0-lumora_*_amd64.deb 2>/dev/null | head -n 1 || true)
 obsdeb=$(ls dist/obs-lumora_*_amd64.deb 2>/dev/null | head -n 1 || true)
+mltdeb=$(ls dist/lumora-mlt_*_amd64.deb 2>/dev/null | head -n 1 || true)
 obs_host=build/default/obs/tests/lumora_obs_host
 [ -x "$obs_host" ] || { echo "test-deb: no $obs_host (make test-deb builds it)" >&2; exit 1; }
 [ -n "$deb" ] || { echo "test-deb: no dist/lumora_*_amd64.deb (run make deb)" >&2; exit 1; }
@@ -37,7 +39,7 @@ fail() {
 
 cleanup() {
     if [ -n "$installed" ]; then
-        $sudo dpkg -r obs-lumora gstreamer1.0-lumora lumora >/dev/null 2>&1 || true
+        $sudo dpkg -r lumora-mlt obs-lumora gstreamer1.0-lumora lumora >/dev/null 2>&1 || true
     fi
     rm -rf "$work"
 }
@@ -69,6 +71,22 @@ obs_depends=$(dpkg-deb -f "$obsdeb" Depends)
 grep -q "lumora (= $(dpkg-deb -f "$deb" Version))" <<<"$obs_depends" ||
     fail "obs-lumora does not depend on lumora of its version: $obs_depends"
 grep -q "libobs0" <<<"$obs_depends" || fail "obs-lumora does not depend on libobs0: $obs_depends"
+# The MLT filter's package: the module in MLT's module folder, its metadata in MLT's data folder,
+# Kdenlive's effect and Shotcut's filter in theirs, and dependencies on lumora of the same
+# version and on MLT.
+[ -n "$mltdeb" ] || fail "no dist/lumora-mlt_*_amd64.deb (run make deb)"
+dpkg-deb -c "$mltdeb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/mlt-package.txt"
+mlt_modules=$(pkg-config --variable=moduledir mlt-framework-7)
+mlt_data=$(pkg-config --variable=mltdatadir mlt-framework-7)
+for file in "$mlt_modules/libmltlumora.so" "$mlt_data/lumora/filter_lumora.yml" \
+    /usr/share/kdenlive/effects/lumora.xml /usr/share/shotcut/qml/filters/lumora/meta.qml \
+    /usr/share/shotcut/qml/filters/lumora/ui.qml; do
+    grep -qx "$file" "$work/mlt-package.txt" || fail "no $file in lumora-mlt"
+done
+mlt_depends=$(dpkg-deb -f "$mltdeb" Depends)
+grep -q "lumora (= $(dpkg-deb -f "$deb" Version))" <<<"$mlt_depends" ||
+    fail "lumora-mlt does not depend on lumora of its version: $mlt_depends"
+grep -q "libmlt7" <<<"$mlt_depends" || fail "lumora-mlt does not depend on libmlt7: $mlt_depends"
 
 # Runs the headless OBS host's installed scenario: libobs searches its plug-in folders (and
 # MODULE's) for lumora-obs, which must come from MODULE with its data from DATA and draw what
@@ -96,8 +114,8 @@ echo "== cmake --install under a prefix"
 prefix="$work/prefix"
 cmake --install build/deb --prefix "$prefix" >/dev/null
 (cd "$prefix" && find . -type f -o -type l | sed 's|^\.|/usr|' | sort) >"$work/prefix.txt"
-cat "$work/package.txt" "$work/gst-package.txt" "$work/obs-package.txt" | grep -v '/$' |
-    sort >"$work/package-files.txt"
+cat "$work/package.txt" "$work/gst-package.txt" "$work/obs-package.txt" "$work/mlt-package.txt" |
+    grep -v '/$' | sort >"$work/package-files.txt"
 diff -u "$work/package-files.txt" "$work/prefix.txt" ||
     fail "cmake --install lays out other files than the package"
 "$prefix/bin/lumora" --version | grep -q "module $prefix/lib/.*/lumora/lumora.so (" ||
@@ -148,13 +166,13 @@ if [ "$(id -u)" -ne 0 ]; then
         skip "not root and no password-less sudo"
     fi
 fi
-if dpkg-query -W -f='${Status}' lumora gstreamer1.0-lumora obs-lumora 2>/dev/null |
+if dpkg-query -W -f='${Status}' lumora gstreamer1.0-lumora obs-lumora lumora-mlt 2>/dev/null |
     grep -q 'install ok installed'; then
     skip "a lumora package is already installed, and this test would remove it"
 fi
 
-echo "== dpkg -i $deb $gstdeb $obsdeb"
-$sudo dpkg -i "$deb" "$gstdeb" "$obsdeb"
+echo "== dpkg -i $deb $gstdeb $obsdeb $mltdeb"
+$sudo dpkg -i "$deb" "$gstdeb" "$obsdeb" "$mltdeb"
 installed=yes
 
 echo "== from PATH"
@@ -198,8 +216,32 @@ gst-launch-1.0 -q audiotestsrc num-buffers=20 ! audioconvert ! lumora ! \
 echo "== the OBS source, from libobs's plug-in folder"
 probe_obs "$obs_plugins/lumora-obs.so" "$obs_data" /usr/lib/x86_64-linux-gnu/lumora/lumora.so
 
-echo "== dpkg -r obs-lumora gstreamer1.0-lumora lumora"
-$sudo dpkg -r obs-lumora gstreamer1.0-lumora lumora
+echo "== the MLT filter, from MLT's module folder"
+melt -query filters >"$work/mlt-filters.yml" 2>/dev/null || fail "melt -query filters failed"
+grep -qx '  - lumora' "$work/mlt-filters.yml" || fail "the installed melt does not find lumora"
+melt -query filter=lumora >"$work/mlt-query.yml" 2>/dev/null || fail "melt -query filter=lumora"
+grep -q '^identifier: lumora$' "$work/mlt-query.yml" ||
+    fail "the installed melt finds no metadata of lumora"
+ffmpeg -v error -f lavfi -i "aevalsrc=0.8*sin(2*PI*330*t)*gt(mod(t\,0.2)\,0.1):s=48000:d=1" \
+    -ac 2 -c:a pcm_s16le "$work/song.wav"
+# A profile of its own (melt cannot copy one without a description).
+printf '%s\n' 'description=lumora test' frame_rate_num=30 frame_rate_den=1 width=160 \
+    height=120 progressive=1 sample_aspect_num=1 sample_aspect_den=1 display_aspect_num=4 \
+    display_aspect_den=3 colorspace=709 >"$work/profile"
+melt -silent -profile "$work/profile" "$work/song.wav" -filter lumora \
+    -consumer "avformat:$work/melt.nut" vcodec=rawvideo pix_fmt=rgb24 acodec=pcm_s16le \
+    frequency=48000 >"$work/melt.log" 2>&1 || { cat "$work/melt.log" >&2; fail "melt failed"; }
+ffmpeg -v error -i "$work/melt.nut" -f rawvideo -pix_fmt rgb24 "$work/melt.rgb"
+mkdir -p "$work/mlt-render"
+lumora render "$work/song.wav" -f png -o "$work/mlt-render/%05d.png" --size 160x120 --fps 30 \
+    >/dev/null
+ffmpeg -v error -framerate 1 -i "$work/mlt-render/%05d.png" -f rawvideo -pix_fmt rgb24 \
+    "$work/render.rgb"
+cmp -s "$work/melt.rgb" "$work/render.rgb" ||
+    fail "melt with the installed filter draws other frames than lumora render"
+
+echo "== dpkg -r lumora-mlt obs-lumora gstreamer1.0-lumora lumora"
+$sudo dpkg -r lumora-mlt obs-lumora gstreamer1.0-lumora lumora
 installed=""
 left=()
 while read -r path; do
@@ -211,7 +253,8 @@ while read -r path; do
         continue
     fi
     left+=("$path")
-done < <(cat "$work/package.txt" "$work/gst-package.txt" "$work/obs-package.txt")
+done < <(cat "$work/package.txt" "$work/gst-package.txt" "$work/obs-package.txt" \
+    "$work/mlt-package.txt")
 [ ${#left[@]} -eq 0 ] || fail "left behind after dpkg -r: ${left[*]}"
 ! pkg-config --exists lumora-plugin || fail "lumora-plugin.pc still found after dpkg -r"
 echo "test-deb: the package installs, works from PATH and leaves nothing behind"

@@ -1,0 +1,254 @@
+// Writes the filter's descriptions from its tables (filter_settings.h), each where its reader
+// looks for it under FOLDER:
+//   data/lumora/filter_lumora.yml  MLT's metadata (`melt -query filter=lumora`, editors' lists)
+//   kdenlive/lumora.xml            Kdenlive's effect description: the properties as controls
+//   shotcut/lumora/meta.qml        Shotcut's filter: its name and service,
+//   shotcut/lumora/ui.qml          and its controls
+//
+//   lumora_mlt_metadata FOLDER VERSION
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "filter_settings.h"
+
+namespace {
+
+using namespace lumora;
+namespace fs = std::filesystem;
+
+// A string in double quotes, as YAML and QML both read it.
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// Text for an XML attribute or element.
+std::string Escaped(std::string_view text) {
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string Title(std::string_view name) {
+    std::string title(name);
+    title[0] = static_cast<char>(title[0] - 'a' + 'A');
+    return title;
+}
+
+// Calls write for each property that takes a word, in the order they are shown.
+void ForEachChoice(const std::function<void(std::string_view name, std::string_view fallback,
+                                            const std::vector<std::string_view>& words,
+                                            const std::string& described)>& write) {
+    const auto each = [&write](const auto& option) {
+        std::vector<std::string_view> words;
+        for (const auto& entry : option.values) {
+            if (host::IsFirstName(option.values, entry)) {
+                words.push_back(entry.name);
+            }
+        }
+        write(option.name, host::NameOf(option.values, option.fallback), words,
+              std::string(option.help) + ": " + host::NamesText(option.values, true));
+    };
+    each(host::TrailOption);
+    each(host::SampleMappingOption);
+    each(host::ProgrammeOption);
+    each(mlt::BackgroundOption);
+}
+
+void WriteYaml(std::ostream& out, std::string_view version) {
+    out << "schema_version: 7.0\n"
+        << "type: filter\n"
+        << "identifier: " << mlt::FilterId << "\n"
+        << "title: " << mlt::FilterTitle << "\n"
+        << "version: " << Quoted(version) << "\n"
+        << "license: MIT\n"
+        << "language: en\n"
+        << "tags:\n  - Video\n  - Audio\n"
+        << "description: " << Quoted(mlt::FilterHelp) << "\n"
+        << "parameters:\n";
+    ForEachChoice([&out](std::string_view name, std::string_view fallback,
+                         const std::vector<std::string_view>& words, const std::string& described) {
+        out << "  - identifier: " << name << "\n"
+            << "    title: " << Quoted(Title(name)) << "\n"
+            << "    type: string\n"
+            << "    description: " << Quoted(described) << "\n"
+            << "    default: " << fallback << "\n"
+            << "    values:\n";
+        for (const std::string_view word : words) {
+            out << "      - " << word << "\n";
+        }
+        out << "    mutable: yes\n"
+            << "    widget: combo\n";
+    });
+    out << "  - identifier: " << mlt::RectName << "\n"
+        << "    title: " << Quoted(Title(mlt::RectName)) << "\n"
+        << "    type: rect\n"
+        << "    description: " << Quoted(mlt::RectHelp) << "\n"
+        << "    default: " << Quoted(mlt::RectDefault) << "\n"
+        << "    mutable: yes\n"
+        << "    animation: yes\n";
+}
+
+// Kdenlive puts a new effect's rect at the profile's size itself (%width, %height).
+void WriteKdenlive(std::ostream& out) {
+    out << "<?xml version=\"1.0\"?>\n"
+        << "<!DOCTYPE kpartgui>\n"
+        << "<effect tag=\"" << mlt::FilterId << "\" id=\"" << mlt::FilterId << "\">\n"
+        << "    <name>" << mlt::FilterTitle << "</name>\n"
+        << "    <description>" << Escaped(mlt::FilterHelp) << "</description>\n"
+        << "    <author>The Lumora developers</author>\n";
+    ForEachChoice([&out](std::string_view name, std::string_view fallback,
+                         const std::vector<std::string_view>& words, const std::string& described) {
+        std::string list;
+        std::string shown;
+        // Built by appending: GCC 12 at -O3 sees a false overlap in a concatenation that starts
+        // from a literal.
+        for (const std::string_view word : words) {
+            if (!list.empty()) {
+                list += ';';
+                shown += ',';
+            }
+            list += word;
+            shown += Title(word);
+        }
+        out << "    <parameter type=\"list\" name=\"" << name << "\" default=\"" << fallback
+            << "\" paramlist=\"" << list << "\">\n"
+            << "        <paramlistdisplay>" << shown << "</paramlistdisplay>\n"
+            << "        <name>" << Title(name) << "</name>\n"
+            << "        <comment>" << Escaped(described) << "</comment>\n"
+            << "    </parameter>\n";
+    });
+    out << "    <parameter type=\"animatedrect\" name=\"" << mlt::RectName
+        << "\" default=\"0 0 %width %height\" opacity=\"false\">\n"
+        << "        <name>" << Title(mlt::RectName) << "</name>\n"
+        << "        <comment>" << Escaped(mlt::RectHelp) << "</comment>\n"
+        << "    </parameter>\n"
+        << "</effect>\n";
+}
+
+void WriteShotcutMeta(std::ostream& out) {
+    out << "import QtQuick 2.0\n"
+        << "import org.shotcut.qml 1.0\n\n"
+        << "Metadata {\n"
+        << "    type: Metadata.Filter\n"
+        << "    name: qsTr(" << Quoted(mlt::FilterTitle) << ")\n"
+        << "    keywords: qsTr('music visualizer audio oscilloscope traces')\n"
+        << "    mlt_service: " << Quoted(mlt::FilterId) << "\n"
+        << "    objectName: " << Quoted(mlt::FilterId) << "\n"
+        << "    qml: 'ui.qml'\n"
+        << "    allowMultiple: true\n"
+        << "}\n";
+}
+
+// One combo box per property that takes a word; a new filter gets the defaults.
+void WriteShotcutUi(std::ostream& out) {
+    out << "import QtQuick 2.12\n"
+        << "import QtQuick.Controls 2.12\n"
+        << "import QtQuick.Layouts 1.12\n\n"
+        << "Item {\n"
+        << "    width: 350\n"
+        << "    height: 160\n"
+        << "    Component.onCompleted: {\n"
+        << "        if (filter.isNew) {\n";
+    ForEachChoice([&out](std::string_view name, std::string_view fallback,
+                         const std::vector<std::string_view>&, const std::string&) {
+        out << "            filter.set('" << name << "', '" << fallback << "')\n";
+    });
+    out << "            filter.set('" << mlt::RectName << "', '" << mlt::RectDefault << "')\n"
+        << "        }\n";
+    ForEachChoice([&out](std::string_view name, std::string_view,
+                         const std::vector<std::string_view>&, const std::string&) {
+        out << "        " << name << "Combo.currentIndex = " << name
+            << "Combo.model.indexOf(filter.get('" << name << "'))\n";
+    });
+    out << "    }\n\n"
+        << "    GridLayout {\n"
+        << "        anchors.fill: parent\n"
+        << "        anchors.margins: 8\n"
+        << "        columns: 2\n";
+    ForEachChoice([&out](std::string_view name, std::string_view,
+                         const std::vector<std::string_view>& words, const std::string& described) {
+        std::string model;
+        for (const std::string_view word : words) {
+            if (!model.empty()) {
+                model += ", ";
+            }
+            model += '\'';
+            model += word;
+            model += '\'';
+        }
+        out << "\n        Label {\n"
+            << "            text: qsTr(" << Quoted(Title(name)) << ")\n"
+            << "            Layout.alignment: Qt.AlignRight\n"
+            << "        }\n"
+            << "        ComboBox {\n"
+            << "            id: " << name << "Combo\n"
+            << "            model: [" << model << "]\n"
+            << "            ToolTip.text: qsTr(" << Quoted(described) << ")\n"
+            << "            ToolTip.visible: hovered\n"
+            << "            onActivated: filter.set('" << name << "', model[index])\n"
+            << "        }\n";
+    });
+    out << "\n        Item {\n"
+        << "            Layout.fillHeight: true\n"
+        << "        }\n"
+        << "    }\n"
+        << "}\n";
+}
+
+bool Write(const fs::path& file, const std::function<void(std::ostream&)>& write) {
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    std::ofstream out(file);
+    write(out);
+    out.close();
+    if (!out) {
+        std::cerr << "lumora_mlt_metadata: cannot write " << file.string() << "\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: lumora_mlt_metadata FOLDER VERSION\n";
+        return 2;
+    }
+    const fs::path folder = argv[1];
+    const std::string_view version = argv[2];
+    const bool written = Write(folder / "data/lumora/filter_lumora.yml",
+                               [version](std::ostream& out) { WriteYaml(out, version); }) &&
+                         Write(folder / "kdenlive/lumora.xml", WriteKdenlive) &&
+                         Write(folder / "shotcut/lumora/meta.qml", WriteShotcutMeta) &&
+                         Write(folder / "shotcut/lumora/ui.qml", WriteShotcutUi);
+    return written ? 0 : 1;
+}
