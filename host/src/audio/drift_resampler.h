@@ -24,6 +24,13 @@ inline constexpr double DriftMostPpm = 2000;
 inline constexpr double DriftPpmPerSecond = 1000;
 inline constexpr double DriftAverageSeconds = 10;
 
+// What the resampler steers by and what it does: the buffer's fill averaged as above, in seconds,
+// and the ratio's nudge in parts per million (positive stretches: more samples out).
+struct DriftState {
+    double held_seconds = 0;
+    double ppm = 0;
+};
+
 class DriftResampler {
   public:
     // from: the producer's rate, to: the reader's; target: seconds of sound the buffer should
@@ -38,8 +45,8 @@ class DriftResampler {
     void Convert(const std::vector<float>& in_upper, const std::vector<float>& in_lower,
                  int64_t held, std::vector<float>& upper, std::vector<float>& lower);
 
-    // The ratio's last nudge, in parts per million: positive stretches (more samples out).
-    double Ppm() const { return ppm_; }
+    // As of the last block.
+    DriftState State() const { return {average_ < 0 ? 0 : average_ / to_, ppm_}; }
 
   private:
     SwrContext* resampler_ = nullptr;

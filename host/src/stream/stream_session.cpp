@@ -187,10 +187,12 @@ class SessionFigures {
 
     // After each frame: stream_seconds, the show's clock at its end; now, the wall clock's since
     // the show started.
-    void Update(double stream_seconds, double now, LiveOutput& output, StreamReport& report) {
+    void Update(double stream_seconds, double now, const SessionSound& sound, LiveOutput& output,
+                StreamReport& report) {
         figures_.stream_seconds = stream_seconds;
         if (now >= next_) {
             figures_.wall_seconds = now;
+            figures_.input = sound.Drift();
             figures_.bits_per_second = static_cast<double>(output.TakeBytes()) * 8 / (now - last_);
             report.Figures(figures_);
             last_ = now;
@@ -347,7 +349,7 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamSettings& sess
         sound.Interleaved(first, next, stereo);
         encoder.EncodeSound(stereo);
         sound.Forget(next);
-        figures.Update(static_cast<double>(next - first_sample) / rate, now, out, report);
+        figures.Update(static_cast<double>(next - first_sample) / rate, now, sound, out, report);
     }
     encoder.Flush();
     out.Finish();
