@@ -201,8 +201,10 @@ class SessionFigures {
     }
 
     // The last figures, when the show has ended after wall seconds, and why.
-    void End(double wall, LiveOutput& output, StreamReport& report, const std::string& why) {
+    void End(double wall, const SessionSound& sound, LiveOutput& output, StreamReport& report,
+             const std::string& why) {
         figures_.wall_seconds = wall;
+        figures_.input = sound.Drift();
         if (figures_.wall_seconds > last_) {
             figures_.bits_per_second =
                 static_cast<double>(output.TakeBytes()) * 8 / (figures_.wall_seconds - last_);
@@ -356,7 +358,7 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamSettings& sess
     if (figures.Empty() && !InterruptRequested()) {
         throw HostError("nothing was streamed: no input could be played");
     }
-    figures.End(Seconds(Clock::now() - start), out, report, why);
+    figures.End(Seconds(Clock::now() - start), sound, out, report, why);
     if (InterruptRequested()) {
         throw Interrupted("interrupted; the stream was ended cleanly");
     }
