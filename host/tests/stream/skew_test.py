@@ -269,7 +269,9 @@ def main():
         pulse = started(run(f"{scripts}/sound-server.sh", "start", sound).stdout, "PULSE_SERVER")
         # As a listener finds a station that has long been on the air.
         time.sleep(max(0, fed + AGED - time.monotonic()))
-        # A device sends from when it is opened (a pipe source keeps what it was sent before).
+        # Made as the shows start, as a device is opened: from a pipe source that has run for
+        # seconds before its capture, SDL's capture delivers at about 3/4 of real time (parec
+        # reads the same source at its full rate).
         for name, source, skew, _ in CASES:
             kind, device = source.split(":")
             if kind == "capture":
