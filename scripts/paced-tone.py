@@ -21,7 +21,7 @@ AMPLITUDE = 0.25
 
 def main():
     if len(sys.argv) not in (3, 4):
-        sys.exit(__doc__.strip().splitlines()[-3].strip())
+        sys.exit("usage: " + __doc__.strip().splitlines()[-3].strip())
     path, ppm = sys.argv[1], float(sys.argv[2])
     rate = int(sys.argv[3]) if len(sys.argv) == 4 else 48000
     block = rate // 100
