@@ -10,6 +10,10 @@
 #   scripts/radio-server.sh drop DIR            ends the feed: listeners lose the stream and the
 #                                               mounts are gone (404) until `feed`
 #   scripts/radio-server.sh feed DIR            feeds the mounts again, with the last title
+#   scripts/radio-server.sh skew DIR NAME PPM   feeds a mount /NAME.mp3 with a steady 1 kHz tone
+#                                               (MP3 at 44.1 kHz) paced by a clock PPM parts per
+#                                               million fast (or slow, negative) against this
+#                                               machine's; prints SKEW_URL=...
 #   scripts/radio-server.sh stop DIR            kills the feed and the server (they keep nothing),
 #                                               and waits until both have gone
 #
@@ -20,7 +24,8 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start DIR [SOUND] | title DIR TEXT | drop DIR | feed DIR | stop DIR" >&2
+    echo "usage: $0 start DIR [SOUND] | title DIR TEXT | drop DIR | feed DIR |" \
+        "skew DIR NAME PPM | stop DIR" >&2
     exit 2
 }
 [ $# -ge 2 ] || usage
@@ -28,6 +33,7 @@ action=$1
 dir=$(realpath -m "$2")
 mounts=(/radio.mp3 /radio.aac /radio.ogg)
 titled=(/radio.mp3)
+skewed_most=4 # mounts that `skew` may add
 
 fail() {
     echo "radio-server: $*" >&2
@@ -54,17 +60,48 @@ end_pid_file() {
 
 # The mounts are listed by the server once the feed is connected.
 wait_mounts() {
-    local listed
+    local listed mount missing
     for _ in $(seq 100); do
         listed=$(curl -sf --max-time 2 -u "admin:$(cat "$dir/password")" \
             "http://127.0.0.1:$(cat "$dir/port")/admin/listmounts" | grep -o 'mount="[^"]*"' || true)
-        if [ "$(echo "$listed" | grep -c .)" -eq ${#mounts[@]} ]; then
+        missing=0
+        for mount in "${mounts[@]}"; do
+            grep -qx "mount=\"$mount\"" <<<"$listed" || missing=1
+        done
+        if [ $missing -eq 0 ]; then
             return 0
         fi
         kill -0 "$(cat "$dir/feed.pid")" 2>/dev/null || fail "the feed ended; see $dir/feed.log"
         sleep 0.1
     done
     fail "the mounts did not all appear; see $dir/feed.log"
+}
+
+# A station whose sender's clock runs PPM apart from this machine's: ffmpeg reads its tone at
+# that rate of the wall clock (-readrate), so the mount gets 44100 x (1 + PPM / 10^6) samples a
+# second while each still counts as 1/44100 s.
+start_skewed() {
+    local name=$1 ppm=$2 rate listed
+    rate=$(python3 -c "import sys; print(repr(1 + float(sys.argv[1]) / 1e6))" "$ppm") ||
+        fail "not a number of ppm: $ppm"
+    local to="icecast://source:$(cat "$dir/password")@127.0.0.1:$(cat "$dir/port")/$name.mp3"
+    ffmpeg -nostdin -hide_banner -loglevel error -readrate "$rate" \
+        -f lavfi -i "sine=frequency=1000:sample_rate=44100" -ac 2 -c:a libmp3lame -b:a 128k \
+        -content_type audio/mpeg -ice_name "Lumora test radio, $ppm ppm" -f mp3 "$to" \
+        >"$dir/skew-$name.log" 2>&1 &
+    echo $! >"$dir/skew-$name.pid"
+    for _ in $(seq 100); do
+        listed=$(curl -sf --max-time 2 -u "admin:$(cat "$dir/password")" \
+            "http://127.0.0.1:$(cat "$dir/port")/admin/listmounts" || true)
+        if grep -q "mount=\"/$name.mp3\"" <<<"$listed"; then
+            echo "SKEW_URL=http://127.0.0.1:$(cat "$dir/port")/$name.mp3"
+            return 0
+        fi
+        kill -0 "$(cat "$dir/skew-$name.pid")" 2>/dev/null ||
+            fail "the feed of /$name.mp3 ended; see $dir/skew-$name.log"
+        sleep 0.1
+    done
+    fail "the mount /$name.mp3 did not appear; see $dir/skew-$name.log"
 }
 
 start_feed() {
@@ -137,7 +174,7 @@ start)
     <admin>root@localhost</admin>
     <limits>
         <clients>20</clients>
-        <sources>${#mounts[@]}</sources>
+        <sources>$((${#mounts[@]} + skewed_most))</sources>
         <queue-size>524288</queue-size>
         <client-timeout>30</client-timeout>
         <header-timeout>15</header-timeout>
@@ -203,7 +240,17 @@ feed)
     title=$(cat "$dir/title" 2>/dev/null || true)
     [ -z "$title" ] || set_title "$title"
     ;;
+skew)
+    [ $# -eq 4 ] || usage
+    [[ $3 =~ ^[a-z0-9_-]+$ ]] || fail "a mount's name is letters, digits, - and _: $3"
+    [ "$(find "$dir" -maxdepth 1 -name 'skew-*.pid' | wc -l)" -lt "$skewed_most" ] ||
+        fail "at most $skewed_most skewed mounts"
+    start_skewed "$3" "$4"
+    ;;
 stop)
+    for file in "$dir"/skew-*.pid; do
+        [ -e "$file" ] && end_pid_file "$file" KILL
+    done
     end_pid_file "$dir/feed.pid" KILL
     end_pid_file "$dir/icecast.pid" KILL
     ;;

@@ -16,22 +16,30 @@
 #   scripts/sound-server.sh start DIR   prints PULSE_SERVER=unix:...
 #   scripts/sound-server.sh stop DIR    ends it and waits until it has gone
 #   scripts/sound-server.sh kill DIR    kills it at once (SIGKILL), as a crash would
+#   scripts/sound-server.sh skew DIR NAME PPM
+#                                       adds an input NAME (a pipe source, its description
+#                                       NAME too) that hears a steady 1 kHz tone from a device
+#                                       whose clock runs PPM parts per million fast (or slow,
+#                                       negative) against this machine's (scripts/paced-tone.py)
 #
 # LUMORA_SOUND_SERVER=pulseaudio (the default) or pipewire chooses the server.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start|stop|kill DIR (LUMORA_SOUND_SERVER=pulseaudio|pipewire)" >&2
+    echo "usage: $0 start|stop|kill DIR | skew DIR NAME PPM" \
+        "(LUMORA_SOUND_SERVER=pulseaudio|pipewire)" >&2
     exit 2
 }
-[ $# -eq 2 ] || usage
+[ $# -eq 2 ] || { [ $# -eq 4 ] && [ "$1" = skew ]; } || usage
 action=$1
 dir=$(realpath -m "$2")
 server=${LUMORA_SOUND_SERVER:-pulseaudio}
 
-# The processes to end: PulseAudio's from its pid file, PipeWire's (the PulseAudio server first,
-# then the session manager, PipeWire and the bus) from the list written at the start.
+# The processes to end: the skewed inputs' writers, PulseAudio's from its pid file, PipeWire's
+# (the PulseAudio server first, then the session manager, PipeWire and the bus) from the list
+# written at the start.
 pids_of() {
+    cat "$dir"/skew-*.pid 2>/dev/null || true
     cat "$dir/runtime/pid" 2>/dev/null || true
     tac "$dir/pids" 2>/dev/null || true
 }
@@ -137,6 +145,7 @@ start)
     for _ in $(seq 100); do
         if pulse info 2>/dev/null | grep -q '^Default Source: lumora_mic$' &&
             pulse info 2>/dev/null | grep -q '^Default Sink: lumora_null$'; then
+            echo "$socket" >"$dir/socket"
             echo "PULSE_SERVER=unix:$socket"
             exit 0
         fi
@@ -144,6 +153,18 @@ start)
     done
     echo "sound-server: $server did not take up its default devices (see the logs in $dir)" >&2
     exit 1
+    ;;
+skew)
+    [[ $3 =~ ^[a-z0-9_-]+$ ]] || { echo "sound-server: an input's name is letters, digits, - and _: $3" >&2; exit 2; }
+    socket=$(cat "$dir/socket")
+    fifo=$dir/skew-$3.fifo
+    # The source makes its FIFO and reads what is written into it, at the writer's pace.
+    PULSE_SERVER="unix:$socket" timeout 5 pactl load-module module-pipe-source source_name="$3" \
+        file="$fifo" format=float32le rate=48000 channels=2 \
+        source_properties=device.description="$3" >/dev/null ||
+        { echo "sound-server: $server refused the pipe source $3" >&2; exit 1; }
+    "$(dirname "$0")/paced-tone.py" "$fifo" "$4" </dev/null >"$dir/skew-$3.log" 2>&1 &
+    echo $! >"$dir/skew-$3.pid"
     ;;
 stop | kill)
     signal=TERM
@@ -155,7 +176,7 @@ stop | kill)
     for pid in $pids; do
         wait_gone "$pid" || { kill -9 "$pid" 2>/dev/null || true; wait_gone "$pid" || true; }
     done
-    rm -f "$dir/runtime/pid" "$dir/pids" "$dir/native" "$dir/runtime/native" "$dir/bus" \
+    rm -f "$dir"/skew-*.pid "$dir/runtime/pid" "$dir/pids" "$dir/native" "$dir/runtime/native" "$dir/bus" \
         "$dir/pipewire-0" "$dir/pipewire-0.lock"
     ;;
 *)

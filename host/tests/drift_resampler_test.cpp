@@ -47,6 +47,8 @@ constexpr Case Cases[] = {
     {"slow", -200, 44100, 1152, 3, 2, 6, 0.35},
     {"capture", 200, 48000, 480, 0.5, 0.5, 60, 0.35},
     {"capture_slow", -200, 48000, 480, 0.5, 0.5, 60, 0.35},
+    // Towards the nudge's limit: a device 1500 ppm slow settles 0.375 s below its target.
+    {"capture_far_slow", -1500, 48000, 480, 0.5, 0.5, 60, 0.45},
 };
 
 struct Outcome {

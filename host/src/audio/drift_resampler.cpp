@@ -22,7 +22,7 @@ constexpr int CompensationSeconds = 100;
 } // namespace
 
 DriftResampler::DriftResampler(int from, int to, double target, const std::string& doing)
-    : to_(to), target_(target * to), doing_(doing) {
+    : from_(from), to_(to), target_(target * to), average_(target_), doing_(doing) {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     CheckAv(swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_FLTP, to, &stereo,
                                 AV_SAMPLE_FMT_FLTP, from, 0, nullptr),
@@ -44,15 +44,10 @@ DriftResampler::~DriftResampler() {
 void DriftResampler::Convert(const std::vector<float>& in_upper, const std::vector<float>& in_lower,
                              int64_t held, std::vector<float>& upper, std::vector<float>& lower) {
     const int in = static_cast<int>(in_upper.size());
-    const double fill = static_cast<double>(held);
-    if (average_ < 0) {
-        average_ = fill;
-    } else {
-        const double weight = std::min(1.0, in / (DriftAverageSeconds * to_));
-        average_ += weight * (fill - average_);
-    }
-    // Too full: fewer samples out (negative), too empty: more.
-    ppm_ = std::clamp(-DriftPpmPerSecond * (average_ - target_) / to_, -DriftMostPpm, DriftMostPpm);
+    const double weight = std::min(1.0, in / (DriftAverageSeconds * from_));
+    average_ += weight * (static_cast<double>(held) - average_);
+    // Too full: fewer samples out (negative), too empty: more; the whole nudge at either end.
+    ppm_ = std::clamp(-DriftMostPpm * (average_ - target_) / target_, -DriftMostPpm, DriftMostPpm);
     const int distance = CompensationSeconds * to_;
     const auto delta = static_cast<int>(std::lround(ppm_ * 1e-6 * distance));
     CheckAv(swr_set_compensation(resampler_, delta, distance), doing_);

@@ -7,9 +7,13 @@
 // repeating samples where the sound is quiet would cost less but needs quiet, which a station of
 // dance music or a continuous tone never has.
 //
-// The ratio follows the buffer's fill, averaged over DriftAverageSeconds (a network's bursts and
-// the packets' sizes even out), by DriftPpmPerSecond for each second it is off its target: a
-// clock DriftPpmPerSecond * E ppm apart holds the fill E seconds off the target (200 ppm: 0.2 s).
+// The ratio follows the buffer's fill, averaged over DriftAverageSeconds of the producer's sound
+// (a network's bursts and the packets' sizes even out; the average starts at the target, so no
+// nudge is made before the fill is known), in proportion to how far it is off its target: the
+// whole DriftMostPpm when the buffer is empty, or as full again. So a producer E ppm apart holds
+// the fill target * E / DriftMostPpm off the target (a station's 2 s, 200 ppm: 0.2 s; a device's
+// 0.5 s: 0.05 s), and any producer within DriftMostPpm, fast or slow, is absorbed without the
+// buffer running dry.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +25,14 @@ struct SwrContext;
 namespace lumora::host {
 
 inline constexpr double DriftMostPpm = 2000;
-inline constexpr double DriftPpmPerSecond = 1000;
 inline constexpr double DriftAverageSeconds = 10;
+
+// What the resampler steers by and what it does: the buffer's fill averaged as above, in seconds,
+// and the ratio's nudge in parts per million (positive stretches: more samples out).
+struct DriftState {
+    double held_seconds = 0;
+    double ppm = 0;
+};
 
 class DriftResampler {
   public:
@@ -38,14 +48,15 @@ class DriftResampler {
     void Convert(const std::vector<float>& in_upper, const std::vector<float>& in_lower,
                  int64_t held, std::vector<float>& upper, std::vector<float>& lower);
 
-    // The ratio's last nudge, in parts per million: positive stretches (more samples out).
-    double Ppm() const { return ppm_; }
+    // As of the last block.
+    DriftState State() const { return {average_ / to_, ppm_}; }
 
   private:
     SwrContext* resampler_ = nullptr;
+    int from_;
     int to_;
-    double target_;
-    double average_ = -1; // the fill, averaged, in samples; negative before the first block
+    double target_;  // in samples at the reader's rate
+    double average_; // the fill, averaged, in samples
     double ppm_ = 0;
     std::string doing_;
 };

@@ -98,7 +98,8 @@ void RadioSound::Run(std::unique_ptr<Connection> connection) {
             connection->Take(*connection->frame, Held());
             av_frame_unref(connection->frame.get());
             backoff.Reset();
-            Push(connection->upper, connection->lower, connection->input.StreamTitle());
+            Push(connection->upper, connection->lower, connection->input.StreamTitle(),
+                 connection->drift.State());
         } catch (const HostError& error) {
             connection.reset();
             if (stop_) {
@@ -128,9 +129,10 @@ void RadioSound::Run(std::unique_ptr<Connection> connection) {
 }
 
 void RadioSound::Push(const std::vector<float>& upper, const std::vector<float>& lower,
-                      const std::optional<std::string>& title) {
+                      const std::optional<std::string>& title, const DriftState& drift) {
     {
         const std::lock_guard lock(mutex_);
+        counts_.drift = drift;
         Store(upper, lower, title);
     }
     woken_.notify_all();

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "audio/drift_resampler.h"
+
 namespace lumora::host {
 
 // What happens to the connection, for the owner's messages and progress: each event carries one
@@ -75,12 +77,14 @@ class RadioSound {
 
     // What the buffer did so far, in samples: silence given for want of sound, and sound dropped
     // because the buffer was full; and how many times the stream was opened again.
-    // Also the sound held now, ahead of the reader.
+    // Also the sound held now, ahead of the reader, and what the drift's resampler steers by
+    // and does (as of the connection's last block).
     struct Counts {
         int64_t silent = 0;
         int64_t dropped = 0;
         int reconnects = 0;
         int64_t held = 0;
+        DriftState drift;
     };
     Counts Tally() const;
 
@@ -88,7 +92,7 @@ class RadioSound {
     struct Connection;
     void Run(std::unique_ptr<Connection> first);
     void Push(const std::vector<float>& upper, const std::vector<float>& lower,
-              const std::optional<std::string>& title);
+              const std::optional<std::string>& title, const DriftState& drift);
     void Store(const std::vector<float>& upper, const std::vector<float>& lower,
                const std::optional<std::string>& title);
     void TitlesUpTo(int64_t position);

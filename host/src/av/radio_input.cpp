@@ -47,6 +47,10 @@ AvRadioInput::AvRadioInput(const std::string& url, const std::atomic<bool>& stop
     av_dict_set(&options, "icy", "1", 0);
     av_dict_set(&options, "rw_timeout", std::to_string(RadioReadTimeoutSeconds * 1000000).c_str(),
                 0);
+    // The format told from the first 32 KiB, which a server's burst at connect holds: probing
+    // FFmpeg's megabyte waits for seconds of the live stream itself (4 s of a 128 kbit/s MP3
+    // station), which then arrive at once on top of the burst and overflow the buffer.
+    av_dict_set(&options, "formatprobesize", "32768", 0);
     AskPeerCheck(&options, ca_file);
     const AVIOInterruptCB interrupt{&Stopped, const_cast<std::atomic<bool>*>(&stop)};
     try {

@@ -70,6 +70,11 @@ class CaptureInput final : public StreamInput {
         return InputTags{device_.Name().empty() ? "capture" : device_.Name(), ""};
     }
 
+    std::optional<DriftState> Drift() const override {
+        std::lock_guard hold(lock_);
+        return drift_.State();
+    }
+
   private:
     void Keep(std::span<float> block) { // the audio thread
         {
@@ -103,7 +108,7 @@ class CaptureInput final : public StreamInput {
     SdlAudio sdl_;
     std::string name_;
     size_t most_;
-    std::mutex lock_;
+    mutable std::mutex lock_;
     std::condition_variable arrived_;
     std::deque<float> queue_;
     DriftResampler drift_;

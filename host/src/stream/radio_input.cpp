@@ -71,6 +71,8 @@ class RadioInput final : public StreamInput {
         return now;
     }
 
+    std::optional<DriftState> Drift() const override { return sound_.Tally().drift; }
+
     size_t TagsFrom() const override {
         return static_cast<size_t>(std::max<int64_t>(0, sound_.StreamTitleFrom() - read_from_));
     }

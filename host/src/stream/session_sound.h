@@ -43,6 +43,9 @@ class SessionSound {
     void Interleaved(int64_t from, int64_t to, std::vector<float>& stereo) const;
     // Samples before `before` are no longer needed.
     void Forget(int64_t before);
+    // What the input playing now holds ahead of the show and how its drift is nudged; none
+    // between inputs and for a file.
+    std::optional<DriftState> Drift() const { return input_ ? input_->Drift() : std::nullopt; }
     // The next mark at or before sample `upto`, taken from the queue.
     std::optional<SongMark> TakeMark(int64_t upto);
 

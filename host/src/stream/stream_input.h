@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 
+#include "audio/drift_resampler.h"
 #include "base/host_error.h"
 #include "stream/stream_settings.h"
 
@@ -60,6 +61,10 @@ class StreamInput {
 
     // The file whose cover art --background cover shows; empty for an input without one.
     virtual std::string CoverFile() const { return {}; }
+
+    // A live input whose clock is not the show's (a station, a capture device): the sound it
+    // holds ahead of the show and the drift resampler's nudge, for the figures; none for a file.
+    virtual std::optional<DriftState> Drift() const { return std::nullopt; }
 };
 
 // What befalls a live input's connection while it plays (a radio station that drops and comes

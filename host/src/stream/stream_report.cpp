@@ -28,20 +28,31 @@ std::string Number(const char* format, double value) {
 }
 
 Json FiguresJson(const char* event, const StreamFigures& f) {
-    return {{"event", event},
-            {"stream_seconds", f.stream_seconds},
-            {"wall_seconds", f.wall_seconds},
-            {"behind_seconds", f.wall_seconds - f.stream_seconds},
-            {"frames_sent", f.frames_sent},
-            {"frames_dropped", f.frames_dropped},
-            {"bits_per_second", f.bits_per_second}};
+    Json json = {{"event", event},
+                 {"stream_seconds", f.stream_seconds},
+                 {"wall_seconds", f.wall_seconds},
+                 {"behind_seconds", f.wall_seconds - f.stream_seconds},
+                 {"frames_sent", f.frames_sent},
+                 {"frames_dropped", f.frames_dropped},
+                 {"bits_per_second", f.bits_per_second}};
+    if (f.input) {
+        json["input_seconds"] = f.input->held_seconds;
+        json["input_ppm"] = f.input->ppm;
+    }
+    return json;
 }
 
 std::string FiguresText(const StreamFigures& f) {
-    return Number("%.1f s streamed", f.stream_seconds) + ", " + std::to_string(f.frames_sent) +
-           " frames sent, " + std::to_string(f.frames_dropped) + " dropped, " +
-           Number("%.0f kbit/s", f.bits_per_second / 1000) + ", " +
-           Number("%+.3f s", f.wall_seconds - f.stream_seconds) + " from the wall clock";
+    std::string text =
+        Number("%.1f s streamed", f.stream_seconds) + ", " + std::to_string(f.frames_sent) +
+        " frames sent, " + std::to_string(f.frames_dropped) + " dropped, " +
+        Number("%.0f kbit/s", f.bits_per_second / 1000) + ", " +
+        Number("%+.3f s", f.wall_seconds - f.stream_seconds) + " from the wall clock";
+    if (f.input) {
+        text += Number(", %.2f s of input held", f.input->held_seconds) +
+                Number(" (%+.0f ppm)", f.input->ppm);
+    }
+    return text;
 }
 
 } // namespace

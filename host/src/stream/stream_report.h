@@ -21,7 +21,8 @@ struct StreamFigures {
     double wall_seconds = 0;   // since the show started
     int64_t frames_sent = 0;   // in all
     int64_t frames_dropped = 0;
-    double bits_per_second = 0; // sent over the interval
+    double bits_per_second = 0;      // sent over the interval
+    std::optional<DriftState> input; // a live input's, as the figures are taken
 };
 
 // Where on the stream's clock something shows first: the frame, and its time (its first sample's).

@@ -187,10 +187,12 @@ class SessionFigures {
 
     // After each frame: stream_seconds, the show's clock at its end; now, the wall clock's since
     // the show started.
-    void Update(double stream_seconds, double now, LiveOutput& output, StreamReport& report) {
+    void Update(double stream_seconds, double now, const SessionSound& sound, LiveOutput& output,
+                StreamReport& report) {
         figures_.stream_seconds = stream_seconds;
         if (now >= next_) {
             figures_.wall_seconds = now;
+            figures_.input = sound.Drift();
             figures_.bits_per_second = static_cast<double>(output.TakeBytes()) * 8 / (now - last_);
             report.Figures(figures_);
             last_ = now;
@@ -199,8 +201,10 @@ class SessionFigures {
     }
 
     // The last figures, when the show has ended after wall seconds, and why.
-    void End(double wall, LiveOutput& output, StreamReport& report, const std::string& why) {
+    void End(double wall, const SessionSound& sound, LiveOutput& output, StreamReport& report,
+             const std::string& why) {
         figures_.wall_seconds = wall;
+        figures_.input = sound.Drift();
         if (figures_.wall_seconds > last_) {
             figures_.bits_per_second =
                 static_cast<double>(output.TakeBytes()) * 8 / (figures_.wall_seconds - last_);
@@ -347,14 +351,14 @@ void RunStreamSession(const PluginDescriptor& plugin, const StreamSettings& sess
         sound.Interleaved(first, next, stereo);
         encoder.EncodeSound(stereo);
         sound.Forget(next);
-        figures.Update(static_cast<double>(next - first_sample) / rate, now, out, report);
+        figures.Update(static_cast<double>(next - first_sample) / rate, now, sound, out, report);
     }
     encoder.Flush();
     out.Finish();
     if (figures.Empty() && !InterruptRequested()) {
         throw HostError("nothing was streamed: no input could be played");
     }
-    figures.End(Seconds(Clock::now() - start), out, report, why);
+    figures.End(Seconds(Clock::now() - start), sound, out, report, why);
     if (InterruptRequested()) {
         throw Interrupted("interrupted; the stream was ended cleanly");
     }
