@@ -82,7 +82,7 @@ CTEST = scripts/ctest.sh
 all: build
 
 deps:
-	scripts/install-deps.sh build host player gst obs
+	scripts/install-deps.sh build host player gst obs vlc
 
 build: deps
 	$(call preset,default)
@@ -217,7 +217,7 @@ dist: deps-cross deps-portable
 	ls -l dist
 
 deps-deb:
-	scripts/install-deps.sh build host player gst obs deb
+	scripts/install-deps.sh build host player gst obs vlc deb
 
 # The package's dependencies are computed by dpkg-shlibdeps; lintian must find no error.
 deb: deps-deb

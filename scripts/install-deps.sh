@@ -3,7 +3,7 @@
 # missing. Idempotent: when everything is present it only asks dpkg and returns.
 #
 #   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player,
-#                                          web, deb, gst, obs, catalogue, stream
+#                                          web, deb, gst, obs, vlc, catalogue, stream
 #
 # portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node
 # (llvm: the archiver for WebAssembly objects).
@@ -49,6 +49,10 @@ declare -A GROUP_PACKAGES=(
     # source is tried in, with xdotool to find its window and libx11-6 (through python3) to close
     # it as its close button does.
     [obs]="libobs-dev obs-studio xdotool libx11-6 python3"
+    # The VLC visualisation (vlc/): VLC 3's plug-in headers and vlc-plugin.pc, which the module is
+    # built against, libvlc's headers for the tests' VLC (vlc/tests/vlc_host.cpp), and VLC with
+    # its base plug-ins (the WAV demuxer, libvlc's audio and video callbacks) that the tests run.
+    [vlc]="libvlccore-dev libvlc-dev vlc-bin vlc-plugin-base"
     # The catalogue's tests: a private one-node Slurm cluster (scripts/slurm-cluster.sh: munged,
     # slurmctld, slurmd and the clients) and GNU Parallel run lumora as batch engines do.
     [catalogue]="slurm-wlm munge parallel python3"

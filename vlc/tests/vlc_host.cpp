@@ -1,0 +1,534 @@
+// The tests' VLC: libvlc in this process, with no interface and no window. The sound goes to
+// libvlc's audio callbacks (amem), which say when VLC plays each block; the pictures come back
+// through libvlc's video callbacks (vmem) as RV32, each with the moment VLC shows it. The module
+// is found where VLC_PLUGIN_PATH points (the build tree), and chosen as a user does, with
+// --audio-visual=lumora. LUMORA_VLC_LOG=1 prints VLC's log on stderr.
+//
+//   lumora_vlc_host SCENARIO --lumora LUMORA.so --dir DIR
+//
+// Each scenario generates its songs into DIR, plays them, and checks every picture against the
+// Lumora module (LUMORA.so) driven by the host's own frame driver: frame k from the 512 samples
+// per trace that lumora render gives frame k. It prints one line per fault and exits 1 on any.
+#include <vlc/vlc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame/frame_buffer.h"
+#include "frame/frame_driver.h"
+#include "frame/frame_step.h"
+#include "module/module_loader.h"
+#include "vlc_settings.h"
+#include "wav_file.h"
+
+namespace lumora::vlc::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+int failures = 0;
+
+struct Options {
+    fs::path lumora; // the Lumora module the expected frames are drawn with
+    fs::path dir;    // where the songs are written
+    int width = 640;
+    int height = 480;
+    int fps = 30;
+    bool keep_pixels = false;
+};
+
+// FNV-1a over the pixels' colours (the top byte is not the module's).
+uint64_t Digest(const uint32_t* pixels, size_t count) {
+    uint64_t hash = 14695981039346656037ULL;
+    for (size_t i = 0; i < count; ++i) {
+        hash = (hash ^ (pixels[i] & 0x00FFFFFFU)) * 1099511628211ULL;
+    }
+    return hash;
+}
+uint64_t Digest(const std::vector<uint32_t>& pixels) {
+    return Digest(pixels.data(), pixels.size());
+}
+
+template <typename... Args> void Fail(const char* format, Args... args) {
+    std::fprintf(stderr, "vlc_host: ");
+    std::fprintf(stderr, format, args...);
+    std::fprintf(stderr, "\n");
+    failures += 1;
+}
+
+// A picture VLC showed: its pixels' digest, and when (libvlc_clock, microseconds).
+struct Shown {
+    uint64_t digest = 0;
+    int64_t at = 0;
+    std::vector<uint32_t> pixels; // kept for the scenarios that write a picture
+};
+
+// A block of sound VLC played: its first sample's index in the count since the last flush, its
+// sample count and when VLC plays it.
+struct Played {
+    int64_t first = 0;
+    unsigned count = 0;
+    int64_t pts = 0;
+};
+
+struct LogLine {
+    int level = 0;
+    std::string module;
+    std::string text;
+};
+
+class Player {
+  public:
+    Player(const Options& options, const std::vector<std::string>& extra) : options_(options) {
+        std::vector<std::string> args = {
+            "--no-video-title-show",
+            "--no-osd",
+            "--no-spu",
+            "--no-sub-autodetect-file",
+            "--no-stats",
+            "--audio-visual=" + std::string(ModuleName),
+            "--" + OptionKey(WidthWord) + "=" + std::to_string(options.width),
+            "--" + OptionKey(HeightWord) + "=" + std::to_string(options.height),
+            "--" + OptionKey(FpsWord) + "=" + std::to_string(options.fps)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<const char*> argv;
+        for (const std::string& a : args) {
+            argv.push_back(a.c_str());
+        }
+        vlc_ = libvlc_new(static_cast<int>(argv.size()), argv.data());
+        if (vlc_ == nullptr) {
+            Fail("libvlc_new failed: is VLC installed (scripts/install-deps.sh vlc)?");
+            return;
+        }
+        libvlc_log_set(vlc_, &Player::Log, this);
+        player_ = libvlc_media_player_new(vlc_);
+        libvlc_video_set_callbacks(player_, &Player::Lock, nullptr, &Player::Display, this);
+        libvlc_video_set_format_callbacks(player_, &Player::Format, nullptr);
+        libvlc_audio_set_callbacks(player_, &Player::Play, nullptr, nullptr, &Player::Flush,
+                                   &Player::Drain, this);
+        libvlc_audio_set_format_callbacks(player_, &Player::Sound, nullptr);
+        libvlc_event_attach(libvlc_media_player_event_manager(player_),
+                            libvlc_MediaPlayerEndReached, &Player::Ended, this);
+    }
+    ~Player() {
+        if (player_ != nullptr) {
+            libvlc_media_player_stop(player_);
+            libvlc_media_player_release(player_);
+        }
+        if (vlc_ != nullptr) {
+            libvlc_release(vlc_);
+        }
+    }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    bool Ok() const { return player_ != nullptr; }
+
+    void Start(const fs::path& song) {
+        libvlc_media_t* media = libvlc_media_new_path(vlc_, song.c_str());
+        libvlc_media_player_set_media(player_, media);
+        libvlc_media_release(media);
+        ended_ = false;
+        libvlc_media_player_play(player_);
+    }
+    // Waits for the end of the song (at most limit).
+    bool WaitEnd(std::chrono::seconds limit) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [this] { return ended_; });
+    }
+    void Stop() { libvlc_media_player_stop(player_); }
+
+    std::vector<Shown> Pictures() {
+        std::lock_guard lock(mutex_);
+        return shown_;
+    }
+    std::vector<Played> Blocks() {
+        std::lock_guard lock(mutex_);
+        return played_;
+    }
+    bool WrongSize() {
+        std::lock_guard lock(mutex_);
+        return wrong_size_;
+    }
+    std::vector<LogLine> Lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+  private:
+    static unsigned Format(void** opaque, char* chroma, unsigned* width, unsigned* height,
+                           unsigned* pitches, unsigned* lines) {
+        auto* self = static_cast<Player*>(*opaque);
+        std::memcpy(chroma, "RV32", 4);
+        std::lock_guard lock(self->mutex_);
+        self->width_ = *width;
+        self->height_ = *height;
+        self->frame_.assign(static_cast<size_t>(*width) * *height, 0);
+        pitches[0] = *width * 4;
+        lines[0] = *height;
+        return 1;
+    }
+    static void* Lock(void* opaque, void** planes) {
+        auto* self = static_cast<Player*>(opaque);
+        planes[0] = self->frame_.data();
+        return nullptr;
+    }
+    static void Display(void* opaque, void* /*picture*/) {
+        auto* self = static_cast<Player*>(opaque);
+        Shown shown;
+        shown.at = libvlc_clock();
+        shown.digest = Digest(self->frame_);
+        if (self->options_.keep_pixels) {
+            shown.pixels = self->frame_;
+        }
+        std::lock_guard lock(self->mutex_);
+        if (self->width_ != static_cast<unsigned>(self->options_.width) ||
+            self->height_ != static_cast<unsigned>(self->options_.height)) {
+            self->wrong_size_ = true;
+        }
+        self->shown_.push_back(std::move(shown));
+    }
+    // The song's own rate and channels: VLC plays every sample it decoded, 1:1.
+    static int Sound(void** opaque, char* format, unsigned* rate, unsigned* /*channels*/) {
+        auto* self = static_cast<Player*>(*opaque);
+        std::memcpy(format, "S16N", 4);
+        std::lock_guard lock(self->mutex_);
+        self->rate_ = static_cast<int>(*rate);
+        return 0;
+    }
+    static void Play(void* opaque, const void* /*samples*/, unsigned count, int64_t pts) {
+        auto* self = static_cast<Player*>(opaque);
+        std::lock_guard lock(self->mutex_);
+        self->played_.push_back({self->played_samples_, count, pts});
+        self->played_samples_ += count;
+    }
+    // The end of a song: returns once the sound VLC handed over has been heard, as a sound
+    // card's output does.
+    static void Drain(void* opaque) {
+        auto* self = static_cast<Player*>(opaque);
+        int64_t heard = 0;
+        {
+            std::lock_guard lock(self->mutex_);
+            if (!self->played_.empty()) {
+                heard = self->played_.back().pts +
+                        int64_t{self->played_.back().count} * 1'000'000 / self->rate_;
+            }
+        }
+        const int64_t wait = heard - libvlc_clock();
+        if (wait > 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(wait));
+        }
+    }
+    static void Flush(void* opaque, int64_t /*pts*/) {
+        auto* self = static_cast<Player*>(opaque);
+        std::lock_guard lock(self->mutex_);
+        self->played_samples_ = 0;
+    }
+    static void Ended(const libvlc_event_t* /*event*/, void* opaque) {
+        auto* self = static_cast<Player*>(opaque);
+        {
+            std::lock_guard lock(self->mutex_);
+            self->ended_ = true;
+        }
+        self->changed_.notify_all();
+    }
+    static void Log(void* data, int level, const libvlc_log_t* context, const char* format,
+                    va_list args) {
+        auto* self = static_cast<Player*>(data);
+        char text[1024];
+        std::vsnprintf(text, sizeof text, format, args);
+        const char* module = nullptr;
+        const char* file = nullptr;
+        unsigned line = 0;
+        libvlc_log_get_context(context, &module, &file, &line);
+        if (std::getenv("LUMORA_VLC_LOG") != nullptr) {
+            std::fprintf(stderr, "vlc[%d] %s: %s\n", level, module ? module : "?", text);
+        }
+        std::lock_guard lock(self->mutex_);
+        self->lines_.push_back({level, module != nullptr ? module : "", text});
+    }
+
+    const Options options_;
+    libvlc_instance_t* vlc_ = nullptr;
+    libvlc_media_player_t* player_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ended_ = false;
+    unsigned width_ = 0;
+    unsigned height_ = 0;
+    bool wrong_size_ = false;
+    std::vector<uint32_t> frame_;
+    std::vector<Shown> shown_;
+    std::vector<Played> played_;
+    int64_t played_samples_ = 0;
+    int rate_ = 1;
+    std::vector<LogLine> lines_;
+};
+
+// A song with sharp attacks: notes that start at full strength on a sample that falls anywhere in
+// a frame, a different one in each channel, with gaps of silence between. 16-bit samples, so
+// VLC decodes exactly what the expected frames are drawn from (n / 32768).
+struct Song {
+    int rate = 44100;
+    int channels = 2;
+    std::vector<float> samples; // interleaved, as VLC decodes them
+};
+
+Song MakeSong(int rate, int channels, double seconds, uint32_t seed) {
+    Song song;
+    song.rate = rate;
+    song.channels = channels;
+    const auto frames = static_cast<int64_t>(seconds * rate);
+    song.samples.assign(static_cast<size_t>(frames * channels), 0.0F);
+    uint32_t state = seed;
+    const auto next = [&state] {
+        state = state * 1664525U + 1013904223U;
+        return state >> 8;
+    };
+    for (int c = 0; c < channels; ++c) {
+        int64_t at = static_cast<int64_t>(next() % 2000);
+        while (at < frames) {
+            const int64_t length = 1500 + static_cast<int64_t>(next() % 9000);
+            const int64_t period = 20 + static_cast<int64_t>(next() % 180);
+            const int32_t peak = 8000 + static_cast<int32_t>(next() % 24000);
+            for (int64_t i = 0; i < length && at + i < frames; ++i) {
+                // A sawtooth that decays from its first sample on.
+                const double phase = static_cast<double>(i % period) / static_cast<double>(period);
+                const double level = peak * (1.0 - static_cast<double>(i) / length);
+                const auto n = static_cast<int32_t>(std::lround((2.0 * phase - 1.0) * level));
+                song.samples[static_cast<size_t>((at + i) * channels + c)] =
+                    static_cast<float>(n) / 32768.0F;
+            }
+            at += length + static_cast<int64_t>(next() % 4000);
+        }
+    }
+    return song;
+}
+
+void WriteSong(const Song& song, const fs::path& path) {
+    // WriteWavFile writes round(s * 32767): give it n / 32767 for n / 32768.
+    std::vector<float> scaled(song.samples.size());
+    for (size_t i = 0; i < scaled.size(); ++i) {
+        scaled[i] = std::round(song.samples[i] * 32768.0F) / 32767.0F;
+    }
+    host::test::WriteWavFile(path, song.rate, song.channels, host::test::WavSamples::S16, scaled);
+}
+
+// The frames the module draws for a song, in order, as lumora render counts them: frame k from
+// the RecordSamples samples per trace from FrameFirstSample(k) on (silence past the end), while
+// frame k's first sample is in the song. Channels 0 and 1 feed the traces (a mono song: 0 twice).
+class ExpectedShow {
+  public:
+    ExpectedShow(const Options& options, const host::ShowSettings& settings)
+        : options_(options), settings_(settings), module_(host::OpenPrivateModule(options.lumora)),
+          driver_(module_->Descriptor(), settings.mapping), trail_(settings.trail) {}
+
+    // Draws the song's frames on from where the show stands; answers their digests.
+    std::vector<uint64_t> Draw(const Song& song) {
+        const int64_t frames = static_cast<int64_t>(song.samples.size()) / song.channels;
+        const int lower = song.channels > 1 ? 1 : 0;
+        const host::FrameRate fps{options_.fps, 1};
+        std::vector<float> up(host::RecordSamples);
+        std::vector<float> low(host::RecordSamples);
+        const auto pitch = static_cast<size_t>(host::BufferPitch(options_.width));
+        std::vector<LumoraPixel> buffer(pitch * static_cast<size_t>(options_.height));
+        std::vector<uint32_t> picture(static_cast<size_t>(options_.width * options_.height));
+        std::vector<uint64_t> digests;
+        for (int64_t k = 0;; ++k) {
+            const int64_t first = host::FrameFirstSample(k, song.rate, fps);
+            if (first >= frames) {
+                break;
+            }
+            for (int64_t i = 0; i < host::RecordSamples; ++i) {
+                const bool inside = first + i < frames;
+                const auto at = static_cast<size_t>((first + i) * song.channels);
+                up[static_cast<size_t>(i)] = inside ? song.samples[at] : 0.0F;
+                low[static_cast<size_t>(i)] =
+                    inside ? song.samples[at + static_cast<size_t>(lower)] : 0.0F;
+            }
+            driver_.Follow(settings_, &trail_);
+            driver_.Draw(trail_, up, low, buffer, options_.width, options_.height);
+            for (int y = 0; y < options_.height; ++y) {
+                std::memcpy(&picture[static_cast<size_t>(y * options_.width)],
+                            &buffer[static_cast<size_t>(y) * pitch],
+                            static_cast<size_t>(options_.width) * sizeof(uint32_t));
+            }
+            digests.push_back(Digest(picture));
+        }
+        return digests;
+    }
+
+  private:
+    const Options options_;
+    const host::ShowSettings settings_;
+    std::unique_ptr<host::PluginModule> module_;
+    host::FrameDriver driver_;
+    host::FrameTrail trail_;
+};
+
+// Which expected frame each picture is, in order: the first frame after the previous picture's
+// with the same digest. A picture that is no frame of the song is a fault. VLC shows a picture
+// again when nothing new came for a while: a repeat of the previous picture is left out, so
+// that what is answered is each frame's first showing.
+std::vector<int64_t> MatchFrames(std::vector<Shown>& shown, const std::vector<uint64_t>& expected,
+                                 const char* what) {
+    std::vector<int64_t> frames;
+    std::vector<Shown> first;
+    int64_t last = -1;
+    for (size_t j = 0; j < shown.size(); ++j) {
+        if (last >= 0 && shown[j].digest == expected[static_cast<size_t>(last)]) {
+            continue;
+        }
+        int64_t found = -1;
+        for (auto k = static_cast<size_t>(last + 1); k < expected.size(); ++k) {
+            if (expected[k] == shown[j].digest) {
+                found = static_cast<int64_t>(k);
+                break;
+            }
+        }
+        if (found < 0) {
+            Fail("%s: picture %zu of %zu is no frame of the song after frame %lld", what, j,
+                 shown.size(), static_cast<long long>(last));
+            return {};
+        }
+        frames.push_back(found);
+        first.push_back(std::move(shown[j]));
+        last = found;
+    }
+    shown = std::move(first);
+    return frames;
+}
+
+// The pictures' times against their frames: a straight line whose slope is one frame, and
+// enough of the song's frames shown.
+void CheckRate(const std::vector<Shown>& shown, const std::vector<int64_t>& frames,
+               size_t expected_frames, int fps, const char* what) {
+    if (frames.size() < expected_frames * 3 / 4 || frames.size() < 2) {
+        Fail("%s: %zu pictures of the song's %zu frames shown", what, frames.size(),
+             expected_frames);
+        return;
+    }
+    double sk = 0, st = 0, skk = 0, skt = 0;
+    const auto n = static_cast<double>(frames.size());
+    for (size_t j = 0; j < frames.size(); ++j) {
+        const auto k = static_cast<double>(frames[j]);
+        const auto t = static_cast<double>(shown[j].at - shown[0].at);
+        sk += k;
+        st += t;
+        skk += k * k;
+        skt += k * t;
+    }
+    const double slope = (n * skt - sk * st) / (n * skk - sk * sk);
+    const double frame = 1e6 / fps;
+    std::printf("%s: %zu pictures of %zu frames, %.1f us apart (a frame is %.1f us)\n", what,
+                frames.size(), expected_frames, slope, frame);
+    if (std::fabs(slope - frame) > frame * 0.02) {
+        Fail("%s: pictures %.1f us apart, not %.1f", what, slope, frame);
+    }
+}
+
+// When the sound of sample `sample` plays, from VLC's blocks (0 when it never played).
+int64_t SoundTime(const std::vector<Played>& blocks, int64_t sample, int rate) {
+    for (const Played& b : blocks) {
+        if (sample >= b.first && sample < b.first + b.count) {
+            return b.pts + (sample - b.first) * 1'000'000 / rate;
+        }
+    }
+    return 0;
+}
+
+// Picture and sound in step: each picture shown within a frame of when its first sample plays.
+void CheckStep(const std::vector<Shown>& shown, const std::vector<int64_t>& frames,
+               const std::vector<Played>& blocks, const Song& song, int fps, const char* what) {
+    std::vector<int64_t> offsets;
+    for (size_t j = 0; j < frames.size(); ++j) {
+        const int64_t first = host::FrameFirstSample(frames[j], song.rate, {fps, 1});
+        const int64_t heard = SoundTime(blocks, first, song.rate);
+        if (heard != 0) {
+            offsets.push_back(shown[j].at - heard);
+        }
+    }
+    if (offsets.empty()) {
+        Fail("%s: no picture's sound was played", what);
+        return;
+    }
+    std::sort(offsets.begin(), offsets.end());
+    const int64_t median = offsets[offsets.size() / 2];
+    std::printf("%s: picture after its sound by %lld us (median; %lld to %lld)\n", what,
+                static_cast<long long>(median), static_cast<long long>(offsets.front()),
+                static_cast<long long>(offsets.back()));
+    if (std::llabs(median) > 1'000'000 / fps) {
+        Fail("%s: pictures shown %lld us from their sound, more than a frame", what,
+             static_cast<long long>(median));
+    }
+}
+
+int Frames(const Options& options) {
+    const Song song = MakeSong(44100, 2, 3.0, 7);
+    const fs::path path = options.dir / "song.wav";
+    WriteSong(song, path);
+    ExpectedShow show(options, {});
+    const std::vector<uint64_t> expected = show.Draw(song);
+    Player player(options, {});
+    if (!player.Ok()) {
+        return 1;
+    }
+    player.Start(path);
+    if (!player.WaitEnd(std::chrono::seconds(30))) {
+        Fail("the song did not end within 30 s");
+    }
+    std::vector<Shown> shown = player.Pictures();
+    if (player.WrongSize()) {
+        Fail("VLC's pictures are not %dx%d", options.width, options.height);
+    }
+    const std::vector<int64_t> frames = MatchFrames(shown, expected, "frames");
+    CheckRate(shown, frames, expected.size(), options.fps, "frames");
+    if (!frames.empty()) {
+        CheckStep(shown, frames, player.Blocks(), song, options.fps, "frames");
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+} // namespace lumora::vlc::test
+
+int main(int argc, char** argv) {
+    using namespace lumora::vlc::test;
+    Options options;
+    std::string scenario;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--lumora" && i + 1 < argc) {
+            options.lumora = argv[++i];
+        } else if (arg == "--dir" && i + 1 < argc) {
+            options.dir = argv[++i];
+        } else if (arg == "--fps" && i + 1 < argc) {
+            options.fps = std::stoi(argv[++i]);
+        } else {
+            scenario = arg;
+        }
+    }
+    if (options.lumora.empty() || options.dir.empty()) {
+        std::fprintf(stderr, "usage: lumora_vlc_host SCENARIO --lumora LUMORA.so --dir DIR\n");
+        return 2;
+    }
+    fs::create_directories(options.dir);
+    if (scenario == "frames") {
+        return Frames(options);
+    }
+    std::fprintf(stderr, "lumora_vlc_host: unknown scenario '%s'\n", scenario.c_str());
+    return 2;
+}

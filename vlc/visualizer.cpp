@@ -1,0 +1,185 @@
+#include "visualizer.h"
+
+#include <vlc_picture.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "frame/frame_buffer.h"
+#include "frame/frame_step.h"
+#include "frame/sample_mapping.h"
+
+namespace lumora::vlc {
+
+namespace {
+
+// The most sound the queue holds before the drawing: VLC hands a visualisation its blocks a
+// little before they are heard, so more than this means the drawing cannot keep up. The queue
+// is then dropped and the count restarts, rather than memory growing.
+constexpr int64_t MaxQueuedSeconds = 10;
+
+} // namespace
+
+Visualizer::Visualizer(vlc_object_t* log, vout_thread_t* vout,
+                       std::unique_ptr<host::PluginModule> module, const host::ShowSettings& show,
+                       const Picture& picture, int rate, int channels, int upper, int lower)
+    : log_(log), vout_(vout), module_(std::move(module)), show_(show), picture_(picture),
+      rate_(rate), channels_(channels), upper_(upper), lower_(lower),
+      frame_us_(1'000'000 * picture.fps.den / picture.fps.num),
+      driver_(module_->Descriptor(), show.mapping), trail_(show.trail),
+      buffer_(static_cast<size_t>(host::BufferPitch(picture.width)) *
+              static_cast<size_t>(picture.height)),
+      upper_window_(host::RecordSamples), lower_window_(host::RecordSamples) {
+    clock_.SetRates(rate, picture.fps);
+    // A block further than half a frame from where the sound before it ends starts a new run.
+    times_.SetRate(rate, 500'000 * picture.fps.den / picture.fps.num);
+    thread_ = std::thread([this] { Run(); });
+}
+
+Visualizer::~Visualizer() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    if (late_ > 0) {
+        msg_Dbg(log_, "%llu pictures not shown: their time had passed",
+                static_cast<unsigned long long>(late_));
+    }
+}
+
+void Visualizer::Feed(const float* interleaved, size_t frames, int64_t time) {
+    Block block;
+    block.time = time;
+    block.samples.resize(2 * frames);
+    const auto step = static_cast<size_t>(channels_);
+    for (size_t i = 0; i < frames; ++i) {
+        block.samples[2 * i] = interleaved[i * step + static_cast<size_t>(upper_)];
+        block.samples[2 * i + 1] = interleaved[i * step + static_cast<size_t>(lower_)];
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (static_cast<int64_t>(queued_ + frames) > MaxQueuedSeconds * rate_) {
+            flush_ = true;
+            queue_.clear();
+            queued_ = 0;
+        }
+        queued_ += frames;
+        queue_.push_back(std::move(block));
+        drain_ = false;
+    }
+    wake_.notify_one();
+}
+
+void Visualizer::Flush() {
+    {
+        std::lock_guard lock(mutex_);
+        flush_ = true;
+        drain_ = false;
+        queue_.clear();
+        queued_ = 0;
+    }
+    wake_.notify_one();
+}
+
+void Visualizer::Drain() {
+    {
+        std::lock_guard lock(mutex_);
+        drain_ = true;
+    }
+    wake_.notify_one();
+}
+
+void Visualizer::Restart() {
+    clock_.Restart();
+    times_.Restart();
+    pending_ = false;
+}
+
+void Visualizer::Take(const Block& block) {
+    const auto frames = static_cast<int64_t>(block.samples.size() / 2);
+    times_.Place(clock_.Received(), frames, block.time);
+    // Times are SoundTimes's: the clock only counts.
+    clock_.BeginBuffer(0, false, 0);
+    clock_.Append(std::span<const float>(block.samples), 2, 0, 1);
+}
+
+void Visualizer::DrawNext() {
+    const int64_t k = clock_.NextFrame();
+    const int64_t first = host::FrameFirstSample(k, rate_, picture_.fps);
+    driver_.Follow(show_, &trail_);
+    clock_.CutWindow(upper_window_, lower_window_);
+    driver_.Draw(trail_, upper_window_, lower_window_, buffer_, picture_.width, picture_.height);
+    pending_time_ = times_.TimeOf(first);
+    pending_ = true;
+    clock_.FrameDone();
+    clock_.Forget();
+    times_.Forget(host::FrameFirstSample(k + 1, rate_, picture_.fps));
+}
+
+void Visualizer::HandOver() {
+    pending_ = false;
+    if (mdate() > pending_time_ + frame_us_) {
+        late_ += 1;
+        return;
+    }
+    picture_t* picture = vout_GetPicture(vout_);
+    if (picture == nullptr) {
+        return;
+    }
+    const plane_t& plane = picture->p[0];
+    const auto pitch = static_cast<size_t>(host::BufferPitch(picture_.width));
+    const auto row_bytes = static_cast<size_t>(picture_.width) * sizeof(LumoraPixel);
+    for (int32_t y = 0; y < picture_.height && y < plane.i_visible_lines; ++y) {
+        std::memcpy(plane.p_pixels + static_cast<ptrdiff_t>(y) * plane.i_pitch,
+                    buffer_.data() + static_cast<size_t>(y) * pitch,
+                    std::min<size_t>(row_bytes, static_cast<size_t>(plane.i_pitch)));
+    }
+    picture->date = pending_time_;
+    // Drawn whole, never interlaced: VLC's automatic deinterlacing would blur the marks.
+    picture->b_progressive = true;
+    vout_PutPicture(vout_, picture);
+}
+
+void Visualizer::Run() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        if (flush_) {
+            flush_ = false;
+            Restart();
+            continue;
+        }
+        if (pending_) {
+            const int64_t wait = pending_time_ - HandOverLead - mdate();
+            if (wait > 0) {
+                wake_.wait_for(lock, std::chrono::microseconds(wait));
+                continue;
+            }
+            lock.unlock();
+            HandOver();
+            lock.lock();
+            continue;
+        }
+        const bool at_end = drain_ && queue_.empty();
+        if (clock_.FrameReady(at_end)) {
+            lock.unlock();
+            DrawNext();
+            lock.lock();
+            continue;
+        }
+        if (!queue_.empty()) {
+            Block block = std::move(queue_.front());
+            queue_.pop_front();
+            queued_ -= block.samples.size() / 2;
+            lock.unlock();
+            Take(block);
+            lock.lock();
+            continue;
+        }
+        wake_.wait(lock);
+    }
+}
+
+} // namespace lumora::vlc
