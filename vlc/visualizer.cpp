@@ -9,6 +9,7 @@
 #include "frame/frame_buffer.h"
 #include "frame/frame_step.h"
 #include "frame/sample_mapping.h"
+#include "vlc_settings.h"
 
 namespace lumora::vlc {
 
@@ -18,6 +19,11 @@ namespace {
 // little before they are heard, so more than this means the drawing cannot keep up. The queue
 // is then dropped and the count restarts, rather than memory growing.
 constexpr int64_t MaxQueuedSeconds = 10;
+
+// VLC hands the filter its blocks at the pace they are heard, some time ahead. When none came for
+// this many blocks' time (and at least MinStall), the sound stands still.
+constexpr int64_t StallBlocks = 3;
+constexpr int64_t MinStall = 60'000;
 
 } // namespace
 
@@ -53,6 +59,7 @@ Visualizer::~Visualizer() {
 void Visualizer::Feed(const float* interleaved, size_t frames, int64_t time) {
     Block block;
     block.time = time;
+    block.arrival = mdate();
     block.samples.resize(2 * frames);
     const auto step = static_cast<size_t>(channels_);
     for (size_t i = 0; i < frames; ++i) {
@@ -100,7 +107,9 @@ void Visualizer::Restart() {
 
 void Visualizer::Take(const Block& block) {
     const auto frames = static_cast<int64_t>(block.samples.size() / 2);
-    times_.Place(clock_.Received(), frames, block.time);
+    times_.Place(clock_.Received(), frames, block.time, block.arrival);
+    last_arrival_ = block.arrival;
+    stall_ = std::max(StallBlocks * frames * 1'000'000 / rate_, MinStall);
     // Times are SoundTimes's: the clock only counts.
     clock_.BeginBuffer(0, false, 0);
     clock_.Append(std::span<const float>(block.samples), 2, 0, 1);
@@ -112,19 +121,15 @@ void Visualizer::DrawNext() {
     driver_.Follow(show_, &trail_);
     clock_.CutWindow(upper_window_, lower_window_);
     driver_.Draw(trail_, upper_window_, lower_window_, buffer_, picture_.width, picture_.height);
+    pending_first_ = first;
     pending_time_ = times_.TimeOf(first);
     pending_ = true;
     clock_.FrameDone();
     clock_.Forget();
-    times_.Forget(host::FrameFirstSample(k + 1, rate_, picture_.fps));
+    times_.Forget(first);
 }
 
 void Visualizer::HandOver() {
-    pending_ = false;
-    if (mdate() > pending_time_ + frame_us_) {
-        late_ += 1;
-        return;
-    }
     picture_t* picture = vout_GetPicture(vout_);
     if (picture == nullptr) {
         return;
@@ -151,10 +156,35 @@ void Visualizer::Run() {
             Restart();
             continue;
         }
+        // Every block is counted as it comes, so that a jump in its timestamps re-times the
+        // frame waiting to be handed over.
+        if (!queue_.empty()) {
+            Block block = std::move(queue_.front());
+            queue_.pop_front();
+            queued_ -= block.samples.size() / 2;
+            lock.unlock();
+            Take(block);
+            if (pending_) {
+                pending_time_ = times_.TimeOf(pending_first_);
+            }
+            lock.lock();
+            continue;
+        }
         if (pending_) {
-            const int64_t wait = pending_time_ - HandOverLead - mdate();
-            if (wait > 0) {
-                wake_.wait_for(lock, std::chrono::microseconds(wait));
+            const int64_t now = mdate();
+            if (now < pending_time_ - HandOverLead) {
+                wake_.wait_for(lock, std::chrono::microseconds(pending_time_ - HandOverLead - now));
+                continue;
+            }
+            if (!drain_ && now - last_arrival_ > stall_) {
+                // No sound comes: VLC stands still (paused, or starved), and so does the show.
+                wake_.wait(lock);
+                continue;
+            }
+            const bool late = now > pending_time_ + frame_us_;
+            pending_ = false;
+            if (late) {
+                late_ += 1;
                 continue;
             }
             lock.unlock();
@@ -162,19 +192,9 @@ void Visualizer::Run() {
             lock.lock();
             continue;
         }
-        const bool at_end = drain_ && queue_.empty();
-        if (clock_.FrameReady(at_end)) {
+        if (clock_.FrameReady(drain_)) {
             lock.unlock();
             DrawNext();
-            lock.lock();
-            continue;
-        }
-        if (!queue_.empty()) {
-            Block block = std::move(queue_.front());
-            queue_.pop_front();
-            queued_ -= block.samples.size() / 2;
-            lock.unlock();
-            Take(block);
             lock.lock();
             continue;
         }

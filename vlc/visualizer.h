@@ -4,8 +4,12 @@
 // each frame with the frame driver on a private copy of the Lumora module, and hands the picture
 // to VLC's video output just before the sound of its first sample is heard (SoundTimes), stamped
 // with that time. A picture once handed over stays in the video output's queue (VLC 3 exports no
-// way to take it back), so none is handed over earlier than HandOverLead before its time; a frame
+// way to take it back), so none is handed over earlier than HandOverLead before its time. A frame
 // whose time has passed by more than a frame is drawn (the show goes on) but not handed over.
+//
+// VLC tells an audio filter nothing of a pause, but its blocks stop coming: while none comes for
+// a few blocks' time, the frame waiting to be handed over waits too, and the next block, whose
+// timestamp jumps by the pause, gives it and the frames after it their times again.
 //
 // Feed, Flush and Drain come from VLC's audio thread and never wait for the drawing: they copy
 // or set a flag under a lock that the drawing thread holds only to take or give back its work.
@@ -31,10 +35,6 @@
 #include "sound_times.h"
 
 namespace lumora::vlc {
-
-// How long before its time a picture reaches the video output: enough for the output to take it
-// and show it on time under load, short enough that after a seek the old position barely shows.
-inline constexpr int64_t HandOverLead = 40'000; // microseconds
 
 // What the options ask for.
 struct Picture {
@@ -67,6 +67,7 @@ class Visualizer {
   private:
     struct Block {
         int64_t time = 0;
+        int64_t arrival = 0;        // when the filter had it (mdate)
         std::vector<float> samples; // upper, lower, upper, ...
     };
 
@@ -104,8 +105,11 @@ class Visualizer {
     std::vector<LumoraPixel> buffer_;
     std::vector<float> upper_window_;
     std::vector<float> lower_window_;
-    bool pending_ = false; // buffer_ holds a frame not yet handed over, due at pending_time_
+    bool pending_ = false;      // buffer_ holds a frame not yet handed over, due at pending_time_
+    int64_t pending_first_ = 0; // its first sample
     int64_t pending_time_ = 0;
+    int64_t last_arrival_ = 0; // when the newest block taken reached the filter
+    int64_t stall_ = 0;        // no block for this long: the sound stands still
     uint64_t late_ = 0;
 
     std::thread thread_;

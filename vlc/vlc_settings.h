@@ -1,7 +1,7 @@
 // The VLC module's options: their words (VLC's configuration keys, "lumora-" and the word), what
 // each is for, and the value taken where nobody chose one. The trail, sample bytes and programme
 // take the words, help and defaults of frame/value_names.h; the sizes' limits are the module's
-// (frame/frame_buffer.h). Nothing of VLC in here: the tests read the same words.
+// (frame/frame_buffer.h). Nothing of VLC in here: the tests read the same words and times.
 #pragma once
 
 #include <cstdint>
@@ -33,5 +33,10 @@ inline constexpr int32_t DefaultHeight = 720;
 // lumora render's default.
 inline constexpr host::FrameRate DefaultFps{30, 1};
 inline constexpr int32_t MaxFps = 240;
+
+// How long before its time a picture reaches VLC's video output: enough for the output to take
+// it and show it on time under load, short enough that after a seek the old position barely
+// shows (a picture handed over cannot be taken back).
+inline constexpr int64_t HandOverLead = 40'000; // microseconds
 
 } // namespace lumora::vlc

@@ -4,7 +4,7 @@
 // is found where VLC_PLUGIN_PATH points (the build tree), and chosen as a user does, with
 // --audio-visual=lumora. LUMORA_VLC_LOG=1 prints VLC's log on stderr.
 //
-//   lumora_vlc_host SCENARIO --lumora LUMORA.so --dir DIR
+//   lumora_vlc_host SCENARIO --lumora LUMORA.so --dir DIR [--not-a-module FILE]
 //
 // Each scenario generates its songs into DIR, plays them, and checks every picture against the
 // Lumora module (LUMORA.so) driven by the host's own frame driver: frame k from the 512 samples
@@ -12,6 +12,7 @@
 #include <vlc/vlc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -28,7 +29,9 @@
 
 #include "frame/frame_buffer.h"
 #include "frame/frame_driver.h"
+#include "frame/frame_marks.h"
 #include "frame/frame_step.h"
+#include "frame/sample_mapping.h"
 #include "module/module_loader.h"
 #include "vlc_settings.h"
 #include "wav_file.h"
@@ -47,7 +50,7 @@ struct Options {
     int width = 640;
     int height = 480;
     int fps = 30;
-    bool keep_pixels = false;
+    fs::path not_a_module; // a file that loads but is no Lumora module
 };
 
 // FNV-1a over the pixels' colours (the top byte is not the module's).
@@ -124,6 +127,10 @@ class Player {
                             libvlc_MediaPlayerEndReached, &Player::Ended, this);
     }
     ~Player() {
+        if (list_ != nullptr) {
+            libvlc_media_list_player_stop(list_);
+            libvlc_media_list_player_release(list_);
+        }
         if (player_ != nullptr) {
             libvlc_media_player_stop(player_);
             libvlc_media_player_release(player_);
@@ -143,6 +150,37 @@ class Player {
         libvlc_media_release(media);
         ended_ = false;
         libvlc_media_player_play(player_);
+    }
+    // The songs one after another, as a playlist: the end is the end of the last one.
+    void StartList(const std::vector<fs::path>& songs) {
+        libvlc_media_list_t* media = libvlc_media_list_new(vlc_);
+        for (const fs::path& song : songs) {
+            libvlc_media_t* one = libvlc_media_new_path(vlc_, song.c_str());
+            libvlc_media_list_add_media(media, one);
+            libvlc_media_release(one);
+        }
+        list_ = libvlc_media_list_player_new(vlc_);
+        libvlc_media_list_player_set_media_player(list_, player_);
+        libvlc_media_list_player_set_media_list(list_, media);
+        libvlc_media_list_release(media);
+        libvlc_event_attach(libvlc_media_list_player_event_manager(list_),
+                            libvlc_MediaListPlayerPlayed, &Player::Ended, this);
+        list_ended_ = true;
+        libvlc_media_list_player_play(list_);
+    }
+    // Keep the pixels of the pictures from now on.
+    void KeepPixels() { keep_pixels_ = true; }
+    void Pause(bool paused) { libvlc_media_player_set_pause(player_, paused ? 1 : 0); }
+    void Seek(int64_t ms) { libvlc_media_player_set_time(player_, ms); }
+    // Waits until count pictures were shown (at most limit).
+    bool WaitPictures(size_t count, std::chrono::seconds limit) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return shown_.size() >= count; });
+    }
+    // The first samples VLC played after its last flush (interleaved 16-bit).
+    std::vector<int16_t> AfterFlush() {
+        std::lock_guard lock(mutex_);
+        return after_flush_;
     }
     // Waits for the end of the song (at most limit).
     bool WaitEnd(std::chrono::seconds limit) {
@@ -191,27 +229,36 @@ class Player {
         Shown shown;
         shown.at = libvlc_clock();
         shown.digest = Digest(self->frame_);
-        if (self->options_.keep_pixels) {
+        if (self->keep_pixels_) {
             shown.pixels = self->frame_;
         }
-        std::lock_guard lock(self->mutex_);
-        if (self->width_ != static_cast<unsigned>(self->options_.width) ||
-            self->height_ != static_cast<unsigned>(self->options_.height)) {
-            self->wrong_size_ = true;
+        {
+            std::lock_guard lock(self->mutex_);
+            if (self->width_ != static_cast<unsigned>(self->options_.width) ||
+                self->height_ != static_cast<unsigned>(self->options_.height)) {
+                self->wrong_size_ = true;
+            }
+            self->shown_.push_back(std::move(shown));
         }
-        self->shown_.push_back(std::move(shown));
+        self->changed_.notify_all();
     }
     // The song's own rate and channels: VLC plays every sample it decoded, 1:1.
-    static int Sound(void** opaque, char* format, unsigned* rate, unsigned* /*channels*/) {
+    static int Sound(void** opaque, char* format, unsigned* rate, unsigned* channels) {
         auto* self = static_cast<Player*>(*opaque);
         std::memcpy(format, "S16N", 4);
         std::lock_guard lock(self->mutex_);
         self->rate_ = static_cast<int>(*rate);
+        self->channels_ = *channels;
         return 0;
     }
-    static void Play(void* opaque, const void* /*samples*/, unsigned count, int64_t pts) {
+    static void Play(void* opaque, const void* samples, unsigned count, int64_t pts) {
         auto* self = static_cast<Player*>(opaque);
         std::lock_guard lock(self->mutex_);
+        if (self->flushed_) {
+            self->flushed_ = false;
+            const auto* first = static_cast<const int16_t*>(samples);
+            self->after_flush_.assign(first, first + size_t{count} * self->channels_);
+        }
         self->played_.push_back({self->played_samples_, count, pts});
         self->played_samples_ += count;
     }
@@ -236,12 +283,16 @@ class Player {
         auto* self = static_cast<Player*>(opaque);
         std::lock_guard lock(self->mutex_);
         self->played_samples_ = 0;
+        self->flushed_ = true;
     }
-    static void Ended(const libvlc_event_t* /*event*/, void* opaque) {
+    static void Ended(const libvlc_event_t* event, void* opaque) {
         auto* self = static_cast<Player*>(opaque);
         {
             std::lock_guard lock(self->mutex_);
-            self->ended_ = true;
+            // In a playlist, the end of the list (each song's end is the media player's).
+            if (!self->list_ended_ || event->type == libvlc_MediaListPlayerPlayed) {
+                self->ended_ = true;
+            }
         }
         self->changed_.notify_all();
     }
@@ -264,6 +315,9 @@ class Player {
     const Options options_;
     libvlc_instance_t* vlc_ = nullptr;
     libvlc_media_player_t* player_ = nullptr;
+    libvlc_media_list_player_t* list_ = nullptr;
+    bool list_ended_ = false;
+    std::atomic<bool> keep_pixels_{false};
     std::mutex mutex_;
     std::condition_variable changed_;
     bool ended_ = false;
@@ -275,6 +329,9 @@ class Player {
     std::vector<Played> played_;
     int64_t played_samples_ = 0;
     int rate_ = 1;
+    unsigned channels_ = 1;
+    bool flushed_ = false;
+    std::vector<int16_t> after_flush_;
     std::vector<LogLine> lines_;
 };
 
@@ -327,6 +384,21 @@ void WriteSong(const Song& song, const fs::path& path) {
     host::test::WriteWavFile(path, song.rate, song.channels, host::test::WavSamples::S16, scaled);
 }
 
+// The RecordSamples samples per trace from sample `first` on (silence past the end): channels 0
+// and 1 feed the traces, a mono song's one channel both.
+void CutWindow(const Song& song, int64_t first, std::vector<float>& up, std::vector<float>& low) {
+    const int64_t frames = static_cast<int64_t>(song.samples.size()) / song.channels;
+    const int lower = song.channels > 1 ? 1 : 0;
+    up.resize(host::RecordSamples);
+    low.resize(host::RecordSamples);
+    for (int64_t i = 0; i < host::RecordSamples; ++i) {
+        const bool inside = first + i < frames;
+        const auto at = static_cast<size_t>((first + i) * song.channels);
+        up[static_cast<size_t>(i)] = inside ? song.samples[at] : 0.0F;
+        low[static_cast<size_t>(i)] = inside ? song.samples[at + static_cast<size_t>(lower)] : 0.0F;
+    }
+}
+
 // The frames the module draws for a song, in order, as lumora render counts them: frame k from
 // the RecordSamples samples per trace from FrameFirstSample(k) on (silence past the end), while
 // frame k's first sample is in the song. Channels 0 and 1 feed the traces (a mono song: 0 twice).
@@ -339,10 +411,9 @@ class ExpectedShow {
     // Draws the song's frames on from where the show stands; answers their digests.
     std::vector<uint64_t> Draw(const Song& song) {
         const int64_t frames = static_cast<int64_t>(song.samples.size()) / song.channels;
-        const int lower = song.channels > 1 ? 1 : 0;
         const host::FrameRate fps{options_.fps, 1};
-        std::vector<float> up(host::RecordSamples);
-        std::vector<float> low(host::RecordSamples);
+        std::vector<float> up;
+        std::vector<float> low;
         const auto pitch = static_cast<size_t>(host::BufferPitch(options_.width));
         std::vector<LumoraPixel> buffer(pitch * static_cast<size_t>(options_.height));
         std::vector<uint32_t> picture(static_cast<size_t>(options_.width * options_.height));
@@ -352,13 +423,7 @@ class ExpectedShow {
             if (first >= frames) {
                 break;
             }
-            for (int64_t i = 0; i < host::RecordSamples; ++i) {
-                const bool inside = first + i < frames;
-                const auto at = static_cast<size_t>((first + i) * song.channels);
-                up[static_cast<size_t>(i)] = inside ? song.samples[at] : 0.0F;
-                low[static_cast<size_t>(i)] =
-                    inside ? song.samples[at + static_cast<size_t>(lower)] : 0.0F;
-            }
+            CutWindow(song, first, up, low);
             driver_.Follow(settings_, &trail_);
             driver_.Draw(trail_, up, low, buffer, options_.width, options_.height);
             for (int y = 0; y < options_.height; ++y) {
@@ -502,6 +567,402 @@ int Frames(const Options& options) {
     return failures == 0 ? 0 : 1;
 }
 
+// The lit pixels of a picture all lie on the marks that a frame drawn from these samples places
+// (whatever colours the programme gives them), and some do.
+bool OnMarks(const std::vector<uint32_t>& pixels, const Options& options,
+             const std::vector<float>& up, const std::vector<float>& low) {
+    host::FrameMarks marks;
+    marks.width = options.width;
+    marks.height = options.height;
+    host::FillSampleRecord(marks.record, up, low, host::SampleMappingOption.fallback);
+    std::vector<bool> allowed(pixels.size());
+    marks.ForEach([&](int32_t row, int32_t column) {
+        if (column < options.width) {
+            allowed[static_cast<size_t>(row * options.width + column)] = true;
+        }
+    });
+    size_t lit = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if ((pixels[i] & 0x00FFFFFFU) != 0) {
+            if (!allowed[i]) {
+                return false;
+            }
+            lit += 1;
+        }
+    }
+    return lit > 0;
+}
+
+// Where in the song VLC's sound starts again after a flush: the sample whose samples are the
+// first ones VLC played (-1 when none is).
+int64_t FindInSong(const Song& song, const std::vector<int16_t>& played) {
+    const auto channels = static_cast<size_t>(song.channels);
+    const size_t compare = std::min<size_t>(played.size(), 256 * channels);
+    if (compare < 64 * channels) {
+        return -1;
+    }
+    const size_t frames = song.samples.size() / channels;
+    for (size_t s = 0; s + compare / channels <= frames; ++s) {
+        bool same = true;
+        for (size_t i = 0; i < compare && same; ++i) {
+            same = std::lround(song.samples[s * channels + i] * 32768.0F) == played[i];
+        }
+        if (same) {
+            return static_cast<int64_t>(s);
+        }
+    }
+    return -1;
+}
+
+// Pictures shown after `at`.
+std::vector<Shown> After(const std::vector<Shown>& shown, int64_t at) {
+    std::vector<Shown> after;
+    for (const Shown& picture : shown) {
+        if (picture.at >= at) {
+            after.push_back(picture);
+        }
+    }
+    return after;
+}
+
+// A seek in the middle: the pictures before it are the song's frames; then, within a picture or
+// two, pictures drawn from the sound at the new position, frame by frame from where VLC's sound
+// starts again.
+int Seek(const Options& options) {
+    const Song song = MakeSong(44100, 2, 6.0, 11);
+    const fs::path path = options.dir / "song.wav";
+    WriteSong(song, path);
+    ExpectedShow show(options, {});
+    const std::vector<uint64_t> expected = show.Draw(song);
+    Player player(options, {});
+    if (!player.Ok()) {
+        return 1;
+    }
+    player.Start(path);
+    if (!player.WaitPictures(30, std::chrono::seconds(20))) {
+        Fail("seek: fewer than 30 pictures before the seek");
+        return 1;
+    }
+    const int64_t seek_at = libvlc_clock();
+    player.KeepPixels();
+    player.Seek(4000);
+    if (!player.WaitEnd(std::chrono::seconds(30))) {
+        Fail("seek: the song did not end within 30 s");
+    }
+    std::vector<Shown> shown = player.Pictures();
+    std::vector<Shown> before;
+    while (before.size() < shown.size() && shown[before.size()].at < seek_at) {
+        before.push_back(shown[before.size()]);
+    }
+    const std::vector<int64_t> frames = MatchFrames(before, expected, "seek (before)");
+    const int64_t landed = FindInSong(song, player.AfterFlush());
+    if (frames.empty() || landed < 0) {
+        Fail("seek: VLC's sound after the seek is not in the song");
+        return 1;
+    }
+    std::printf("seek: sound again from %.4f s of the song\n",
+                static_cast<double>(landed) / song.rate);
+    // The old position's last pictures, already handed over.
+    std::vector<Shown> after = After(shown, seek_at);
+    size_t j = 0;
+    int64_t old = frames.back();
+    while (j < after.size()) {
+        const auto next = static_cast<size_t>(old + 1);
+        if (after[j].digest == expected[static_cast<size_t>(old)]) {
+            j += 1;
+        } else if (next < expected.size() && after[j].digest == expected[next]) {
+            old += 1;
+            j += 1;
+        } else {
+            break;
+        }
+    }
+    if (j > 0 && after[j - 1].at - seek_at > HandOverLead + 1'000'000 / options.fps) {
+        Fail("seek: the old position still showed %lld us after the seek",
+             static_cast<long long>(after[j - 1].at - seek_at));
+    }
+    // Then the new position, frame k from the k-th window after where the sound starts again.
+    std::vector<float> up;
+    std::vector<float> low;
+    int64_t k = -1;
+    size_t shown_new = 0;
+    uint64_t previous = 0;
+    const host::FrameRate fps{options.fps, 1};
+    for (; j < after.size(); ++j) {
+        if (shown_new > 0 && after[j].digest == previous) {
+            continue;
+        }
+        int64_t found = -1;
+        for (int64_t c = k + 1; c < k + 1 + options.fps; ++c) {
+            CutWindow(song, landed + host::FrameFirstSample(c, song.rate, fps), up, low);
+            if (OnMarks(after[j].pixels, options, up, low)) {
+                found = c;
+                break;
+            }
+        }
+        if (found < 0 || (shown_new == 0 && found > 1)) {
+            Fail("seek: picture %zu after the seek shows no frame from the new position after "
+                 "frame %lld",
+                 shown_new, static_cast<long long>(k));
+            return 1;
+        }
+        k = found;
+        previous = after[j].digest;
+        shown_new += 1;
+    }
+    const int64_t left =
+        (static_cast<int64_t>(song.samples.size()) / 2 - landed) * options.fps / song.rate;
+    std::printf("seek: %zu old pictures after the seek, then %zu of the %lld frames left\n",
+                static_cast<size_t>(j - shown_new), shown_new, static_cast<long long>(left));
+    if (static_cast<int64_t>(shown_new) < left * 3 / 4) {
+        Fail("seek: %zu pictures after the seek for %lld frames", shown_new,
+             static_cast<long long>(left));
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+// How long the module takes at most to see a pause (a few of VLC's blocks of 50 ms).
+constexpr int64_t PauseSeen = 250'000;
+
+// A pause of 1.5 s: no new picture while paused, and after it the show goes on from the frame
+// after the last one shown, every picture the song's frame, a frame apart again.
+int Pause(const Options& options) {
+    const Song song = MakeSong(44100, 2, 4.0, 5);
+    const fs::path path = options.dir / "song.wav";
+    WriteSong(song, path);
+    ExpectedShow show(options, {});
+    const std::vector<uint64_t> expected = show.Draw(song);
+    Player player(options, {});
+    if (!player.Ok()) {
+        return 1;
+    }
+    player.Start(path);
+    if (!player.WaitPictures(30, std::chrono::seconds(20))) {
+        Fail("pause: fewer than 30 pictures before the pause");
+        return 1;
+    }
+    const int64_t paused_at = libvlc_clock();
+    player.Pause(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int64_t resumed_at = libvlc_clock();
+    player.Pause(false);
+    if (!player.WaitEnd(std::chrono::seconds(30))) {
+        Fail("pause: the song did not end within 30 s");
+    }
+    std::vector<Shown> shown = player.Pictures();
+    const std::vector<int64_t> frames = MatchFrames(shown, expected, "pause");
+    size_t last_before = 0;
+    for (size_t j = 0; j < frames.size(); ++j) {
+        // VLC's blocks stop as it pauses: the module sees that after a few blocks' time.
+        const bool while_paused =
+            shown[j].at > paused_at + HandOverLead + PauseSeen && shown[j].at < resumed_at;
+        if (while_paused) {
+            Fail("pause: frame %lld shown while paused", static_cast<long long>(frames[j]));
+        }
+        if (shown[j].at < resumed_at) {
+            last_before = j;
+        }
+    }
+    if (last_before + 1 >= frames.size()) {
+        Fail("pause: no picture after the pause");
+        return 1;
+    }
+    std::printf("pause: frame %lld before the pause, frame %lld after it\n",
+                static_cast<long long>(frames[last_before]),
+                static_cast<long long>(frames[last_before + 1]));
+    if (frames[last_before + 1] != frames[last_before] + 1) {
+        Fail("pause: frames %lld to %lld were not shown after the pause",
+             static_cast<long long>(frames[last_before] + 1),
+             static_cast<long long>(frames[last_before + 1] - 1));
+    }
+    const std::vector<Shown> resumed(shown.begin() + static_cast<ptrdiff_t>(last_before + 1),
+                                     shown.end());
+    const std::vector<int64_t> resumed_frames(
+        frames.begin() + static_cast<ptrdiff_t>(last_before + 1), frames.end());
+    CheckRate(resumed, resumed_frames,
+              expected.size() - static_cast<size_t>(frames[last_before + 1]), options.fps,
+              "pause (after)");
+    return failures == 0 ? 0 : 1;
+}
+
+// A playlist of a 44.1 kHz stereo song, a 22.05 kHz mono one and a 48 kHz 5.1 one: each is drawn
+// by a show of its own, frame by frame from its first sample, the mono one on both traces and
+// the 5.1 one from its front left and right.
+int Playlist(const Options& options) {
+    struct Track {
+        int rate;
+        int channels;
+    };
+    const Track tracks[] = {{44100, 2}, {22050, 1}, {48000, 6}};
+    std::vector<Song> songs;
+    std::vector<fs::path> paths;
+    std::vector<std::vector<uint64_t>> expected;
+    for (const Track& t : tracks) {
+        songs.push_back(MakeSong(t.rate, t.channels, 2.0, static_cast<uint32_t>(t.rate)));
+        paths.push_back(options.dir / ("song-" + std::to_string(t.rate) + "-" +
+                                       std::to_string(t.channels) + ".wav"));
+        WriteSong(songs.back(), paths.back());
+        ExpectedShow show(options, {});
+        expected.push_back(show.Draw(songs.back()));
+    }
+    Player player(options, {});
+    if (!player.Ok()) {
+        return 1;
+    }
+    player.StartList(paths);
+    if (!player.WaitEnd(std::chrono::seconds(40))) {
+        Fail("playlist: the songs did not end within 40 s");
+    }
+    const std::vector<Shown> shown = player.Pictures();
+    size_t track = 0;
+    int64_t last = -1;
+    std::vector<size_t> counts(std::size(tracks));
+    for (size_t j = 0; j < shown.size(); ++j) {
+        const std::vector<uint64_t>& now = expected[track];
+        if (last >= 0 && shown[j].digest == now[static_cast<size_t>(last)]) {
+            continue;
+        }
+        const auto find = [&](const std::vector<uint64_t>& frames, int64_t from) {
+            for (auto k = static_cast<size_t>(from); k < frames.size(); ++k) {
+                if (frames[k] == shown[j].digest) {
+                    return static_cast<int64_t>(k);
+                }
+            }
+            return int64_t{-1};
+        };
+        int64_t found = find(now, last + 1);
+        if (found < 0 && track + 1 < expected.size()) {
+            found = find(expected[track + 1], 0);
+            if (found >= 0) {
+                track += 1;
+            }
+        }
+        if (found < 0) {
+            Fail("playlist: picture %zu is no frame of song %zu after frame %lld", j, track + 1,
+                 static_cast<long long>(last));
+            return 1;
+        }
+        counts[track] += 1;
+        last = found;
+    }
+    for (size_t t = 0; t < counts.size(); ++t) {
+        std::printf("playlist: song %zu (%d Hz, %d channels): %zu pictures of %zu frames\n", t + 1,
+                    tracks[t].rate, tracks[t].channels, counts[t], expected[t].size());
+        if (counts[t] < expected[t].size() * 3 / 4) {
+            Fail("playlist: song %zu showed %zu of its %zu frames", t + 1, counts[t],
+                 expected[t].size());
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+// The lines the module wrote to VLC's log at error level.
+std::vector<std::string> ModuleErrors(Player& player) {
+    std::vector<std::string> errors;
+    for (const LogLine& line : player.Lines()) {
+        if (line.module == ModuleName && line.level == LIBVLC_ERROR) {
+            errors.push_back(line.text);
+        }
+    }
+    return errors;
+}
+
+// What must not take VLC down: a Lumora module that is missing or is no Lumora module (one line
+// in VLC's log, no picture, the song plays to its end), a song shorter than a frame (its one
+// frame), stopping and quitting while drawing, and a picture too large to draw at its rate (the
+// sound still plays in time: the drawing never holds VLC's audio up).
+int Faults(const Options& options) {
+    const Song song = MakeSong(44100, 2, 1.0, 3);
+    const fs::path path = options.dir / "song.wav";
+    WriteSong(song, path);
+    struct Case {
+        const char* what;
+        std::string module;
+        std::string line; // what the one line names
+    };
+    const Case cases[] = {
+        {"missing module", (options.dir / "missing" / "lumora.so").string(), "missing"},
+        {"not a module", options.not_a_module.string(), "QueryModule"},
+    };
+    for (const Case& c : cases) {
+        Player player(options, {"--" + OptionKey(ModuleWord) + "=" + c.module});
+        if (!player.Ok()) {
+            return 1;
+        }
+        player.Start(path);
+        if (!player.WaitEnd(std::chrono::seconds(20))) {
+            Fail("%s: the song did not end within 20 s", c.what);
+        }
+        const std::vector<std::string> errors = ModuleErrors(player);
+        if (errors.size() != 1 || errors[0].find(c.line) == std::string::npos) {
+            Fail("%s: %zu lines in VLC's log from the module, not one naming '%s'", c.what,
+                 errors.size(), c.line.c_str());
+        } else {
+            std::printf("%s: \"%s\"\n", c.what, errors[0].c_str());
+        }
+        if (!player.Pictures().empty()) {
+            Fail("%s: %zu pictures shown", c.what, player.Pictures().size());
+        }
+    }
+
+    // Shorter than a frame: 10 ms, drawn as its one frame.
+    const Song short_song = MakeSong(44100, 2, 0.01, 9);
+    const fs::path short_path = options.dir / "short.wav";
+    WriteSong(short_song, short_path);
+    {
+        ExpectedShow show(options, {});
+        const std::vector<uint64_t> expected = show.Draw(short_song);
+        Player player(options, {});
+        player.Start(short_path);
+        if (!player.WaitEnd(std::chrono::seconds(20))) {
+            Fail("short song: it did not end within 20 s");
+        }
+        std::vector<Shown> shown = player.Pictures();
+        const std::vector<int64_t> frames = MatchFrames(shown, expected, "short song");
+        if (frames.size() != 1) {
+            Fail("short song: %zu pictures, not its one frame", frames.size());
+        }
+    }
+
+    // Stopping, playing again and quitting, each while drawing.
+    for (int round = 0; round < 3; ++round) {
+        Player player(options, {});
+        player.Start(path);
+        if (!player.WaitPictures(5, std::chrono::seconds(20))) {
+            Fail("stop: no pictures");
+            break;
+        }
+        player.Stop();
+        const size_t stopped = player.Pictures().size();
+        player.Start(path);
+        if (!player.WaitPictures(stopped + 5, std::chrono::seconds(20))) {
+            Fail("stop: no pictures after playing again");
+        }
+        // The player goes while it draws.
+    }
+
+    // 2048x2048 at 120 fps: more than the drawing can do; the sound plays in real time.
+    {
+        Options large = options;
+        large.width = 2048;
+        large.height = 2048;
+        large.fps = 120;
+        const auto start = Clock::now();
+        Player player(large, {});
+        player.Start(path);
+        if (!player.WaitEnd(std::chrono::seconds(20))) {
+            Fail("large picture: the song did not end within 20 s");
+        }
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf("large picture: the 1 s song played in %.2f s, %zu pictures\n", took,
+                    player.Pictures().size());
+        if (took > 2.5) {
+            Fail("large picture: the 1 s song took %.2f s", took);
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 } // namespace
 } // namespace lumora::vlc::test
 
@@ -515,8 +976,8 @@ int main(int argc, char** argv) {
             options.lumora = argv[++i];
         } else if (arg == "--dir" && i + 1 < argc) {
             options.dir = argv[++i];
-        } else if (arg == "--fps" && i + 1 < argc) {
-            options.fps = std::stoi(argv[++i]);
+        } else if (arg == "--not-a-module" && i + 1 < argc) {
+            options.not_a_module = argv[++i];
         } else {
             scenario = arg;
         }
@@ -526,8 +987,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     fs::create_directories(options.dir);
-    if (scenario == "frames") {
-        return Frames(options);
+    struct Scenario {
+        const char* name;
+        int (*run)(const Options&);
+    };
+    const Scenario scenarios[] = {
+        {"frames", Frames},     {"seek", Seek},     {"pause", Pause},
+        {"playlist", Playlist}, {"faults", Faults},
+    };
+    for (const Scenario& s : scenarios) {
+        if (scenario == s.name) {
+            return s.run(options);
+        }
     }
     std::fprintf(stderr, "lumora_vlc_host: unknown scenario '%s'\n", scenario.c_str());
     return 2;
