@@ -9,8 +9,8 @@
 #                  every target to draw the same frames (part of make test)
 # make dist   writes the release archives into dist/
 # make deb    writes the Debian packages dist/lumora_VERSION_amd64.deb,
-#             dist/gstreamer1.0-lumora_VERSION_amd64.deb and dist/obs-lumora_VERSION_amd64.deb and
-#             runs lintian on them
+#             dist/gstreamer1.0-lumora_VERSION_amd64.deb, dist/obs-lumora_VERSION_amd64.deb and
+#             dist/vlc-plugin-lumora_VERSION_amd64.deb and runs lintian on them
 # make test-deb  builds the package, checks `cmake --install` under a prefix, then (as root or
 #                with sudo) installs it, uses it from PATH and removes it (part of make test)
 # make demo   installs what is missing, builds, and renders out/demo.mp4 and out/demo-sheet.png
@@ -221,17 +221,20 @@ deps-deb:
 
 # The package's dependencies are computed by dpkg-shlibdeps; lintian must find no error.
 deb: deps-deb
-	rm -f dist/lumora_*.deb dist/gstreamer1.0-lumora_*.deb dist/obs-lumora_*.deb
+	rm -f dist/lumora_*.deb dist/gstreamer1.0-lumora_*.deb dist/obs-lumora_*.deb \
+		dist/vlc-plugin-lumora_*.deb
 	$(call preset,deb)
 	cpack --preset deb
 	rm -rf dist/_CPack_Packages
 	lintian --fail-on error dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb \
-		dist/obs-lumora_*_amd64.deb
-	ls -l dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb dist/obs-lumora_*_amd64.deb
+		dist/obs-lumora_*_amd64.deb dist/vlc-plugin-lumora_*_amd64.deb
+	ls -l dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb dist/obs-lumora_*_amd64.deb \
+		dist/vlc-plugin-lumora_*_amd64.deb
 
-# The OBS source's package is loaded by the tests' headless OBS host (build/default).
+# The OBS source's package is loaded by the tests' headless OBS host, the VLC visualisation's by
+# the tests' VLC (build/default).
 test-deb: deb build
-	cmake --build --preset default -j $(JOBS) --target lumora_obs_host
+	cmake --build --preset default -j $(JOBS) --target lumora_obs_host lumora_vlc_host
 	scripts/test-deb.sh
 
 # The built-in signal through the whole 900-frame cycling programme (15 s at 60 fps), then the

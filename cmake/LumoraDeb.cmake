@@ -3,7 +3,9 @@
 # the program and the module (the FFmpeg libraries that encode video among them). One package per
 # install component: lumora (the module, the program, the header), and with the GStreamer element
 # gstreamer1.0-lumora, which needs lumora's module of the same version; with the OBS Studio source,
-# obs-lumora, which needs the same module and libobs (dpkg-shlibdeps names libobs0).
+# obs-lumora, which needs the same module and libobs (dpkg-shlibdeps names libobs0); with the VLC
+# visualisation, vlc-plugin-lumora, which needs the same module and a VLC of the plug-in ABI it
+# was built for (vlc-plugin-abi-3-0-0f, as Debian's own VLC plug-ins name it).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -64,6 +66,19 @@ if(TARGET lumora_obs)
         "each source with a show of its own, on a black or transparent background"
         "so that the marks sit over the rest of a scene. Its programme switches"
         "from a button or a hotkey.")
+endif()
+if(TARGET lumora_vlc)
+    list(APPEND CPACK_COMPONENTS_ALL vlc)
+    set(CPACK_DEBIAN_VLC_PACKAGE_NAME vlc-plugin-lumora)
+    set(CPACK_DEBIAN_VLC_PACKAGE_DEPENDS "lumora (= ${PROJECT_VERSION}), ${LUMORA_VLC_ABI}")
+    set(CPACK_DEBIAN_VLC_PACKAGE_SECTION video)
+    set(CPACK_DEBIAN_VLC_PACKAGE_SOURCE lumora)
+    string(JOIN "\n" CPACK_DEBIAN_VLC_DESCRIPTION
+        "VLC visualisation drawing the sound VLC plays with Lumora"
+        "The visualisation lumora draws the sound VLC plays in VLC's own video"
+        "window with the Lumora module, frame for frame as lumora render draws it,"
+        "following seeks, pauses and the next song. Choose it with"
+        "vlc --audio-visual=lumora or under Tools > Preferences > Audio.")
 endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)

@@ -555,6 +555,12 @@ int Frames(const Options& options) {
     if (!player.WaitEnd(std::chrono::seconds(30))) {
         Fail("the song did not end within 30 s");
     }
+    // Where the module says its Lumora module came from (the installed package's test reads it).
+    for (const LogLine& line : player.Lines()) {
+        if (line.module == ModuleName && line.text.find(" from ") != std::string::npos) {
+            std::printf("frames: %s\n", line.text.c_str());
+        }
+    }
     std::vector<Shown> shown = player.Pictures();
     if (player.WrongSize()) {
         Fail("VLC's pictures are not %dx%d", options.width, options.height);
