@@ -51,8 +51,10 @@ declare -A GROUP_PACKAGES=(
     [obs]="libobs-dev obs-studio xdotool libx11-6 python3"
     # The VLC visualisation (vlc/): VLC 3's plug-in headers and vlc-plugin.pc, which the module is
     # built against, libvlc's headers for the tests' VLC (vlc/tests/vlc_host.cpp), and VLC with
-    # its base plug-ins (the WAV demuxer, libvlc's audio and video callbacks) that the tests run.
-    [vlc]="libvlccore-dev libvlc-dev vlc-bin vlc-plugin-base"
+    # its base plug-ins (the WAV demuxer, libvlc's audio and video callbacks) that the tests run;
+    # cvlc's X11 video output, and VLC's own scope, which the player's test and the benchmark
+    # set beside Lumora (with the player group's X server, xdotool and import).
+    [vlc]="libvlccore-dev libvlc-dev vlc-bin vlc-plugin-base vlc-plugin-video-output vlc-plugin-visualization"
     # The catalogue's tests: a private one-node Slurm cluster (scripts/slurm-cluster.sh: munged,
     # slurmctld, slurmd and the clients) and GNU Parallel run lumora as batch engines do.
     [catalogue]="slurm-wlm munge parallel python3"
