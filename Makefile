@@ -33,6 +33,8 @@
 #                 frame time and its graphics thread's CPU per frame with and without the source
 # make obs-screenshot  docs/obs-scene.png: a scene of the tests' headless OBS with Lumora over
 #                      another source (the obs_host_transparent scenario, written out)
+# make bench-vlc  the VLC visualisation against VLC's own scope at 1920x1080 and 60 fps, and VLC
+#                 with no visualisation: CPU per picture (bench/vlc_bench.sh)
 # make vlc-screenshot  docs/vlc-window.png: VLC's window drawing a song with Lumora
 #                      (vlc/tests/player_test.sh, written out)
 # make obs-studio-screenshot  docs/obs-studio.png: OBS Studio's window with a Lumora source drawing
@@ -76,7 +78,7 @@ CTEST = scripts/ctest.sh
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
 	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst \
-	bench-obs obs-screenshot obs-studio-screenshot vlc-screenshot format \
+	bench-obs obs-screenshot obs-studio-screenshot vlc-screenshot bench-vlc format \
 	clean deps-web web serve-web web-package test-web test-js bench-web deps-catalogue \
 	bench-catalogue \
 	deps-stream bench-stream soak-stream soak-stream-week
@@ -269,6 +271,9 @@ obs-screenshot: build
 obs-studio-screenshot: build
 	LUMORA_SCRIPTS=scripts obs/tests/obs_studio_test.sh build/default/obs/lumora-obs.so \
 		build/default/lumora.so obs/data --screenshot docs/obs-studio.png
+
+bench-vlc: build
+	bench/vlc_bench.sh
 
 vlc-screenshot: build
 	LUMORA_SCRIPTS=scripts VLC_PLUGIN_PATH=build/default/vlc vlc/tests/player_test.sh \

@@ -9,6 +9,7 @@
 // Each scenario generates its songs into DIR, plays them, and checks every picture against the
 // Lumora module (LUMORA.so) driven by the host's own frame driver: frame k from the 512 samples
 // per trace that lumora render gives frame k. It prints one line per fault and exits 1 on any.
+#include <sys/resource.h>
 #include <vlc/vlc.h>
 
 #include <algorithm>
@@ -51,6 +52,8 @@ struct Options {
     int height = 480;
     int fps = 30;
     fs::path not_a_module; // a file that loads but is no Lumora module
+    bool digest = true;    // each picture's digest taken (the benchmark only counts them)
+    std::string visual = ModuleName; // the benchmark's visualisation: lumora, scope or none
 };
 
 // FNV-1a over the pixels' colours (the top byte is not the module's).
@@ -228,7 +231,7 @@ class Player {
         auto* self = static_cast<Player*>(opaque);
         Shown shown;
         shown.at = libvlc_clock();
-        shown.digest = Digest(self->frame_);
+        shown.digest = self->options_.digest ? Digest(self->frame_) : 0;
         if (self->keep_pixels_) {
             shown.pixels = self->frame_;
         }
@@ -969,6 +972,49 @@ int Faults(const Options& options) {
     return failures == 0 ? 0 : 1;
 }
 
+// The process's CPU time so far (user and system), in seconds.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The benchmark (bench/vlc_bench.sh): a 20 s song at 1920x1080 and 60 fps with the visualisation
+// of --visual (lumora, VLC's scope, or none); prints the CPU this process spent (VLC's whole work:
+// decoding, the sound, the visualisation, the video output, which copies each picture into the
+// callbacks' buffer) and the pictures VLC showed.
+int Bench(const Options& options) {
+    const Song song = MakeSong(44100, 2, 20.0, 17);
+    const fs::path path = options.dir / "song.wav";
+    WriteSong(song, path);
+    Options bench = options;
+    bench.width = 1920;
+    bench.height = 1080;
+    bench.fps = 60;
+    bench.digest = false;
+    std::vector<std::string> extra;
+    if (options.visual == "scope") {
+        extra = {"--audio-visual=visual", "--effect-list=scope", "--effect-width=1920",
+                 "--effect-height=1080"};
+    } else if (options.visual == "none") {
+        extra = {"--audio-visual=none"};
+    }
+    Player player(bench, extra);
+    if (!player.Ok()) {
+        return 1;
+    }
+    const double before = CpuSeconds();
+    player.Start(path);
+    if (!player.WaitEnd(std::chrono::seconds(60))) {
+        Fail("bench: the song did not end within 60 s");
+    }
+    const double cpu = CpuSeconds() - before;
+    std::printf("bench %s: %.3f s of CPU for 20 s of song, %zu pictures shown\n",
+                options.visual.c_str(), cpu, player.Pictures().size());
+    return failures == 0 ? 0 : 1;
+}
+
 } // namespace
 } // namespace lumora::vlc::test
 
@@ -982,6 +1028,8 @@ int main(int argc, char** argv) {
             options.lumora = argv[++i];
         } else if (arg == "--dir" && i + 1 < argc) {
             options.dir = argv[++i];
+        } else if (arg == "--visual" && i + 1 < argc) {
+            options.visual = argv[++i];
         } else if (arg == "--not-a-module" && i + 1 < argc) {
             options.not_a_module = argv[++i];
         } else {
@@ -999,7 +1047,7 @@ int main(int argc, char** argv) {
     };
     const Scenario scenarios[] = {
         {"frames", Frames},     {"seek", Seek},     {"pause", Pause},
-        {"playlist", Playlist}, {"faults", Faults},
+        {"playlist", Playlist}, {"faults", Faults}, {"bench", Bench},
     };
     for (const Scenario& s : scenarios) {
         if (scenario == s.name) {
