@@ -51,8 +51,8 @@ struct Options {
     int width = 640;
     int height = 480;
     int fps = 30;
-    fs::path not_a_module; // a file that loads but is no Lumora module
-    bool digest = true;    // each picture's digest taken (the benchmark only counts them)
+    fs::path not_a_module;           // a file that loads but is no Lumora module
+    bool digest = true;              // each picture's digest taken (the benchmark only counts them)
     std::string visual = ModuleName; // the benchmark's visualisation: lumora, scope or none
 };
 
@@ -447,6 +447,37 @@ class ExpectedShow {
     host::FrameTrail trail_;
 };
 
+// A song written into the scenario's folder as NAME.wav, and the frames the module draws for it
+// from its first sample on.
+struct Scene {
+    Song song;
+    fs::path path;
+    std::vector<uint64_t> expected;
+};
+
+Scene MakeScene(const Options& options, const std::string& name, int rate, int channels,
+                double seconds, uint32_t seed) {
+    Scene scene{MakeSong(rate, channels, seconds, seed), options.dir / (name + ".wav"), {}};
+    WriteSong(scene.song, scene.path);
+    ExpectedShow show(options, {});
+    scene.expected = show.Draw(scene.song);
+    return scene;
+}
+
+// Plays the song until VLC has shown `pictures` pictures (a second's worth, for a scenario
+// that acts in the middle of a song).
+bool PlayUntil(Player& player, const fs::path& song, size_t pictures, const char* what) {
+    if (!player.Ok()) {
+        return false;
+    }
+    player.Start(song);
+    if (!player.WaitPictures(pictures, std::chrono::seconds(20))) {
+        Fail("%s: fewer than %zu pictures within 20 s", what, pictures);
+        return false;
+    }
+    return true;
+}
+
 // Which expected frame each picture is, in order: the first frame after the previous picture's
 // with the same digest. A picture that is no frame of the song is a fault. VLC shows a picture
 // again when nothing new came for a while: a repeat of the previous picture is left out, so
@@ -544,17 +575,16 @@ void CheckStep(const std::vector<Shown>& shown, const std::vector<int64_t>& fram
     }
 }
 
+// A song from its start to its end: every picture is the song's frame, a frame after the one
+// before, and shows while the sound of its first sample plays.
 int Frames(const Options& options) {
-    const Song song = MakeSong(44100, 2, 3.0, 7);
-    const fs::path path = options.dir / "song.wav";
-    WriteSong(song, path);
-    ExpectedShow show(options, {});
-    const std::vector<uint64_t> expected = show.Draw(song);
+    const Scene scene = MakeScene(options, "song", 44100, 2, 3.0, 7);
+    const Song& song = scene.song;
+    const std::vector<uint64_t>& expected = scene.expected;
     Player player(options, {});
-    if (!player.Ok()) {
+    if (!PlayUntil(player, scene.path, 1, "frames")) {
         return 1;
     }
-    player.Start(path);
     if (!player.WaitEnd(std::chrono::seconds(30))) {
         Fail("the song did not end within 30 s");
     }
@@ -638,18 +668,11 @@ std::vector<Shown> After(const std::vector<Shown>& shown, int64_t at) {
 // two, pictures drawn from the sound at the new position, frame by frame from where VLC's sound
 // starts again.
 int Seek(const Options& options) {
-    const Song song = MakeSong(44100, 2, 6.0, 11);
-    const fs::path path = options.dir / "song.wav";
-    WriteSong(song, path);
-    ExpectedShow show(options, {});
-    const std::vector<uint64_t> expected = show.Draw(song);
+    const Scene scene = MakeScene(options, "song", 44100, 2, 6.0, 11);
+    const Song& song = scene.song;
+    const std::vector<uint64_t>& expected = scene.expected;
     Player player(options, {});
-    if (!player.Ok()) {
-        return 1;
-    }
-    player.Start(path);
-    if (!player.WaitPictures(30, std::chrono::seconds(20))) {
-        Fail("seek: fewer than 30 pictures before the seek");
+    if (!PlayUntil(player, scene.path, 30, "seek")) {
         return 1;
     }
     const int64_t seek_at = libvlc_clock();
@@ -736,18 +759,10 @@ constexpr int64_t PauseSeen = 250'000;
 // A pause of 1.5 s: no new picture while paused, and after it the show goes on from the frame
 // after the last one shown, every picture the song's frame, a frame apart again.
 int Pause(const Options& options) {
-    const Song song = MakeSong(44100, 2, 4.0, 5);
-    const fs::path path = options.dir / "song.wav";
-    WriteSong(song, path);
-    ExpectedShow show(options, {});
-    const std::vector<uint64_t> expected = show.Draw(song);
+    const Scene scene = MakeScene(options, "song", 44100, 2, 4.0, 5);
+    const std::vector<uint64_t>& expected = scene.expected;
     Player player(options, {});
-    if (!player.Ok()) {
-        return 1;
-    }
-    player.Start(path);
-    if (!player.WaitPictures(30, std::chrono::seconds(20))) {
-        Fail("pause: fewer than 30 pictures before the pause");
+    if (!PlayUntil(player, scene.path, 30, "pause")) {
         return 1;
     }
     const int64_t paused_at = libvlc_clock();
@@ -803,16 +818,14 @@ int Playlist(const Options& options) {
         int channels;
     };
     const Track tracks[] = {{44100, 2}, {22050, 1}, {48000, 6}};
-    std::vector<Song> songs;
     std::vector<fs::path> paths;
     std::vector<std::vector<uint64_t>> expected;
     for (const Track& t : tracks) {
-        songs.push_back(MakeSong(t.rate, t.channels, 2.0, static_cast<uint32_t>(t.rate)));
-        paths.push_back(options.dir / ("song-" + std::to_string(t.rate) + "-" +
-                                       std::to_string(t.channels) + ".wav"));
-        WriteSong(songs.back(), paths.back());
-        ExpectedShow show(options, {});
-        expected.push_back(show.Draw(songs.back()));
+        const Scene scene =
+            MakeScene(options, "song-" + std::to_string(t.rate) + "-" + std::to_string(t.channels),
+                      t.rate, t.channels, 2.0, static_cast<uint32_t>(t.rate));
+        paths.push_back(scene.path);
+        expected.push_back(scene.expected);
     }
     Player player(options, {});
     if (!player.Ok()) {
@@ -915,14 +928,11 @@ int Faults(const Options& options) {
     }
 
     // Shorter than a frame: 10 ms, drawn as its one frame.
-    const Song short_song = MakeSong(44100, 2, 0.01, 9);
-    const fs::path short_path = options.dir / "short.wav";
-    WriteSong(short_song, short_path);
     {
-        ExpectedShow show(options, {});
-        const std::vector<uint64_t> expected = show.Draw(short_song);
+        const Scene scene = MakeScene(options, "short", 44100, 2, 0.01, 9);
+        const std::vector<uint64_t>& expected = scene.expected;
         Player player(options, {});
-        player.Start(short_path);
+        player.Start(scene.path);
         if (!player.WaitEnd(std::chrono::seconds(20))) {
             Fail("short song: it did not end within 20 s");
         }
@@ -936,9 +946,7 @@ int Faults(const Options& options) {
     // Stopping, playing again and quitting, each while drawing.
     for (int round = 0; round < 3; ++round) {
         Player player(options, {});
-        player.Start(path);
-        if (!player.WaitPictures(5, std::chrono::seconds(20))) {
-            Fail("stop: no pictures");
+        if (!PlayUntil(player, path, 5, "stop")) {
             break;
         }
         player.Stop();
