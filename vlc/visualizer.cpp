@@ -15,10 +15,11 @@ namespace lumora::vlc {
 
 namespace {
 
-// The most sound the queue holds before the drawing: VLC hands a visualisation its blocks a
-// little before they are heard, so more than this means the drawing cannot keep up. The queue
-// is then dropped and the count restarts, rather than memory growing.
-constexpr int64_t MaxQueuedSeconds = 10;
+// The most sound waiting to be drawn, in the queue or in the count: VLC hands a visualisation
+// its blocks about a second before they are heard, so more than this means the drawing cannot
+// keep up (a picture too large for its rate). What waits is then dropped and the count restarts
+// at the next block, rather than memory growing.
+constexpr int64_t MaxWaitingSeconds = 10;
 
 // VLC hands the filter its blocks at the pace they are heard, some time ahead. When none came for
 // this many blocks' time (and at least MinStall), the sound stands still.
@@ -68,7 +69,7 @@ void Visualizer::Feed(const float* interleaved, size_t frames, int64_t time) {
     }
     {
         std::lock_guard lock(mutex_);
-        if (static_cast<int64_t>(queued_ + frames) > MaxQueuedSeconds * rate_) {
+        if (static_cast<int64_t>(queued_ + frames) > MaxWaitingSeconds * rate_) {
             flush_ = true;
             queue_.clear();
             queued_ = 0;
@@ -164,7 +165,11 @@ void Visualizer::Run() {
             queued_ -= block.samples.size() / 2;
             lock.unlock();
             Take(block);
-            if (pending_) {
+            if (static_cast<int64_t>(clock_.Kept()) > MaxWaitingSeconds * rate_) {
+                msg_Dbg(log_, "the drawing cannot keep up: %d s of sound dropped",
+                        static_cast<int>(MaxWaitingSeconds));
+                Restart();
+            } else if (pending_) {
                 pending_time_ = times_.TimeOf(pending_first_);
             }
             lock.lock();
