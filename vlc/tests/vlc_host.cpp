@@ -878,6 +878,15 @@ int Playlist(const Options& options) {
     return failures == 0 ? 0 : 1;
 }
 
+// The entries of a folder of /proc (a process's threads, its open descriptors).
+size_t Entries(const char* folder) {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) {
+        count += 1;
+    }
+    return count;
+}
+
 // The lines the module wrote to VLC's log at error level.
 std::vector<std::string> ModuleErrors(Player& player) {
     std::vector<std::string> errors;
@@ -943,8 +952,16 @@ int Faults(const Options& options) {
         }
     }
 
-    // Stopping, playing again and quitting, each while drawing.
-    for (int round = 0; round < 3; ++round) {
+    // Stopping, playing again and quitting, each while drawing; after the first round (which
+    // loads what VLC keeps loaded), the rounds leave no thread and no descriptor behind.
+    size_t threads = 0;
+    size_t descriptors = 0;
+    constexpr int Rounds = 6;
+    for (int round = 0; round < Rounds; ++round) {
+        if (round == 1) {
+            threads = Entries("/proc/self/task");
+            descriptors = Entries("/proc/self/fd");
+        }
         Player player(options, {});
         if (!PlayUntil(player, path, 5, "stop")) {
             break;
@@ -956,6 +973,14 @@ int Faults(const Options& options) {
             Fail("stop: no pictures after playing again");
         }
         // The player goes while it draws.
+    }
+    const size_t threads_after = Entries("/proc/self/task");
+    const size_t descriptors_after = Entries("/proc/self/fd");
+    std::printf("stop: %zu threads and %zu descriptors after round 1, %zu and %zu after round %d\n",
+                threads, descriptors, threads_after, descriptors_after, Rounds);
+    if (threads_after != threads || descriptors_after != descriptors) {
+        Fail("stop: %zu threads and %zu descriptors became %zu and %zu", threads, descriptors,
+             threads_after, descriptors_after);
     }
 
     // 2048x2048 at 120 fps: more than the drawing can do; the sound plays in real time.
