@@ -27,7 +27,8 @@ calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 measure() {
     local best="" pictures="" line cpu count
     for _ in $(seq "$runs"); do
-        line=$("$host" bench --visual "$1" --lumora "$build/lumora.so" --dir "$work" | grep '^bench ')
+        line=$("$host" bench --visual "$1" --lumora "$build/lumora.so" --dir "$work" |
+            grep '^bench ')
         cpu=$(awk '{print $3}' <<<"$line")
         count=$(awk '{print $12}' <<<"$line")
         if [ -z "$best" ] || awk "BEGIN { exit !($cpu < $best) }"; then

@@ -952,8 +952,8 @@ int Faults(const Options& options) {
         }
     }
 
-    // Stopping, playing again and quitting, each while drawing; after the first round (which
-    // loads what VLC keeps loaded), the rounds leave no thread and no descriptor behind.
+    // Stopping, playing again and quitting, each while drawing (or paused); after the first round
+    // (which loads what VLC keeps loaded), the rounds leave no thread and no descriptor behind.
     size_t threads = 0;
     size_t descriptors = 0;
     constexpr int Rounds = 6;
@@ -972,7 +972,11 @@ int Faults(const Options& options) {
         if (!player.WaitPictures(stopped + 5, std::chrono::seconds(20))) {
             Fail("stop: no pictures after playing again");
         }
-        // The player goes while it draws.
+        // The player goes while it draws, every other time paused.
+        if (round % 2 == 1) {
+            player.Pause(true);
+            player.WaitPictures(player.Pictures().size() + 1, std::chrono::seconds(1));
+        }
     }
     const size_t threads_after = Entries("/proc/self/task");
     const size_t descriptors_after = Entries("/proc/self/fd");
