@@ -3,7 +3,8 @@
 # private X server, run as a user without privileges (VLC refuses root; scripts/unprivileged.sh),
 # plays a song with the visualisation chosen as the preferences save it (audio-visual=lumora in
 # VLC's configuration file); the window then shows Lumora's picture: every lit pixel belongs to
-# one of the module's cross marks in the programme's colours (gst/tests/cross_marks.py).
+# one of the module's cross marks in the programme's colours (gst/tests/cross_marks.py, through
+# gst/tests/watch_marks.sh).
 #
 # The same check must refuse VLC's own scope (--audio-visual=visual --effect-list=scope), drawn
 # in the same window, so that it proves what it claims.
@@ -12,8 +13,6 @@
 # Environment: LUMORA_SCRIPTS (scripts/), VLC_PLUGIN_PATH (the build tree's vlc/).
 set -euo pipefail
 keep=${1:-}
-here=$(cd "$(dirname "$0")" && pwd)
-marks=$here/../../gst/tests/cross_marks.py
 work=$(mktemp -d)
 chmod 755 "$work"
 player=""
@@ -27,6 +26,7 @@ fail() {
     echo "$(basename "$0"): FAIL: $*" >&2
     exit 1
 }
+source "$(dirname "$0")/../../gst/tests/watch_marks.sh"
 command -v cvlc >/dev/null || fail "no cvlc (scripts/install-deps.sh vlc)"
 DISPLAY=$("$LUMORA_SCRIPTS/x-server.sh" start "$work/x" 800x600)
 export DISPLAY
@@ -36,39 +36,27 @@ ffmpeg -v error -f lavfi -i "aevalsrc=0.8*sin(2*PI*330*t)|0.6*sin(2*PI*550*t):s=
     -c:a pcm_s16le "$work/song.wav"
 chmod 644 "$work/song.wav"
 
+# VLC's window into FILE (there is none before VLC opens its video output).
+shot() {
+    local window
+    window=$(xdotool search --onlyvisible --name . 2>/dev/null | tail -n 1 || true)
+    [ -n "$window" ] && import -window "$window" "$1"
+}
+
 # look NAME ARGS...: cvlc plays the song with ARGS, and its window is looked at every second, up
-# to thirty times (a loaded machine starts the player late), until the check passes, or, for
-# NAME=scope, until something has drawn in the picture (2000 lit pixels) and the check has
-# refused it. Prints the check's last status and the looks that saw a drawing.
+# to thirty times, for Lumora's picture (watch_marks.sh; NAME=scope is the run drawn by VLC's
+# own scope). Prints the check's last status and the looks that saw a drawing.
 look() {
-    local name=$1 status=1 drawn=0 result lit window
+    local name=$1
     shift
     "$LUMORA_SCRIPTS/unprivileged.sh" "$work/$name" cvlc --aout=adummy --vout=xcb_x11 \
         --no-video-title-show --no-osd --play-and-exit "$@" "$work/song.wav" \
         >"$work/$name.log" 2>&1 &
     player=$!
-    for try in $(seq 30); do
-        sleep 1
-        window=$(xdotool search --onlyvisible --name . 2>/dev/null | tail -n 1 || true)
-        [ -n "$window" ] || continue
-        import -window "$window" "$work/$name-$try.png" 2>/dev/null || continue
-        status=0
-        result=$(python3 "$marks" "$work/$name-$try.png") || status=$?
-        echo "$name $try: lit, in cross marks: $result" >&2
-        if [ "$status" -eq 0 ]; then
-            cp "$work/$name-$try.png" "$work/$name.png"
-            break
-        fi
-        lit=${result%% *}
-        if [ "$lit" -ge 2000 ]; then
-            drawn=$((drawn + 1))
-            [ "$name" != scope ] || break
-        fi
-    done
+    watch_marks "$name" scope 30 1 shot
     kill "$player" 2>/dev/null || true
     wait "$player" 2>/dev/null || true
     player=""
-    echo "$status $drawn"
 }
 
 read -r status drawn < <(look scope --audio-visual=visual --effect-list=scope \
