@@ -7,8 +7,10 @@ defaults from the tables the other front ends read, so the page is held to those
 
     options_test.py DOCS/vlc.md        (VLC_PLUGIN_PATH and LUMORA_SCRIPTS set)
 """
+import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -30,6 +32,13 @@ def main():
             rows[cells[0].strip("`")[2:]] = (cells[1].strip("`"), cells[2])
     with tempfile.TemporaryDirectory() as work:
         os.chmod(work, 0o755)
+        # nobody may not reach the build tree (a checkout under /root): the module is copied
+        # where it can.
+        plugins = os.path.join(work, "plugins")
+        os.mkdir(plugins)
+        for module in glob.glob(os.path.join(os.environ["VLC_PLUGIN_PATH"], "*_plugin.so")):
+            shutil.copy(module, plugins)
+        os.environ["VLC_PLUGIN_PATH"] = plugins
         help_text = vlc(os.path.join(work, "help"), "-p", "lumora", "--advanced", "--help-verbose")
         vlc(os.path.join(work, "config"), "-I", "dummy", "--reset-config", "--save-config",
             "vlc://quit")

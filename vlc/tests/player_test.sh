@@ -28,6 +28,13 @@ fail() {
 }
 source "$(dirname "$0")/../../gst/tests/watch_marks.sh"
 command -v cvlc >/dev/null || fail "no cvlc (scripts/install-deps.sh vlc)"
+# nobody may not reach the build tree (a checkout under /root): the module, and the Lumora module
+# one folder above it as in the build tree, are copied where it can.
+mkdir -p "$work/build/vlc"
+cp "$VLC_PLUGIN_PATH"/*_plugin.so "$work/build/vlc/" 2>/dev/null || true
+cp "$VLC_PLUGIN_PATH/../lumora.so" "$work/build/" 2>/dev/null || true
+chmod -R a+rX "$work/build"
+export VLC_PLUGIN_PATH=$work/build/vlc
 DISPLAY=$("$LUMORA_SCRIPTS/x-server.sh" start "$work/x" 800x600)
 export DISPLAY
 
