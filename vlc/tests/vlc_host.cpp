@@ -33,6 +33,7 @@
 #include "frame/frame_marks.h"
 #include "frame/frame_step.h"
 #include "frame/sample_mapping.h"
+#include "frame/value_names.h"
 #include "module/module_loader.h"
 #include "vlc_settings.h"
 #include "wav_file.h"
@@ -456,10 +457,10 @@ struct Scene {
 };
 
 Scene MakeScene(const Options& options, const std::string& name, int rate, int channels,
-                double seconds, uint32_t seed) {
+                double seconds, uint32_t seed, const host::ShowSettings& settings = {}) {
     Scene scene{MakeSong(rate, channels, seconds, seed), options.dir / (name + ".wav"), {}};
     WriteSong(scene.song, scene.path);
-    ExpectedShow show(options, {});
+    ExpectedShow show(options, settings);
     scene.expected = show.Draw(scene.song);
     return scene;
 }
@@ -662,6 +663,36 @@ std::vector<Shown> After(const std::vector<Shown>& shown, int64_t at) {
         }
     }
     return after;
+}
+
+// The module's other choices, each given as VLC's option with the word of its table: a fading
+// trail, signed sample bytes and the palette programme, at 24 fps (1837.5 samples a frame) and
+// 480x600; every picture is the frame the module draws with the same choices.
+int Choices(const Options& options) {
+    Options choices = options;
+    choices.width = 480;
+    choices.height = 600;
+    choices.fps = 24;
+    const host::ShowSettings settings{host::SampleMapping::Signed, host::Programme::Palette,
+                                      host::Trail::Fade};
+    const auto word = [](const auto& option, auto value) {
+        return "--" + OptionKey(option.name) + "=" +
+               std::string(host::NameOf(option.values, value));
+    };
+    const Scene scene = MakeScene(choices, "song", 44100, 2, 3.0, 13, settings);
+    Player player(choices, {word(host::TrailOption, settings.trail),
+                            word(host::SampleMappingOption, settings.mapping),
+                            word(host::ProgrammeOption, settings.programme)});
+    if (!PlayUntil(player, scene.path, 1, "choices")) {
+        return 1;
+    }
+    if (!player.WaitEnd(std::chrono::seconds(30))) {
+        Fail("choices: the song did not end within 30 s");
+    }
+    std::vector<Shown> shown = player.Pictures();
+    const std::vector<int64_t> frames = MatchFrames(shown, scene.expected, "choices");
+    CheckRate(shown, frames, scene.expected.size(), choices.fps, "choices");
+    return failures == 0 ? 0 : 1;
 }
 
 // A seek in the middle: the pictures before it are the song's frames; then, within a picture or
@@ -1083,8 +1114,8 @@ int main(int argc, char** argv) {
         int (*run)(const Options&);
     };
     const Scenario scenarios[] = {
-        {"frames", Frames},     {"seek", Seek},     {"pause", Pause},
-        {"playlist", Playlist}, {"faults", Faults}, {"bench", Bench},
+        {"frames", Frames},     {"choices", Choices}, {"seek", Seek},   {"pause", Pause},
+        {"playlist", Playlist}, {"faults", Faults},   {"bench", Bench},
     };
     for (const Scenario& s : scenarios) {
         if (scenario == s.name) {
