@@ -12,6 +12,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,12 @@ struct Filter {
 
 block_t* DoWork(filter_t* filter, block_t* block) {
     auto* sys = reinterpret_cast<Filter*>(filter->p_sys);
-    sys->visualizer->Feed(reinterpret_cast<const float*>(block->p_buffer), block->i_nb_samples,
-                          block->i_pts);
+    try {
+        sys->visualizer->Feed(reinterpret_cast<const float*>(block->p_buffer), block->i_nb_samples,
+                              block->i_pts);
+    } catch (const std::bad_alloc&) {
+        // No memory for the copy: the picture misses this block; the sound passes on all the same.
+    }
     return block;
 }
 
@@ -167,15 +172,23 @@ int Open(vlc_object_t* object) {
     const host::TracedChannels traced = host::ChooseTracedChannels(positions);
     const int channels = static_cast<int>(aout_FormatNbChannels(&filter->fmt_in.audio));
 
-    auto* sys = new Filter;
+    auto sys = std::make_unique<Filter>();
     sys->vout = vout;
-    sys->visualizer = std::make_unique<Visualizer>(object, vout, std::move(module), show, picture,
-                                                   static_cast<int>(filter->fmt_in.audio.i_rate),
-                                                   channels, traced.upper, traced.lower);
+    try {
+        sys->visualizer = std::make_unique<Visualizer>(
+            object, vout, std::move(module), show, picture,
+            static_cast<int>(filter->fmt_in.audio.i_rate), channels, traced.upper, traced.lower);
+    } catch (const std::exception& e) {
+        // No memory for the picture, or no thread to draw it: nothing may escape into VLC.
+        msg_Err(object, "no drawing of %dx%d: %s", picture.width, picture.height,
+                host::MessageLine(e.what()).c_str());
+        aout_filter_RequestVout(filter, vout, nullptr);
+        return VLC_EGENERIC;
+    }
     msg_Dbg(object, "%dx%d at %lld fps from %s, %d channels at %u Hz, traces from %d and %d",
             picture.width, picture.height, static_cast<long long>(picture.fps.num), path.c_str(),
             channels, filter->fmt_in.audio.i_rate, traced.upper, traced.lower);
-    filter->p_sys = reinterpret_cast<filter_sys_t*>(sys);
+    filter->p_sys = reinterpret_cast<filter_sys_t*>(sys.release());
     filter->pf_audio_filter = DoWork;
     filter->pf_flush = Flush;
     filter->pf_audio_drain = Drain;
