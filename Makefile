@@ -10,7 +10,8 @@
 # make dist   writes the release archives into dist/
 # make deb    writes the Debian packages dist/lumora_VERSION_amd64.deb,
 #             dist/gstreamer1.0-lumora_VERSION_amd64.deb, dist/obs-lumora_VERSION_amd64.deb and
-#             dist/lumora-mlt_VERSION_amd64.deb and runs lintian on them
+#             dist/lumora-mlt_VERSION_amd64.deb and dist/vlc-plugin-lumora_VERSION_amd64.deb and
+#             runs lintian on them
 # make test-deb  builds the package, checks `cmake --install` under a prefix, then (as root or
 #                with sudo) installs it, uses it from PATH and removes it (part of make test)
 # make demo   installs what is missing, builds, and renders out/demo.mp4 and out/demo-sheet.png
@@ -36,6 +37,10 @@
 #                 frame time and its graphics thread's CPU per frame with and without the source
 # make obs-screenshot  docs/obs-scene.png: a scene of the tests' headless OBS with Lumora over
 #                      another source (the obs_host_transparent scenario, written out)
+# make bench-vlc  the VLC visualisation against VLC's own scope at 1920x1080 and 60 fps, and VLC
+#                 with no visualisation: CPU per picture (bench/vlc_bench.sh)
+# make vlc-screenshot  docs/vlc-window.png: VLC's window drawing a song with Lumora
+#                      (vlc/tests/player_test.sh, written out)
 # make obs-studio-screenshot  docs/obs-studio.png: OBS Studio's window with a Lumora source drawing
 #                             a Media Source (obs/tests/obs_studio_test.sh, written out)
 # make bench-decode  decoding 60 s of FLAC and AAC against the whole -f null render
@@ -77,8 +82,7 @@ CTEST = scripts/ctest.sh
 .PHONY: all deps deps-cross deps-portable deps-fuzz build build-portable build-fuzz test \
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
 	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst \
-	bench-mlt \
-	bench-obs obs-screenshot obs-studio-screenshot format \
+	bench-mlt bench-obs obs-screenshot obs-studio-screenshot vlc-screenshot bench-vlc format \
 	clean deps-web web serve-web web-package test-web test-js bench-web deps-catalogue \
 	bench-catalogue \
 	deps-stream bench-stream soak-stream soak-stream-week
@@ -86,7 +90,7 @@ CTEST = scripts/ctest.sh
 all: build
 
 deps:
-	scripts/install-deps.sh build host player gst obs mlt
+	scripts/install-deps.sh build host player gst obs mlt vlc
 
 build: deps
 	$(call preset,default)
@@ -221,23 +225,24 @@ dist: deps-cross deps-portable
 	ls -l dist
 
 deps-deb:
-	scripts/install-deps.sh build host player gst obs mlt deb
+	scripts/install-deps.sh build host player gst obs mlt vlc deb
 
 # The package's dependencies are computed by dpkg-shlibdeps; lintian must find no error.
 deb: deps-deb
 	rm -f dist/lumora_*.deb dist/gstreamer1.0-lumora_*.deb dist/obs-lumora_*.deb \
-		dist/lumora-mlt_*.deb
+		dist/lumora-mlt_*.deb dist/vlc-plugin-lumora_*.deb
 	$(call preset,deb)
 	cpack --preset deb
 	rm -rf dist/_CPack_Packages
 	lintian --fail-on error dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb \
-		dist/obs-lumora_*_amd64.deb dist/lumora-mlt_*_amd64.deb
+		dist/obs-lumora_*_amd64.deb dist/lumora-mlt_*_amd64.deb dist/vlc-plugin-lumora_*_amd64.deb
 	ls -l dist/lumora_*_amd64.deb dist/gstreamer1.0-lumora_*_amd64.deb dist/obs-lumora_*_amd64.deb \
-		dist/lumora-mlt_*_amd64.deb
+		dist/lumora-mlt_*_amd64.deb dist/vlc-plugin-lumora_*_amd64.deb
 
-# The OBS source's package is loaded by the tests' headless OBS host (build/default).
+# The OBS source's package is loaded by the tests' headless OBS host, the VLC visualisation's by
+# the tests' VLC (build/default).
 test-deb: deb build
-	cmake --build --preset default -j $(JOBS) --target lumora_obs_host
+	cmake --build --preset default -j $(JOBS) --target lumora_obs_host lumora_vlc_host
 	scripts/test-deb.sh
 
 # The built-in signal through the whole 900-frame cycling programme (15 s at 60 fps), then the
@@ -273,6 +278,13 @@ obs-screenshot: build
 obs-studio-screenshot: build
 	LUMORA_SCRIPTS=scripts obs/tests/obs_studio_test.sh build/default/obs/lumora-obs.so \
 		build/default/lumora.so obs/data --screenshot docs/obs-studio.png
+
+bench-vlc: build
+	bench/vlc_bench.sh
+
+vlc-screenshot: build
+	LUMORA_SCRIPTS=scripts VLC_PLUGIN_PATH=build/default/vlc vlc/tests/player_test.sh \
+		docs/vlc-window.png
 
 bench-obs: build
 	cmake --build --preset default -j $(JOBS) --target lumora_obs_host

@@ -4,7 +4,9 @@
 # install component: lumora (the module, the program, the header), and with the GStreamer element
 # gstreamer1.0-lumora, which needs lumora's module of the same version; with the OBS Studio source,
 # obs-lumora, which needs the same module and libobs (dpkg-shlibdeps names libobs0); with the MLT
-# filter, lumora-mlt, which needs the same module and MLT 7 (libmlt7).
+# filter, lumora-mlt, which needs the same module and MLT 7 (libmlt7); with the VLC
+# visualisation, vlc-plugin-lumora, which needs the same module and a VLC of the plug-in ABI it
+# was built for (vlc-plugin-abi-3-0-0f, as Debian's own VLC plug-ins name it).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -79,6 +81,19 @@ if(TARGET lumora_mlt)
         "frame an editor asks first and on any number of threads, on black or over"
         "the clip's own picture. The package holds the MLT module, its metadata,"
         "the effect description of Kdenlive and the filter of Shotcut.")
+endif()
+if(TARGET lumora_vlc)
+    list(APPEND CPACK_COMPONENTS_ALL vlc)
+    set(CPACK_DEBIAN_VLC_PACKAGE_NAME vlc-plugin-lumora)
+    set(CPACK_DEBIAN_VLC_PACKAGE_DEPENDS "lumora (= ${PROJECT_VERSION}), ${LUMORA_VLC_ABI}")
+    set(CPACK_DEBIAN_VLC_PACKAGE_SECTION video)
+    set(CPACK_DEBIAN_VLC_PACKAGE_SOURCE lumora)
+    string(JOIN "\n" CPACK_DEBIAN_VLC_DESCRIPTION
+        "VLC visualisation drawing the sound VLC plays with Lumora"
+        "The visualisation lumora draws the sound VLC plays in VLC's own video"
+        "window with the Lumora module, frame for frame as lumora render draws it,"
+        "following seeks, pauses and the next song. Choose it with"
+        "vlc --audio-visual=lumora or under Tools > Preferences > Audio.")
 endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)

@@ -121,3 +121,8 @@ if(TARGET lumora_mlt)
     install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${lumora_packaging}/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lumora-mlt COMPONENT mlt)
 endif()
+# So are the VLC visualisation's (vlc/CMakeLists.txt installs the module, component vlc).
+if(TARGET lumora_vlc)
+    install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${lumora_packaging}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vlc-plugin-lumora COMPONENT vlc)
+endif()

@@ -3,7 +3,7 @@
 # missing. Idempotent: when everything is present it only asks dpkg and returns.
 #
 #   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player,
-#                                          web, deb, gst, obs, mlt, catalogue,
+#                                          web, deb, gst, obs, mlt, vlc, catalogue,
 #                                          stream
 #
 # portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node
@@ -56,6 +56,12 @@ declare -A GROUP_PACKAGES=(
     # tests and the benchmark render with, ffmpeg for their songs and footage, Xvfb for the Qt
     # compositions of a Kdenlive project, and python3 with PyYAML to read melt's metadata.
     [mlt]="libmlt-dev libmlt-data melt ffmpeg xvfb python3 python3-yaml"
+    # The VLC visualisation (vlc/): VLC 3's plug-in headers and vlc-plugin.pc, which the module is
+    # built against, libvlc's headers for the tests' VLC (vlc/tests/vlc_host.cpp), and VLC with
+    # its base plug-ins (the WAV demuxer, libvlc's audio and video callbacks) that the tests run;
+    # cvlc's X11 video output, and VLC's own scope, which the player's test and the benchmark
+    # set beside Lumora (with the player group's X server, xdotool and import).
+    [vlc]="libvlccore-dev libvlc-dev vlc-bin vlc-plugin-base vlc-plugin-video-output vlc-plugin-visualization"
     # The catalogue's tests: a private one-node Slurm cluster (scripts/slurm-cluster.sh: munged,
     # slurmctld, slurmd and the clients) and GNU Parallel run lumora as batch engines do.
     [catalogue]="slurm-wlm munge parallel python3"

@@ -13,11 +13,15 @@
 #     plug-in folders finds the OBS module and its data, and the source draws what the installed
 #     module draws (the tests' headless OBS host); with lumora-mlt, the installed melt finds the
 #     filter in MLT's module folder (`melt -query filters`) with its metadata, and draws with it
-#     what lumora render draws; `dpkg -r` then leaves none of the packages' files behind. Where that cannot run (not root, or a lumora package installed)
+#     what lumora render draws; with vlc-plugin-lumora, libvlc-bin's trigger lists the
+#     visualisation in VLC's plug-in cache, and VLC finds it in its own plug-in folder and draws
+#     what the installed module draws (the tests' VLC, vlc/tests/vlc_host.cpp); `dpkg -r` then
+#     leaves none of the packages' files behind, nor the visualisation in the cache. Where that
+#     cannot run (not root, or a lumora package installed)
 #     this half is skipped and says why; in CI (CI=true) that fails the test.
 #
-#   scripts/test-deb.sh            after `make deb` and the default build's lumora_obs_host
-#                                  (make test-deb runs all three)
+#   scripts/test-deb.sh            after `make deb` and the default build's lumora_obs_host and
+#                                  lumora_vlc_host (make test-deb runs all three)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,8 +29,11 @@ deb=$(ls dist/lumora_*_amd64.deb 2>/dev/null | head -n 1 || true)
 gstdeb=$(ls dist/gstreamer1.0-lumora_*_amd64.deb 2>/dev/null | head -n 1 || true)
 obsdeb=$(ls dist/obs-lumora_*_amd64.deb 2>/dev/null | head -n 1 || true)
 mltdeb=$(ls dist/lumora-mlt_*_amd64.deb 2>/dev/null | head -n 1 || true)
+vlcdeb=$(ls dist/vlc-plugin-lumora_*_amd64.deb 2>/dev/null | head -n 1 || true)
 obs_host=build/default/obs/tests/lumora_obs_host
 [ -x "$obs_host" ] || { echo "test-deb: no $obs_host (make test-deb builds it)" >&2; exit 1; }
+vlc_host=build/default/vlc/tests/lumora_vlc_host
+[ -x "$vlc_host" ] || { echo "test-deb: no $vlc_host (make test-deb builds it)" >&2; exit 1; }
 [ -n "$deb" ] || { echo "test-deb: no dist/lumora_*_amd64.deb (run make deb)" >&2; exit 1; }
 work=$(mktemp -d)
 installed=""
@@ -39,7 +46,8 @@ fail() {
 
 cleanup() {
     if [ -n "$installed" ]; then
-        $sudo dpkg -r lumora-mlt obs-lumora gstreamer1.0-lumora lumora >/dev/null 2>&1 || true
+        $sudo dpkg -r vlc-plugin-lumora lumora-mlt obs-lumora gstreamer1.0-lumora lumora \
+            >/dev/null 2>&1 || true
     fi
     rm -rf "$work"
 }
@@ -87,6 +95,19 @@ mlt_depends=$(dpkg-deb -f "$mltdeb" Depends)
 grep -q "lumora (= $(dpkg-deb -f "$deb" Version))" <<<"$mlt_depends" ||
     fail "lumora-mlt does not depend on lumora of its version: $mlt_depends"
 grep -q "libmlt7" <<<"$mlt_depends" || fail "lumora-mlt does not depend on libmlt7: $mlt_depends"
+# The VLC visualisation's package: the module in VLC's folder for visualisations, and
+# dependencies on lumora of the same version and on VLC's plug-in ABI, as Debian's VLC plug-ins
+# have.
+[ -n "$vlcdeb" ] || fail "no dist/vlc-plugin-lumora_*_amd64.deb (run make deb)"
+dpkg-deb -c "$vlcdeb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/vlc-package.txt"
+vlc_plugins=/usr/lib/x86_64-linux-gnu/vlc/plugins
+grep -qx "$vlc_plugins/visualization/liblumora_plugin.so" "$work/vlc-package.txt" ||
+    fail "no $vlc_plugins/visualization/liblumora_plugin.so in vlc-plugin-lumora"
+vlc_depends=$(dpkg-deb -f "$vlcdeb" Depends)
+grep -q "lumora (= $(dpkg-deb -f "$deb" Version))" <<<"$vlc_depends" ||
+    fail "vlc-plugin-lumora does not depend on lumora of its version: $vlc_depends"
+grep -q "vlc-plugin-abi-3-0-0f" <<<"$vlc_depends" ||
+    fail "vlc-plugin-lumora does not depend on VLC's plug-in ABI: $vlc_depends"
 
 # Runs the headless OBS host's installed scenario: libobs searches its plug-in folders (and
 # MODULE's) for lumora-obs, which must come from MODULE with its data from DATA and draw what
@@ -97,6 +118,18 @@ probe_obs() {
         --data "$data" --lumora "$lumora" >"$work/obs-probe.log" 2>&1 ||
         { cat "$work/obs-probe.log" >&2; fail "OBS does not find and load $module"; }
     grep "^lumora-obs: " "$work/obs-probe.log"
+}
+
+# Plays a song in the tests' VLC, which must draw with the Lumora module at LUMORA; PLUGINS is
+# where VLC looks beyond its own plug-in folder (empty: only there).
+probe_vlc() {
+    local plugins=$1 lumora=$2 run=(env -u VLC_PLUGIN_PATH)
+    [ -z "$plugins" ] || run=(env VLC_PLUGIN_PATH="$plugins")
+    "${run[@]}" "$vlc_host" frames --lumora "$lumora" --dir "$work/vlc-probe" >"$work/vlc-probe.log" 2>&1 ||
+        { cat "$work/vlc-probe.log" >&2; fail "VLC does not find and draw with the visualisation"; }
+    grep -q "from $lumora," "$work/vlc-probe.log" ||
+        { cat "$work/vlc-probe.log" >&2; fail "the visualisation does not draw with $lumora"; }
+    grep "^frames: " "$work/vlc-probe.log"
 }
 
 # Builds the find_package host project against PREFIX and runs it; it loads the module that the
@@ -114,8 +147,8 @@ echo "== cmake --install under a prefix"
 prefix="$work/prefix"
 cmake --install build/deb --prefix "$prefix" >/dev/null
 (cd "$prefix" && find . -type f -o -type l | sed 's|^\.|/usr|' | sort) >"$work/prefix.txt"
-cat "$work/package.txt" "$work/gst-package.txt" "$work/obs-package.txt" "$work/mlt-package.txt" |
-    grep -v '/$' | sort >"$work/package-files.txt"
+cat "$work/package.txt" "$work/gst-package.txt" "$work/obs-package.txt" "$work/mlt-package.txt" \
+    "$work/vlc-package.txt" | grep -v '/$' | sort >"$work/package-files.txt"
 diff -u "$work/package-files.txt" "$work/prefix.txt" ||
     fail "cmake --install lays out other files than the package"
 "$prefix/bin/lumora" --version | grep -q "module $prefix/lib/.*/lumora/lumora.so (" ||
@@ -135,6 +168,10 @@ grep -q "Default: \"$prefix/lib/.*/lumora/lumora.so\"" <<<"$gst_text" ||
 # Lumora module under the prefix.
 probe_obs "$prefix/lib/x86_64-linux-gnu/obs-plugins/lumora-obs.so" \
     "$prefix/share/obs/obs-plugins/lumora-obs" "$prefix/lib/x86_64-linux-gnu/lumora/lumora.so"
+# The VLC visualisation under the prefix, found by VLC there, draws with the module under the
+# prefix.
+probe_vlc "$prefix/lib/x86_64-linux-gnu/vlc/plugins/visualization" \
+    "$prefix/lib/x86_64-linux-gnu/lumora/lumora.so"
 
 # Every long option of every subcommand's help is completed by each shell, and the man page
 # (made from the same help) names it.
@@ -166,13 +203,14 @@ if [ "$(id -u)" -ne 0 ]; then
         skip "not root and no password-less sudo"
     fi
 fi
-if dpkg-query -W -f='${Status}' lumora gstreamer1.0-lumora obs-lumora lumora-mlt 2>/dev/null |
+if dpkg-query -W -f='${Status}' lumora gstreamer1.0-lumora obs-lumora lumora-mlt \
+    vlc-plugin-lumora 2>/dev/null |
     grep -q 'install ok installed'; then
     skip "a lumora package is already installed, and this test would remove it"
 fi
 
-echo "== dpkg -i $deb $gstdeb $obsdeb $mltdeb"
-$sudo dpkg -i "$deb" "$gstdeb" "$obsdeb" "$mltdeb"
+echo "== dpkg -i $deb $gstdeb $obsdeb $mltdeb $vlcdeb"
+$sudo dpkg -i "$deb" "$gstdeb" "$obsdeb" "$mltdeb" "$vlcdeb"
 installed=yes
 
 echo "== from PATH"
@@ -240,8 +278,13 @@ ffmpeg -v error -framerate 1 -i "$work/mlt-render/%05d.png" -f rawvideo -pix_fmt
 cmp -s "$work/melt.rgb" "$work/render.rgb" ||
     fail "melt with the installed filter draws other frames than lumora render"
 
-echo "== dpkg -r lumora-mlt obs-lumora gstreamer1.0-lumora lumora"
-$sudo dpkg -r lumora-mlt obs-lumora gstreamer1.0-lumora lumora
+echo "== VLC, from its own plug-in folder and cache"
+grep -aq "visualization/liblumora_plugin.so" "$vlc_plugins/plugins.dat" ||
+    fail "VLC's plug-in cache does not list the visualisation after install"
+probe_vlc "" /usr/lib/x86_64-linux-gnu/lumora/lumora.so
+
+echo "== dpkg -r vlc-plugin-lumora lumora-mlt obs-lumora gstreamer1.0-lumora lumora"
+$sudo dpkg -r vlc-plugin-lumora lumora-mlt obs-lumora gstreamer1.0-lumora lumora
 installed=""
 left=()
 while read -r path; do
@@ -254,7 +297,9 @@ while read -r path; do
     fi
     left+=("$path")
 done < <(cat "$work/package.txt" "$work/gst-package.txt" "$work/obs-package.txt" \
-    "$work/mlt-package.txt")
+    "$work/mlt-package.txt" "$work/vlc-package.txt")
 [ ${#left[@]} -eq 0 ] || fail "left behind after dpkg -r: ${left[*]}"
 ! pkg-config --exists lumora-plugin || fail "lumora-plugin.pc still found after dpkg -r"
+! grep -aq "visualization/liblumora_plugin.so" "$vlc_plugins/plugins.dat" ||
+    fail "VLC's plug-in cache still lists the visualisation after dpkg -r"
 echo "test-deb: the package installs, works from PATH and leaves nothing behind"

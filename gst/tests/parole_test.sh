@@ -12,6 +12,7 @@
 #   parole_test.sh [SCREENSHOT.png]     also keeps the window's picture there
 set -euo pipefail
 source "$(dirname "$0")/gst_test_lib.sh"
+source "$(dirname "$0")/watch_marks.sh"
 keep=${1:-}
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
@@ -37,36 +38,19 @@ xfconf-query -c parole -p /audio/visualization-name -n -t string -s "lumora"
 ffmpeg -v error -f lavfi -i "aevalsrc=0.8*sin(2*PI*330*t)|0.6*sin(2*PI*550*t):s=44100:d=30" \
     -c:a libvorbis "$work/song.ogg"
 # look NAME: Parole plays the song (with the environment's GStreamer plug-ins) and the screen is
-# looked at every second and a half, up to forty times (a loaded machine starts the player
-# late), until the check passes, or, for NAME=without, until something has drawn in the picture
-# area (2000 lit pixels) and the check has refused it. Prints the check's last status and the
-# looks that saw a drawing.
+# looked at every second and a half, up to forty times, for Lumora's picture (watch_marks.sh;
+# NAME=without is the run drawn by something else). Prints the check's last status and the looks
+# that saw a drawing.
 look() {
-    local name=$1 player status=1 drawn=0 result lit
+    local name=$1 player
     # The registry first (a new one scans every plug-in), so that the player starts at once.
     gst-inspect-1.0 playbin >/dev/null
     parole "$work/song.ogg" >"$work/$name.log" 2>&1 &
     player=$!
     sleep 2
-    for try in $(seq 40); do
-        sleep 1.5
-        import -window root "$work/$name-$try.png"
-        status=0
-        result=$(python3 "$(dirname "$0")/cross_marks.py" "$work/$name-$try.png") || status=$?
-        echo "$name $try: lit, in cross marks: $result" >&2
-        if [ "$status" -eq 0 ]; then
-            cp "$work/$name-$try.png" "$work/$name.png"
-            break
-        fi
-        lit=${result%% *}
-        if [ "$lit" -ge 2000 ]; then
-            drawn=$((drawn + 1))
-            [ "$name" != without ] || break
-        fi
-    done
+    watch_marks "$name" without 40 1.5 import -window root
     kill "$player" 2>/dev/null || true
     wait "$player" 2>/dev/null || true
-    echo "$status $drawn"
 }
 
 # Without the element: playbin's own visualisation, which the check must refuse.
