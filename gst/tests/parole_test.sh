@@ -42,15 +42,17 @@ ffmpeg -v error -f lavfi -i "aevalsrc=0.8*sin(2*PI*330*t)|0.6*sin(2*PI*550*t):s=
 # NAME=without is the run drawn by something else). Prints the check's last status and the looks
 # that saw a drawing.
 look() {
-    local name=$1 player
+    local name=$1 player result
     # The registry first (a new one scans every plug-in), so that the player starts at once.
     gst-inspect-1.0 playbin >/dev/null
     parole "$work/song.ogg" >"$work/$name.log" 2>&1 &
     player=$!
     sleep 2
-    watch_marks "$name" without 40 1.5 import -window root
+    result=$(watch_marks "$name" without 40 1.5 import -window root)
     kill "$player" 2>/dev/null || true
     wait "$player" 2>/dev/null || true
+    # Only once this player has gone: the next one would hand its song to this one and quit.
+    echo "$result"
 }
 
 # Without the element: playbin's own visualisation, which the check must refuse.

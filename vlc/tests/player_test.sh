@@ -54,16 +54,18 @@ shot() {
 # to thirty times, for Lumora's picture (watch_marks.sh; NAME=scope is the run drawn by VLC's
 # own scope). Prints the check's last status and the looks that saw a drawing.
 look() {
-    local name=$1
+    local name=$1 result
     shift
     "$LUMORA_SCRIPTS/unprivileged.sh" "$work/$name" cvlc --aout=adummy --vout=xcb_x11 \
         --no-video-title-show --no-osd --play-and-exit "$@" "$work/song.wav" \
         >"$work/$name.log" 2>&1 &
     player=$!
-    watch_marks "$name" scope 30 1 shot
+    result=$(watch_marks "$name" scope 30 1 shot)
     kill "$player" 2>/dev/null || true
     wait "$player" 2>/dev/null || true
     player=""
+    # Only once this player has gone, so that the next run's window is the only one.
+    echo "$result"
 }
 
 read -r status drawn < <(look scope --audio-visual=visual --effect-list=scope \
