@@ -12,12 +12,12 @@
 #include "frame/frame_driver.h"
 #include "frame/frame_rate.h"
 #include "frame/programme_timeline.h"
+#include "frame/sample_clock.h"
 #include "frame/sample_mapping.h"
 #include "frame/trail.h"
 #include "frame_writer.h"
 #include "gst_lumora.h"
 #include "module/module_loader.h"
-#include "sample_clock.h"
 
 GST_DEBUG_CATEGORY_EXTERN(lumora_debug);
 #define GST_CAT_DEFAULT lumora_debug
@@ -54,7 +54,7 @@ struct Stream {
     FrameWriter writer;
 
     // The count of samples and frames, and each frame's window.
-    SampleClock clock;
+    host::SampleClock clock;
     std::vector<float> window_upper = std::vector<float>(host::RecordSamples);
     std::vector<float> window_lower = std::vector<float>(host::RecordSamples);
 

@@ -4,8 +4,8 @@
 //
 // This file is the GObject side: the properties, the "toggle" signal, the pads, the states and
 // the plug-in. The rest lies beside it: module_lookup (which module), negotiation (caps and
-// buffers), sample_clock (which samples and times a frame has), frame_writer (the trail and the
-// marks), streaming (the pads' work and quality of service).
+// buffers), frame_writer (the trail and the marks), streaming (the pads' work and quality of
+// service); which samples and times a frame has is the frame layer's sample clock.
 #include <gst/audio/audio.h>
 
 #include <string>

@@ -1,8 +1,8 @@
 // The streaming side: samples in, frames out. Each buffer's samples join the count (see
-// sample_clock.h); every frame whose window has arrived is drawn and sent, unless downstream's
-// quality-of-service events say it would arrive too late to be shown: then it is drawn (the
-// show goes on exactly as in lumora render) but neither written nor sent, and a QoS message says
-// so.
+// frame/sample_clock.h); every frame whose window has arrived is drawn and sent, unless
+// downstream's quality-of-service events say it would arrive too late to be shown: then it is drawn
+// (the show goes on exactly as in lumora render) but neither written nor sent, and a QoS message
+// says so.
 #include <cstring>
 #include <exception>
 #include <span>
@@ -13,7 +13,7 @@
 #include "element.h"
 #include "module_lookup.h"
 
-static_assert(lumora::gst::SampleClock::NoTime == GST_CLOCK_TIME_NONE);
+static_assert(lumora::host::SampleClock::NoTime == GST_CLOCK_TIME_NONE);
 
 namespace lumora::gst {
 
@@ -197,7 +197,7 @@ GstFlowReturn Chain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) {
         return GST_FLOW_NOT_NEGOTIATED;
     }
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
-    s.clock.BeginBuffer(GST_CLOCK_TIME_IS_VALID(pts) ? pts : SampleClock::NoTime,
+    s.clock.BeginBuffer(GST_CLOCK_TIME_IS_VALID(pts) ? pts : host::SampleClock::NoTime,
                         GST_BUFFER_IS_DISCONT(buffer), s.segment.start);
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {

@@ -29,9 +29,9 @@
 
 #include "frame/frame_driver.h"
 #include "frame/frame_rate.h"
+#include "frame/sample_clock.h"
 #include "frame/trail.h"
 #include "module/module_loader.h"
-#include "sample_clock.h"
 #include "sound_times.h"
 
 namespace lumora::vlc {
@@ -98,7 +98,7 @@ class Visualizer {
     bool stop_ = false;
 
     // The drawing thread's own.
-    gst::SampleClock clock_;
+    host::SampleClock clock_;
     SoundTimes times_;
     host::FrameDriver driver_;
     host::FrameTrail trail_;

@@ -1,4 +1,4 @@
-// The element's count of samples without a pipeline: which samples frame k draws, when it is
+// The front ends' count of samples without a pipeline: which samples frame k draws, when it is
 // stamped, when the count starts over, and that it keeps only what the next frames need.
 #include <cstdint>
 #include <numeric>
@@ -6,14 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/sample_clock.h"
 #include "frame/sample_mapping.h"
-#include "sample_clock.h"
 
-namespace lumora::gst {
+namespace lumora::host {
 namespace {
 
-using host::FrameRate;
-using host::RecordSamples;
 constexpr uint64_t Second = SampleClock::Second;
 
 // Mono float samples whose value is their index, so a window tells where it was cut.
@@ -210,4 +208,4 @@ TEST(SampleClockTest, RestartForgetsTheSamplesAndTheFrames) {
 }
 
 } // namespace
-} // namespace lumora::gst
+} // namespace lumora::host

@@ -1,11 +1,11 @@
-#include "sample_clock.h"
+#include "frame/sample_clock.h"
 
 #include <algorithm>
 
 #include "frame/frame_step.h"
 #include "frame/sample_mapping.h"
 
-namespace lumora::gst {
+namespace lumora::host {
 namespace {
 
 // a * b / c without overflow for the element's values (times up to centuries in nanoseconds).
@@ -134,4 +134,4 @@ uint64_t SampleClock::WindowWait() const {
     return rate_ > 0 ? SamplesTime(host::RecordSamples) : 0;
 }
 
-} // namespace lumora::gst
+} // namespace lumora::host

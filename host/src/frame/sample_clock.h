@@ -1,11 +1,12 @@
-// The element's count of samples, which makes its frames those of `lumora render`: frame k
+// A front end's count of samples, which makes its frames those of `lumora render`: frame k
 // draws the RecordSamples samples of each trace from FrameFirstSample(k) on, counted from the
 // first sample after a (re)start, and is stamped with the time of sample 0 plus k frames.
 //
 // The count starts over when told to (a new segment, a flush, new caps) and when a buffer that
 // is marked discontinuous lands more than half a frame away from where the count expected it. It
 // keeps the samples from the first one the next frame needs, so its memory stays bounded by what
-// one window and one buffer hold. No GStreamer types: times are nanoseconds, NoTime for none.
+// one window and one buffer hold. No types of a front end's framework: times are nanoseconds,
+// NoTime for none.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,7 @@
 
 #include "frame/frame_rate.h"
 
-namespace lumora::gst {
+namespace lumora::host {
 
 class SampleClock {
   public:
@@ -76,4 +77,4 @@ class SampleClock {
     int64_t next_frame_ = 0;
 };
 
-} // namespace lumora::gst
+} // namespace lumora::host
