@@ -88,8 +88,9 @@ done
 
 missing=()
 for package in "${wanted[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [ "$status" = "install ok installed" ] || missing+=("$package")
+    # One line for each architecture the package is known in (libx11-6 may be in i386 too).
+    dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -qx "install ok installed" ||
+        missing+=("$package")
 done
 # npm comes with some builds of nodejs; Debian's own nodejs needs Debian's npm beside it.
 if [[ " ${groups[*]} " == *" web "* ]] && ! command -v npm >/dev/null; then
