@@ -6,7 +6,12 @@
 # the best run's CPU time (user + system, of melt and all its threads) is printed per frame. Goal:
 # lumora at most 0.75x audiowaveform. Without a filter melt draws the sound-only clip's test card,
 # which both filters spare it, so that run only shows what melt costs around them. audiowaveform
-# draws through Qt, which wants an X server: a private one (scripts/x-server.sh).
+# draws through Qt, which wants an X server: a private one (scripts/x-server.sh). The consumer's
+# encoder runs on melt's own thread (threads=1): raw video is a copy, and FFmpeg's frame threads
+# free each copy on another thread, whose allocator then hands the copying thread's heap back
+# to the kernel whenever three or more frames wait (a faster filter lets more wait), so the
+# count of page faults, and most of the CPU time, followed how far the filter ran ahead of the
+# encoder rather than what it drew.
 #
 # Then the cost of asking for one frame first, far into a song (the catching up of a show that
 # has drawn nothing, show_copy.h): a render of that one frame alone, at clip positions from 0 to
@@ -53,7 +58,7 @@ cpu() {
     shift
     python3 - "$runs" "$work/melt.log" melt -silent -profile "$work/profile" "$song" "$@" \
         -consumer avformat:/dev/null f=null vcodec=rawvideo pix_fmt=rgba acodec=pcm_s16le \
-        frequency=48000 <<'PYTHON'
+        frequency=48000 threads=1 <<'PYTHON'
 import resource, subprocess, sys
 runs, log, command = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
 best = None

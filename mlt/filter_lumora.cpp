@@ -23,6 +23,10 @@
 #include <set>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/message_line.h"
 #include "base/traced_channels.h"
 #include "filter_settings.h"
@@ -270,6 +274,27 @@ std::optional<Asked> AskedOf(Filter& self, mlt_frame frame) {
     return asked;
 }
 
+// Opaque black in count words from out on. The frame's image goes on to the consumer, not back
+// to this thread: streaming stores write it without reading each cache line in first, which
+// halves the memory traffic of the largest write a frame makes.
+void FillBlack(uint32_t* out, size_t count) {
+    constexpr uint32_t Black = 0xFF000000U;
+#if defined(__SSE2__)
+    while (count > 0 && reinterpret_cast<uintptr_t>(out) % sizeof(__m128i) != 0) {
+        *out++ = Black;
+        --count;
+    }
+    const __m128i four = _mm_set1_epi32(static_cast<int>(Black));
+    for (; count >= 4; count -= 4, out += 4) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out), four);
+    }
+    // Streaming stores are ordered by a fence before the marks and the consumer's thread read
+    // them.
+    _mm_sfence();
+#endif
+    std::fill(out, out + count, Black);
+}
+
 // The picture (rows of BufferPitch(width) pixels) laid into the RGBA image at the rect, scaled
 // by the image's size against the profile's: opaque, or with its clear pixels leaving the
 // image's own (the marks' colours are what a clear pixel lets through already taken off). With
@@ -292,10 +317,13 @@ void Lay(std::span<const LumoraPixel> picture, const host::FrameMarks* marks, co
     const int64_t bottom = std::min<int64_t>(height, y0 + h);
     if (marks != nullptr && w == pw && h == ph) {
         // Only the marks are not empty: black words under them (opaque), then the marks alone.
-        if (!over) {
+        if (!over && left == 0 && right == width && bottom > top) {
+            FillBlack(reinterpret_cast<uint32_t*>(image + (top * width) * 4),
+                      static_cast<size_t>((bottom - top) * width));
+        } else if (!over) {
             for (int64_t y = top; y < bottom; ++y) {
                 auto* out = reinterpret_cast<uint32_t*>(image + (y * width) * 4);
-                std::fill(out + left, out + right, 0xFF000000U);
+                FillBlack(out + left, static_cast<size_t>(std::max<int64_t>(0, right - left)));
             }
         }
         marks->ForEach([&](int32_t row, int32_t column) {

@@ -3,8 +3,8 @@
 # rendered by melt into lossless video, every frame equal to render's frame of the same song at
 # the same size and rate, at 25, 30 and 29.97 fps, at 44.1 and 48 kHz (the consumer's rate the
 # song's, and its channels: MLT mixes a mono clip into a stereo project 3 dB down), mono and
-# stereo; and the same frames when the clip starts in its middle (in=) and when
-# melt draws on four threads (real_time=-4).
+# stereo, and at a size of odd rows; and the same frames when the clip starts in its middle (in=)
+# and when melt draws on four threads (real_time=-4).
 set -euo pipefail
 source "$(dirname "$0")/mlt_test_lib.sh"
 repository "$work/mlt"
@@ -68,3 +68,10 @@ for case in "${cases[@]}"; do
         -filter lumora ${properties%/*}
     same_frames "$name ($clip)" "$work/melt.rgb" "$work/render.rgb" $frame "${clip#in=}"
 done
+
+# A size whose rows are no whole number of 16-byte words (the filter's picture is written four
+# pixels at a time, the rest one by one).
+profile "$work/profile" 161 91 25 1
+rendered "$work/render.rgb" "$work/stereo-48000.wav" 161x91 25
+melted "$work/melt.rgb" "$work/profile" 48000 "" "$work/stereo-48000.wav" -filter lumora
+same_frames "161x91, 25 fps" "$work/melt.rgb" "$work/render.rgb" $((161 * 91 * 3))
