@@ -280,8 +280,11 @@ void WriteShotcutVui(std::ostream& out) {
         << "import Shotcut.Controls 1.0 as Shotcut\n\n"
         << "Shotcut.VuiBase {\n"
         << "    property real zoom: video.zoom > 0 ? video.zoom : 1\n\n"
-        << "    Component.onCompleted: rectangle.setHandles(filter.getRect('" << mlt::RectName
-        << "'))\n\n"
+        << "    Component.onCompleted: {\n"
+        << "        application.showStatusMessage(qsTr('Drag a corner of the rectangle to size "
+           "the picture; Shift and drag inside it to move it'))\n"
+        << "        rectangle.setHandles(filter.getRect('" << mlt::RectName << "'))\n"
+        << "    }\n\n"
         << "    Flickable {\n"
         << "        anchors.fill: parent\n"
         << "        interactive: false\n"
