@@ -3,7 +3,8 @@
 //   data/lumora/filter_lumora.yml  MLT's metadata (`melt -query filter=lumora`, editors' lists)
 //   kdenlive/lumora.xml            Kdenlive's effect description: the properties as controls
 //   shotcut/lumora/meta.qml        Shotcut's filter: its name and service,
-//   shotcut/lumora/ui.qml          and its controls
+//   shotcut/lumora/ui.qml          and its controls,
+//   shotcut/lumora/vui.qml         and the rect on its monitor
 //
 //   lumora_mlt_metadata FOLDER VERSION
 #include <filesystem>
@@ -163,18 +164,22 @@ void WriteShotcutMeta(std::ostream& out) {
         << "    mlt_service: " << Quoted(mlt::FilterId) << "\n"
         << "    objectName: " << Quoted(mlt::FilterId) << "\n"
         << "    qml: 'ui.qml'\n"
+        << "    vui: 'vui.qml'\n"
         << "    allowMultiple: true\n"
         << "}\n";
 }
 
-// One combo box per property that takes a word; a new filter gets the defaults.
+// One combo box per property that takes a word, and the rect's place and size in the profile's
+// pixels; a new filter gets the defaults. Shotcut's own controls (Shotcut.Controls): Qt's plain
+// combo box draws its chosen word greyed, as if disabled, in Shotcut's theme.
 void WriteShotcutUi(std::ostream& out) {
     out << "import QtQuick 2.12\n"
         << "import QtQuick.Controls 2.12\n"
-        << "import QtQuick.Layouts 1.12\n\n"
+        << "import QtQuick.Layouts 1.12\n"
+        << "import Shotcut.Controls 1.0 as Shotcut\n\n"
         << "Item {\n"
         << "    width: 350\n"
-        << "    height: 160\n"
+        << "    height: 220\n"
         << "    Component.onCompleted: {\n"
         << "        if (filter.isNew) {\n";
     ForEachChoice([&out](std::string_view name, std::string_view fallback,
@@ -182,13 +187,34 @@ void WriteShotcutUi(std::ostream& out) {
         out << "            filter.set('" << name << "', '" << fallback << "')\n";
     });
     out << "            filter.set('" << mlt::RectName << "', '" << mlt::RectDefault << "')\n"
-        << "        }\n";
+        << "        }\n"
+        << "        setControls()\n"
+        << "    }\n\n"
+        << "    function setControls() {\n";
     ForEachChoice([&out](std::string_view name, std::string_view,
                          const std::vector<std::string_view>&, const std::string&) {
         out << "        " << name << "Combo.currentIndex = " << name
             << "Combo.model.indexOf(filter.get('" << name << "'))\n";
     });
-    out << "    }\n\n"
+    out << "        var rect = filter.getRect('" << mlt::RectName << "')\n"
+        << "        rectX.value = rect.x\n"
+        << "        rectY.value = rect.y\n"
+        << "        rectW.value = rect.width\n"
+        << "        rectH.value = rect.height\n"
+        << "    }\n\n"
+        << "    function setRect() {\n"
+        << "        filter.set('" << mlt::RectName
+        << "', Qt.rect(rectX.value, rectY.value, rectW.value, rectH.value))\n"
+        << "    }\n\n"
+        << "    Connections {\n"
+        << "        target: filter\n"
+        << "        function onChanged() {\n"
+        << "            var rect = filter.getRect('" << mlt::RectName << "')\n"
+        << "            if (rect.x !== rectX.value || rect.y !== rectY.value ||\n"
+        << "                rect.width !== rectW.value || rect.height !== rectH.value)\n"
+        << "                setControls()\n"
+        << "        }\n"
+        << "    }\n\n"
         << "    GridLayout {\n"
         << "        anchors.fill: parent\n"
         << "        anchors.margins: 8\n"
@@ -208,7 +234,7 @@ void WriteShotcutUi(std::ostream& out) {
             << "            text: qsTr(" << Quoted(Title(name)) << ")\n"
             << "            Layout.alignment: Qt.AlignRight\n"
             << "        }\n"
-            << "        ComboBox {\n"
+            << "        Shotcut.ComboBox {\n"
             << "            id: " << name << "Combo\n"
             << "            model: [" << model << "]\n"
             << "            ToolTip.text: qsTr(" << Quoted(described) << ")\n"
@@ -216,8 +242,84 @@ void WriteShotcutUi(std::ostream& out) {
             << "            onActivated: filter.set('" << name << "', model[index])\n"
             << "        }\n";
     });
+    // Two rows of two fields: X and Y, then W and H, each a whole number of pixels.
+    const auto fields = [&out](std::string_view label, std::string_view first,
+                               std::string_view second) {
+        out << "\n        Label {\n"
+            << "            text: qsTr(" << Quoted(label) << ")\n"
+            << "            Layout.alignment: Qt.AlignRight\n"
+            << "        }\n"
+            << "        RowLayout {\n";
+        for (const std::string_view id : {first, second}) {
+            out << "            Shotcut.DoubleSpinBox {\n"
+                << "                id: " << id << "\n"
+                << "                Layout.minimumWidth: 90\n"
+                << "                decimals: 0\n"
+                << "                stepSize: 1\n"
+                << "                from: -100000\n"
+                << "                to: 100000\n"
+                << "                ToolTip.text: qsTr(" << Quoted(mlt::RectHelp) << ")\n"
+                << "                ToolTip.visible: hovered\n"
+                << "                onValueModified: setRect()\n"
+                << "            }\n";
+        }
+        out << "        }\n";
+    };
+    fields("Position", "rectX", "rectY");
+    fields("Size", "rectW", "rectH");
     out << "\n        Item {\n"
         << "            Layout.fillHeight: true\n"
+        << "        }\n"
+        << "    }\n"
+        << "}\n";
+}
+
+// The rect on Shotcut's monitor, to drag and resize with the mouse while the filter is chosen.
+void WriteShotcutVui(std::ostream& out) {
+    out << "import QtQuick 2.12\n"
+        << "import Shotcut.Controls 1.0 as Shotcut\n\n"
+        << "Shotcut.VuiBase {\n"
+        << "    property real zoom: video.zoom > 0 ? video.zoom : 1\n\n"
+        << "    Component.onCompleted: {\n"
+        << "        application.showStatusMessage(qsTr('Drag a corner to size, Shift and drag to "
+           "move'))\n"
+        << "        rectangle.setHandles(filter.getRect('" << mlt::RectName << "'))\n"
+        << "    }\n\n"
+        << "    Flickable {\n"
+        << "        anchors.fill: parent\n"
+        << "        interactive: false\n"
+        << "        clip: true\n"
+        << "        contentWidth: video.rect.width * zoom\n"
+        << "        contentHeight: video.rect.height * zoom\n"
+        << "        contentX: video.offset.x\n"
+        << "        contentY: video.offset.y\n\n"
+        << "        Item {\n"
+        << "            x: video.rect.x\n"
+        << "            y: video.rect.y\n"
+        << "            width: video.rect.width\n"
+        << "            height: video.rect.height\n"
+        << "            scale: zoom\n\n"
+        << "            Shotcut.RectangleControl {\n"
+        << "                id: rectangle\n"
+        << "                widthScale: video.rect.width / profile.width\n"
+        << "                heightScale: video.rect.height / profile.height\n"
+        << "                handleSize: Math.max(Math.round(8 / zoom), 4)\n"
+        << "                borderSize: Math.max(Math.round(1.33 / zoom), 1)\n"
+        << "                onWidthScaleChanged: setHandles(filter.getRect('" << mlt::RectName
+        << "'))\n"
+        << "                onHeightScaleChanged: setHandles(filter.getRect('" << mlt::RectName
+        << "'))\n"
+        << "                onRectChanged: filter.set('" << mlt::RectName
+        << "', Qt.rect(Math.round(rect.x / widthScale), Math.round(rect.y / heightScale),\n"
+        << "                    Math.round(rect.width / widthScale), "
+           "Math.round(rect.height / heightScale)))\n"
+        << "            }\n"
+        << "        }\n"
+        << "    }\n\n"
+        << "    Connections {\n"
+        << "        target: filter\n"
+        << "        function onChanged() {\n"
+        << "            rectangle.setHandles(filter.getRect('" << mlt::RectName << "'))\n"
         << "        }\n"
         << "    }\n"
         << "}\n";
@@ -249,6 +351,7 @@ int main(int argc, char** argv) {
                                [version](std::ostream& out) { WriteYaml(out, version); }) &&
                          Write(folder / "kdenlive/lumora.xml", WriteKdenlive) &&
                          Write(folder / "shotcut/lumora/meta.qml", WriteShotcutMeta) &&
-                         Write(folder / "shotcut/lumora/ui.qml", WriteShotcutUi);
+                         Write(folder / "shotcut/lumora/ui.qml", WriteShotcutUi) &&
+                         Write(folder / "shotcut/lumora/vui.qml", WriteShotcutVui);
     return written ? 0 : 1;
 }

@@ -88,7 +88,7 @@ mlt_modules=$(pkg-config --variable=moduledir mlt-framework-7)
 mlt_data=$(pkg-config --variable=mltdatadir mlt-framework-7)
 for file in "$mlt_modules/libmltlumora.so" "$mlt_data/lumora/filter_lumora.yml" \
     /usr/share/kdenlive/effects/lumora.xml /usr/share/shotcut/qml/filters/lumora/meta.qml \
-    /usr/share/shotcut/qml/filters/lumora/ui.qml; do
+    /usr/share/shotcut/qml/filters/lumora/ui.qml /usr/share/shotcut/qml/filters/lumora/vui.qml; do
     grep -qx "$file" "$work/mlt-package.txt" || fail "no $file in lumora-mlt"
 done
 mlt_depends=$(dpkg-deb -f "$mltdeb" Depends)
