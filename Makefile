@@ -83,7 +83,7 @@ CTEST = scripts/ctest.sh
 	test-format test-native test-asan test-portable test-aarch64 test-wasm32 test-cross test-fuzz \
 	fuzz soak bench dist deps-deb deb test-deb demo play-demo bench-play bench-decode bench-gst \
 	bench-mlt bench-obs obs-screenshot obs-studio-screenshot vlc-screenshot bench-vlc format \
-	clean deps-web web serve-web web-package test-web test-js bench-web deps-catalogue \
+	clean deps-web web serve-web web-package test-web test-js bench-web deps-catalogue deps-editors \
 	bench-catalogue \
 	deps-stream bench-stream soak-stream soak-stream-week
 
@@ -111,7 +111,11 @@ deps-catalogue:
 deps-stream:
 	scripts/install-deps.sh stream
 
-test-native: build deps-catalogue deps-stream
+# The MLT filter's tests start Shotcut and Kdenlive.
+deps-editors:
+	scripts/install-deps.sh editors
+
+test-native: build deps-catalogue deps-stream deps-editors
 	$(CTEST) --preset default -j $(JOBS)
 
 # The tests that drive the program from outside (label drivers: the catalogue's batch engines,

@@ -3,7 +3,7 @@
 # missing. Idempotent: when everything is present it only asks dpkg and returns.
 #
 #   scripts/install-deps.sh [GROUP...]     groups: build (default), cross, host, portable, fuzz, player,
-#                                          web, deb, gst, obs, mlt, vlc, catalogue,
+#                                          web, deb, gst, obs, mlt, editors, vlc, catalogue,
 #                                          stream
 #
 # portable: the aarch64 and wasm32-wasi builds (cmake/toolchains), run under qemu-aarch64 and node
@@ -54,10 +54,12 @@ declare -A GROUP_PACKAGES=(
     # The MLT filter (mlt/): MLT 7's headers and library, which the module is built against,
     # its modules and data (the repository its tests load the filter beside), melt, which the
     # tests and the benchmark render with, ffmpeg for their songs and footage, Xvfb for the Qt
-    # compositions of a Kdenlive project, python3 with PyYAML to read melt's metadata, and
-    # Shotcut and Kdenlive, which the tests start to see them read this build's descriptions
-    # (Kdenlive on a D-Bus session of its own: dbus-run-session).
-    [mlt]="libmlt-dev libmlt-data melt ffmpeg xvfb python3 python3-yaml shotcut kdenlive dbus-daemon"
+    # compositions of a Kdenlive project, and python3 with PyYAML to read melt's metadata.
+    [mlt]="libmlt-dev libmlt-data melt ffmpeg xvfb python3 python3-yaml"
+    # The editors on MLT, which the MLT filter's tests start to see them read this build's
+    # descriptions: Shotcut, and Kdenlive on a D-Bus session of its own (dbus-run-session). Only
+    # the tests need them, not the build.
+    [editors]="shotcut kdenlive dbus-daemon"
     # The VLC visualisation (vlc/): VLC 3's plug-in headers and vlc-plugin.pc, which the module is
     # built against, libvlc's headers for the tests' VLC (vlc/tests/vlc_host.cpp), and VLC with
     # its base plug-ins (the WAV demuxer, libvlc's audio and video callbacks) that the tests run;
