@@ -14,23 +14,7 @@ set -euo pipefail
 lumora=$(realpath "$1")
 scripts=$(realpath "$2")
 
-work=$(mktemp -d /tmp/lumora-limits-XXXXXX)
-cleanup() {
-    "$scripts/rtmp-server.sh" stop "$work/nginx" || true
-    jobs -p | xargs -r kill 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
+source "$(dirname "$0")/stream_test_lib.sh" limits
 
 # A song of sharp attacks, a burst every half second (on the frame grid), looped.
 ffmpeg -v error -f lavfi \
